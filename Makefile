@@ -1,0 +1,38 @@
+# make test   installs what is missing, builds, runs every test, then again under ASan+UBSan
+# make bench  builds optimised and runs the benchmarks
+# make run    builds and starts the game with the sign simulator mirroring it
+
+JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+CTEST_FLAGS = --output-on-failure -j $(JOBS) --timeout 600
+
+.PHONY: all deps build test test-plain test-asan bench run clean
+
+all: build
+
+deps:
+	@scripts/install-deps
+
+build: deps
+	cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build build -j $(JOBS)
+
+test-plain: build
+	cd build && ctest $(CTEST_FLAGS)
+
+test-asan: deps
+	cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DMARSHDASH_SANITIZE=ON
+	cmake --build build-asan -j $(JOBS)
+	cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest $(CTEST_FLAGS)
+
+test: test-plain test-asan
+
+bench: deps
+	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DMARSHDASH_BENCH=ON
+	cmake --build build-bench -j $(JOBS)
+	@for b in build-bench/bench_*; do [ -x "$$b" ] && { echo "== $$b"; "$$b"; }; done
+
+run: build
+	@scripts/run-game
+
+clean:
+	rm -rf build build-asan build-bench

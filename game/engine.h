@@ -1,0 +1,9 @@
+#pragma once
+// The whole game engine.
+
+#include "flow.h"
+#include "frog.h"
+#include "host.h"
+#include "lanes.h"
+#include "scene.h"
+#include "state.h"

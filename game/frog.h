@@ -1,0 +1,11 @@
+#pragma once
+// The playfield step: the frog, its time, its fate.
+
+#include "host.h"
+#include "state.h"
+
+namespace marshdash {
+
+void playingTick(GameState&, Host&);
+
+}  // namespace marshdash

@@ -1,0 +1,11 @@
+#pragma once
+// Reading a stage's scene file into the scene block.
+
+#include "host.h"
+#include "state.h"
+
+namespace marshdash {
+
+void loadScene(GameState&, Host&);
+
+}  // namespace marshdash
