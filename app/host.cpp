@@ -1,0 +1,52 @@
+#include "app/host.h"
+
+#include <time.h>
+#include <unistd.h>
+
+#include <QCursor>
+#include <QPoint>
+#include <vector>
+
+namespace marshdash {
+
+uint32_t monotonicMilliseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    const uint64_t ms = static_cast<uint64_t>(now.tv_sec) * 1000u +
+                        static_cast<uint64_t>(now.tv_nsec) / 1000000u;
+    return static_cast<uint32_t>(ms);
+}
+
+std::string programFilePath() {
+    std::vector<char> buffer(256);
+    for (;;) {
+        const ssize_t n = readlink("/proc/self/exe", buffer.data(), buffer.size());
+        if (n < 0) return {};
+        if (static_cast<size_t>(n) < buffer.size()) return std::string(buffer.data(), n);
+        buffer.resize(buffer.size() * 2);   // possibly cut: try a larger buffer
+    }
+}
+
+WindowHost::WindowHost(const GameState& game_) : game(game_) {}
+
+uint32_t WindowHost::tickCount() { return monotonicMilliseconds(); }
+
+void WindowHost::playSound(const char* cueFile) { sound.playCue(game.programDir, cueFile); }
+
+uint32_t WindowHost::calendarSeconds() { return static_cast<uint32_t>(time(nullptr)); }
+
+uint32_t WindowHost::lastMessageCursorPos() {
+    const QPoint pos = QCursor::pos();
+    return (static_cast<uint32_t>(pos.x()) & 0xFFFFu) |
+           ((static_cast<uint32_t>(pos.y()) & 0xFFFFu) << 16);
+}
+
+LocalTime WindowHost::localTime() {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    tm local{};
+    localtime_r(&now.tv_sec, &local);
+    return LocalTime{local.tm_mday, local.tm_sec, static_cast<int32_t>(now.tv_nsec / 1000000)};
+}
+
+}  // namespace marshdash

@@ -1,0 +1,61 @@
+#pragma once
+// The central widget: drives the game from its timer, stores key presses
+// and paints the frame. Holds no game rule of its own.
+
+#include <QBasicTimer>
+#include <QWidget>
+#include <cstdint>
+
+#include "app/font.h"
+#include "game/host.h"
+#include "game/state.h"
+#include "terminal/link.h"
+
+namespace marshdash {
+
+constexpr int CLIENT_WIDTH = 400;
+constexpr int CLIENT_HEIGHT = 200;
+constexpr int FRAME_LEFT = 20;
+constexpr int FRAME_TOP = 20;
+constexpr int ROW_PITCH = 32;
+constexpr uint32_t GLYPH_COLOUR = 0xC86432;   // red 200, green 100, blue 50
+constexpr int MIN_TICK_PERIOD = 10;           // ms
+
+class Playfield : public QWidget {
+    Q_OBJECT
+public:
+    Playfield(GameState& game, Host& host, TerminalLink& link, QWidget* parent = nullptr);
+
+    // Starts the periodic timer; a period below MIN_TICK_PERIOD runs at it.
+    void startTicking(int32_t periodMs);
+    int tickPeriod() const { return period; }
+
+    // One timer period: the game step, the send, the repaint request.
+    void step();
+
+    const FrameFont& frameFont() const { return font; }
+    uint32_t paintCount() const { return paints; }
+
+    QSize sizeHint() const override { return {CLIENT_WIDTH, CLIENT_HEIGHT}; }
+
+signals:
+    // F10 was pressed: the window opens its File menu.
+    void menuKeyPressed();
+
+protected:
+    void timerEvent(QTimerEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
+
+private:
+    GameState& game;
+    Host& host;
+    TerminalLink& link;
+    FrameFont font;
+    QBasicTimer timer;
+    int period = 0;
+    uint32_t paints = 0;
+};
+
+}  // namespace marshdash

@@ -1,0 +1,29 @@
+# The window program: Qt Widgets on top of the engine, the sign link,
+# the settings and the sound cues.
+find_package(Qt6 COMPONENTS Widgets REQUIRED)
+find_package(ZLIB REQUIRED)
+
+add_library(marshdash_window STATIC
+    ${CMAKE_CURRENT_SOURCE_DIR}/about.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/about.h
+    ${CMAKE_CURRENT_SOURCE_DIR}/font.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/font.h
+    ${CMAKE_CURRENT_SOURCE_DIR}/host.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/host.h
+    ${CMAKE_CURRENT_SOURCE_DIR}/icon.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/icon.h
+    ${CMAKE_CURRENT_SOURCE_DIR}/keys.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/keys.h
+    ${CMAKE_CURRENT_SOURCE_DIR}/main_frame.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/main_frame.h
+    ${CMAKE_CURRENT_SOURCE_DIR}/playfield.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/playfield.h
+)
+set_target_properties(marshdash_window PROPERTIES AUTOMOC ON)
+target_include_directories(marshdash_window PUBLIC ${CMAKE_SOURCE_DIR})
+target_link_libraries(marshdash_window PUBLIC
+    Qt6::Widgets ZLIB::ZLIB
+    marshdash_game marshdash_terminal marshdash_settings marshdash_sound marshdash_cp437)
+
+add_executable(marshdash ${CMAKE_CURRENT_SOURCE_DIR}/main.cpp)
+target_link_libraries(marshdash PRIVATE marshdash_window)
