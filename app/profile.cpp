@@ -1,0 +1,317 @@
+#include "app/profile.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <string_view>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace marshdash {
+
+namespace {
+
+// One line of the file: its text is [begin, end), the next line starts at next.
+// next == end only for a last line without a line end.
+struct Line {
+    size_t begin;
+    size_t end;
+    size_t next;
+};
+
+enum class LineKind { BLANK, COMMENT, HEADER, KEY, OTHER };
+
+struct ParsedLine {
+    LineKind kind;
+    std::string_view name;    // section or key name, trimmed
+    std::string_view value;   // key value, trimmed, quotes still on
+};
+
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::string_view trimBlanks(std::string_view s) {
+    while (!s.empty() && isBlank(s.front())) s.remove_prefix(1);
+    while (!s.empty() && isBlank(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+// Arguments lose surrounding spaces only; a tab is part of the name.
+std::string_view trimSpaces(const char* s) {
+    std::string_view v(s);
+    while (!v.empty() && v.front() == ' ') v.remove_prefix(1);
+    while (!v.empty() && v.back() == ' ') v.remove_suffix(1);
+    return v;
+}
+
+char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool sameName(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (lowerAscii(a[i]) != lowerAscii(b[i])) return false;
+    return true;
+}
+
+std::vector<Line> splitLines(std::string_view text) {
+    std::vector<Line> lines;
+    size_t pos = 0;
+    while (pos < text.size()) {
+        size_t end = pos;
+        while (end < text.size() && text[end] != '\n' && text[end] != '\r') ++end;
+        size_t next = end;
+        if (next < text.size()) {
+            if (text[next] == '\r' && next + 1 < text.size() && text[next + 1] == '\n')
+                next += 2;
+            else
+                next += 1;
+        }
+        lines.push_back({pos, end, next});
+        pos = next;
+    }
+    return lines;
+}
+
+ParsedLine parseLine(std::string_view line) {
+    const std::string_view body = trimBlanks(line);
+    if (body.empty()) return {LineKind::BLANK, {}, {}};
+    if (body.front() == ';') return {LineKind::COMMENT, {}, {}};
+    if (body.front() == '[') {
+        std::string_view name = body.substr(1);
+        const size_t close = name.find(']');
+        if (close != std::string_view::npos) name = name.substr(0, close);
+        return {LineKind::HEADER, trimBlanks(name), {}};
+    }
+    const size_t eq = body.find('=');
+    if (eq == std::string_view::npos) return {LineKind::OTHER, {}, {}};
+    return {LineKind::KEY, trimBlanks(body.substr(0, eq)), trimBlanks(body.substr(eq + 1))};
+}
+
+std::string_view unquote(std::string_view v) {
+    if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
+        return v.substr(1, v.size() - 2);
+    return v;
+}
+
+// Where a section and a key are in the file.
+struct Location {
+    bool sectionFound = false;
+    bool keyFound = false;
+    size_t keyLine = 0;
+    size_t lastContentLine = 0;   // last non-blank line of the section, its header at least
+    std::string_view keyName;     // the key's name as the file spells it
+    std::string_view value;
+};
+
+Location locate(std::string_view text, const std::vector<Line>& lines, std::string_view section,
+                std::string_view key) {
+    Location loc;
+    bool inSection = false;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const ParsedLine p = parseLine(text.substr(lines[i].begin, lines[i].end - lines[i].begin));
+        if (p.kind == LineKind::HEADER) {
+            if (inSection) break;   // only the first copy of a section counts
+            if (sameName(p.name, section)) {
+                inSection = true;
+                loc.sectionFound = true;
+                loc.lastContentLine = i;
+            }
+            continue;
+        }
+        if (!inSection) continue;
+        if (p.kind != LineKind::BLANK) loc.lastContentLine = i;
+        if (p.kind == LineKind::KEY && sameName(p.name, key)) {
+            loc.keyFound = true;
+            loc.keyLine = i;
+            loc.keyName = p.name;
+            loc.value = p.value;
+            break;
+        }
+    }
+    return loc;
+}
+
+// The whole file; false when it cannot be opened or read.
+bool readWholeFile(const char* path, std::string& out) {
+    std::FILE* file = std::fopen(path, "rb");
+    if (!file) return false;
+    out.clear();
+    char chunk[4096];
+    size_t got;
+    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) out.append(chunk, got);
+    const bool ok = !std::ferror(file);
+    std::fclose(file);
+    return ok;
+}
+
+// The value of the key, quotes removed; false when the file, section or key is missing.
+bool findValue(const char* section, const char* key, const char* path, std::string& text,
+               std::string_view& value) {
+    if (!section || !key || !path || !readWholeFile(path, text)) return false;
+    const std::vector<Line> lines = splitLines(text);
+    const Location loc = locate(text, lines, trimSpaces(section), trimSpaces(key));
+    if (!loc.keyFound) return false;
+    value = unquote(loc.value);
+    return true;
+}
+
+bool writeAll(int fd, const std::string& data) {
+    size_t done = 0;
+    while (done < data.size()) {
+        const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// Replaces the file by a temporary one in the same directory, so the old
+// content stays whole until the new one is completely on disk.
+bool replaceFile(const std::string& target, const std::string& data, const struct stat* old) {
+    const size_t slash = target.rfind('/');
+    const std::string dir = slash == std::string::npos ? std::string(".") : target.substr(0, slash + 1);
+
+    std::string temp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        temp = target + "." + std::to_string(::getpid()) + "." + std::to_string(attempt) + ".tmp";
+        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST) return false;
+    }
+    if (fd < 0) return false;
+
+    bool ok = true;
+    if (old) {
+        // Same owner when allowed, and the same permissions.
+        if (::fchown(fd, old->st_uid, old->st_gid) != 0) { /* not ours to change: keep ours */ }
+        ok = ::fchmod(fd, old->st_mode & 07777) == 0;
+    }
+    ok = ok && writeAll(fd, data) && ::fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    ok = ok && ::rename(temp.c_str(), target.c_str()) == 0;
+    if (!ok) {
+        ::unlink(temp.c_str());
+        return false;
+    }
+    const int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd >= 0) {
+        ::fsync(dirFd);
+        ::close(dirFd);
+    }
+    return true;
+}
+
+bool hasLineBreak(std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos; }
+
+// Names and values that would not read back as written are refused.
+bool writable(std::string_view section, std::string_view key, std::string_view value) {
+    if (hasLineBreak(section) || hasLineBreak(key) || hasLineBreak(value)) return false;
+    if (section.find(']') != std::string_view::npos) return false;
+    if (key.find('=') != std::string_view::npos) return false;
+    const std::string_view keyBody = trimBlanks(key);
+    if (!keyBody.empty() && (keyBody.front() == ';' || keyBody.front() == '[')) return false;
+    return true;
+}
+
+std::string_view lineEndOf(std::string_view text) {
+    const size_t pos = text.find_first_of("\r\n");
+    if (pos == std::string_view::npos) return "\n";
+    if (text[pos] == '\n') return "\n";
+    if (pos + 1 < text.size() && text[pos + 1] == '\n') return "\r\n";
+    return "\r";
+}
+
+}  // namespace
+
+uint32_t getProfileString(const char* section, const char* key, const char* defaultValue, char* buffer,
+                          uint32_t size, const char* path) {
+    if (!buffer || size == 0) return 0;
+    std::string text;
+    std::string_view result;
+    if (!findValue(section, key, path, text, result)) {
+        result = defaultValue ? defaultValue : "";
+        while (!result.empty() && result.back() == ' ') result.remove_suffix(1);
+    }
+    const size_t count = result.size() < size - 1 ? result.size() : size - 1;
+    std::memcpy(buffer, result.data(), count);
+    buffer[count] = '\0';
+    return static_cast<uint32_t>(count);
+}
+
+uint32_t getProfileInt(const char* section, const char* key, int32_t defaultValue, const char* path) {
+    std::string text;
+    std::string_view value;
+    if (!findValue(section, key, path, text, value) || value.empty())
+        return static_cast<uint32_t>(defaultValue);
+    size_t i = 0;
+    bool negative = false;
+    if (value[0] == '+' || value[0] == '-') {
+        negative = value[0] == '-';
+        i = 1;
+    }
+    uint32_t number = 0;
+    for (; i < value.size() && value[i] >= '0' && value[i] <= '9'; ++i)
+        number = number * 10u + static_cast<uint32_t>(value[i] - '0');
+    return negative ? 0u - number : number;
+}
+
+bool writeProfileString(const char* section, const char* key, const char* value, const char* path) {
+    if (!section || !key || !value || !path || !*path) return false;
+    const std::string_view sectionName = trimSpaces(section);
+    const std::string_view keyName = trimSpaces(key);
+    const std::string_view valueText(value);
+    if (!writable(sectionName, keyName, valueText)) return false;
+
+    // A link is followed, so the file it names is replaced and the link kept.
+    std::string target(path);
+    struct stat linkInfo;
+    if (::lstat(path, &linkInfo) == 0 && S_ISLNK(linkInfo.st_mode)) {
+        char* resolved = ::realpath(path, nullptr);
+        if (!resolved) return false;
+        target = resolved;
+        std::free(resolved);
+    }
+
+    std::string text;
+    struct stat info;
+    const bool exists = ::stat(target.c_str(), &info) == 0;
+    if (exists) {
+        if (!S_ISREG(info.st_mode) || !readWholeFile(target.c_str(), text)) return false;
+    } else if (errno != ENOENT) {
+        return false;
+    }
+
+    const std::vector<Line> lines = splitLines(text);
+    const Location loc = locate(text, lines, sectionName, keyName);
+    const std::string_view eol = lineEndOf(text);
+    std::string keyLine;
+    std::string updated;
+
+    if (loc.keyFound) {
+        const Line& line = lines[loc.keyLine];
+        keyLine.append(loc.keyName).append("=").append(valueText);
+        updated = text.substr(0, line.begin) + keyLine + text.substr(line.end);
+    } else if (loc.sectionFound) {
+        const Line& line = lines[loc.lastContentLine];
+        keyLine.append(keyName).append("=").append(valueText).append(eol);
+        if (line.next == line.end)   // the file's last line, without a line end
+            updated = text + std::string(eol) + keyLine;
+        else
+            updated = text.substr(0, line.next) + keyLine + text.substr(line.next);
+    } else {
+        updated = text;
+        if (!updated.empty() && updated.back() != '\n' && updated.back() != '\r') updated.append(eol);
+        updated.append("[").append(sectionName).append("]").append(eol);
+        updated.append(keyName).append("=").append(valueText).append(eol);
+    }
+    return replaceFile(target, updated, exists ? &info : nullptr);
+}
+
+}  // namespace marshdash

@@ -1,0 +1,235 @@
+#include "app/profile.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+
+#include "temp_dir.h"
+
+using namespace marshdash;
+
+namespace {
+
+class Profile : public ::testing::Test {
+protected:
+    TempDir dir;
+    std::string ini = dir.file("test.ini");
+
+    std::string read(const char* section, const char* key, const char* def) {
+        char buffer[256];
+        const uint32_t n = getProfileString(section, key, def, buffer, sizeof buffer, ini.c_str());
+        EXPECT_EQ(n, std::strlen(buffer));
+        return buffer;
+    }
+};
+
+struct ReadCase {
+    const char* file;   // nullptr: no file
+    const char* section;
+    const char* key;
+    const char* def;
+    const char* expected;
+};
+
+const ReadCase readCases[] = {
+    {nullptr, "S", "k", "dflt", "dflt"},
+    {"[S]\nk=v", "S", "k", "d", "v"},
+    {"[S]\r\nk=v\r\n", "S", "k", "d", "v"},
+    {"[T]\rx=1\r[S]\rk=v\r", "S", "k", "d", "v"},
+    {"[S]\n;k=v\n", "S", "k", "d", "d"},
+    {"[S]\n \t; k=v\n", "S", "k", "d", "d"},
+    {"[S]\nk=5000 ; port\n", "S", "k", "d", "5000 ; port"},
+    {"[S]\n#k=v\n", "S", "#k", "d", "v"},
+    {"[S]\n#k=v\n", "S", "k", "d", "d"},
+    {" \t[ S \t] trailing text\nk=v\n", "S", "k", "d", "v"},
+    {"[S\nk=v\n", "S", "k", "d", "v"},
+    {"[a]b]\nk=v\n", "a", "k", "d", "v"},
+    {"k=v\n[S]\n", "S", "k", "d", "d"},
+    {"k=v\n[S]\n", "", "k", "d", "d"},
+    {"[]\nk=v\n", "", "k", "d", "v"},
+    {"[S]\n \t k \t= \t v  x \t\n", "S", "k", "d", "v  x"},
+    {"[S]\nk=a=b\n", "S", "k", "d", "a=b"},
+    {"[S]\nk=\"a b\"\n", "S", "k", "d", "a b"},
+    {"[S]\nk=' a '\n", "S", "k", "d", " a "},
+    {"[S]\nk=\"a'\n", "S", "k", "d", "\"a'"},
+    {"[S]\nk=\"\"x\"\"\n", "S", "k", "d", "\"x\""},
+    {"[S]\nk=\"\n", "S", "k", "d", "\""},
+    {"[S]\nk=\"\"\n", "S", "k", "d", ""},
+    {"[S]\nno equals sign\nk=v\n", "S", "k", "d", "v"},
+    {"[Sec]\nKey=v\n", "sEC", "kEY", "d", "v"},
+    {"[S]\nk=v\n", "  S ", " k  ", "d", "v"},
+    {"[S]\nk=v\n", "\tS", "k", "d", "d"},
+    {"[S]\nk=v\n", "S", "k\t", "d", "d"},
+    {"[S]\nk=1\nK=2\n", "S", "k", "d", "1"},
+    {"[S]\na=1\n[T]\n[S]\nk=2\n", "S", "k", "d", "d"},
+    {"[S]\na=1\n[T]\n[S]\nk=2\n", "S", "a", "d", "1"},
+    {"[T]\nk=v\n[S]\n", "S", "k", "d", "d"},
+    {"[S]\nk=\n", "S", "k", "d", ""},
+    {"[S]\n", "S", "k", nullptr, ""},
+    {"[S]\n", "S", "k", " d  ", " d"},
+    {"[S]\n", nullptr, "k", "d", "d"},
+    {"[S]\nk=v\n", "S", nullptr, "d", "d"},
+};
+
+TEST_F(Profile, ReadsByTheRules) {
+    for (const ReadCase& c : readCases) {
+        std::filesystem::remove(ini);
+        if (c.file) writeFile(ini, c.file);
+        EXPECT_EQ(read(c.section, c.key, c.def), c.expected)
+            << "file " << testing::PrintToString(c.file ? c.file : "(none)") << " [" << (c.section ? c.section : "null")
+            << "] " << (c.key ? c.key : "null");
+    }
+}
+
+struct CutCase {
+    bool fromFile;   // the value comes from the file, else from the default
+    uint32_t size;
+    uint32_t count;
+};
+
+TEST_F(Profile, CopiesAtMostSizeMinusOneAndAZero) {
+    writeFile(ini, "[S]\nk=abcdef\n");
+    const CutCase cases[] = {{true, 100, 6}, {true, 7, 6}, {true, 6, 5}, {true, 1, 0}, {true, 0, 0},
+                             {false, 100, 6}, {false, 4, 3}, {false, 1, 0}, {false, 0, 0}};
+    for (const CutCase& c : cases) {
+        char buffer[16];
+        std::memset(buffer, '#', sizeof buffer);
+        const uint32_t n = getProfileString("S", c.fromFile ? "k" : "none", "abcdef", buffer, c.size, ini.c_str());
+        EXPECT_EQ(n, c.count) << c.size;
+        if (c.size > 0) {
+            EXPECT_EQ(std::string(buffer), std::string("abcdef", c.count)) << c.size;
+        }
+        for (uint32_t i = c.size == 0 ? 0 : c.count + 1; i < sizeof buffer; ++i)
+            ASSERT_EQ(buffer[i], '#') << "byte " << i << " written with size " << c.size;
+    }
+    EXPECT_EQ(getProfileString("S", "k", "d", nullptr, 10, ini.c_str()), 0u);
+}
+
+struct IntCase {
+    const char* line;   // nullptr: no key
+    int32_t def;
+    uint32_t expected;
+};
+
+TEST_F(Profile, ReadsIntegers) {
+    const IntCase cases[] = {
+        {"k=42", 7, 42},          {"k=-1", 7, 4294967295u}, {"k=+7", 0, 7},   {"k=12abc", 7, 12},
+        {"k=abc", 7, 0},          {"k=-", 7, 0},            {"k=+", 7, 0},    {"k= 15 ", 7, 15},
+        {"k=\"8\"", 7, 8},        {"k=0x10", 7, 0},         {"k=4294967297", 7, 1},
+        {"k=-2147483648", 7, 2147483648u},                  {"k=99999999999999999999", 7, 1661992959u},
+        {"k=", 7, 7},             {"k=\"\"", 7, 7},         {nullptr, 7, 7},  {nullptr, -5, 4294967291u},
+    };
+    for (const IntCase& c : cases) {
+        writeFile(ini, std::string("[S]\n") + (c.line ? c.line : "other=1") + "\n");
+        EXPECT_EQ(getProfileInt("S", "k", c.def, ini.c_str()), c.expected) << (c.line ? c.line : "(no key)");
+    }
+    EXPECT_EQ(getProfileInt("S", "k", 3, dir.file("missing.ini").c_str()), 3u);
+}
+
+struct WriteCase {
+    const char* before;   // nullptr: no file
+    const char* section;
+    const char* key;
+    const char* value;
+    const char* after;
+};
+
+const WriteCase writeCases[] = {
+    {nullptr, "S", "k", "v", "[S]\nk=v\n"},
+    {"", "S", "k", "v", "[S]\nk=v\n"},
+    {nullptr, "  S ", " k ", "v", "[S]\nk=v\n"},
+    {"[S]\nk=1\n", "S", "k", "2", "[S]\nk=2\n"},
+    {"[S]\n \tK = 1 \nx=3\n", "S", "k", "22", "[S]\nK=22\nx=3\n"},
+    {"[S]\nk=1", "S", "k", "2", "[S]\nk=2"},
+    {"[S]\nk=1\n", "S", "k", "  x ", "[S]\nk=  x \n"},
+    {"[S]\na=1\n\n[T]\nb=2\n", "S", "k", "v", "[S]\na=1\nk=v\n\n[T]\nb=2\n"},
+    {"[S]\na=1", "S", "k", "v", "[S]\na=1\nk=v\n"},
+    {"[S]", "S", "k", "v", "[S]\nk=v\n"},
+    {"[T]\nb=2", "S", "k", "v", "[T]\nb=2\n[S]\nk=v\n"},
+    {"[T]\nb=2\n\n", "S", "k", "v", "[T]\nb=2\n\n[S]\nk=v\n"},
+    {"[T]\r\nb=2\r\n", "S", "k", "v", "[T]\r\nb=2\r\n[S]\r\nk=v\r\n"},
+    {"[T]\r\nb=2", "S", "k", "v", "[T]\r\nb=2\r\n[S]\r\nk=v\r\n"},
+    {"[S]\r\nk=1\r\nz=0\r\n", "S", "k", "22", "[S]\r\nk=22\r\nz=0\r\n"},
+    {"[S]\ra=1\r", "S", "k", "v", "[S]\ra=1\rk=v\r"},
+    {"[S]\nk=1\nk=2\n[S]\nk=3\n", "S", "k", "9", "[S]\nk=9\nk=2\n[S]\nk=3\n"},
+    {"[S]\na=1\n[S]\nb=2\n", "S", "k", "v", "[S]\na=1\nk=v\n[S]\nb=2\n"},
+    {"; top\r\n[S]\r\n# hash\r\njunk line\r\n", "S", "k", "v", "; top\r\n[S]\r\n# hash\r\njunk line\r\nk=v\r\n"},
+    {"[S]\n;k=1\n", "S", "k", "v", "[S]\n;k=1\nk=v\n"},
+    {"[s] c\nK=1\n", "S", "k", "v", "[s] c\nK=v\n"},
+    {"k=top\n[S]\n", "S", "k", "v", "k=top\n[S]\nk=v\n"},
+    {"[S]\nk=\"q\"\n", "S", "k", "\"r\"", "[S]\nk=\"r\"\n"},
+};
+
+TEST_F(Profile, WritesByTheRules) {
+    for (const WriteCase& c : writeCases) {
+        std::filesystem::remove(ini);
+        if (c.before) writeFile(ini, c.before);
+        EXPECT_TRUE(writeProfileString(c.section, c.key, c.value, ini.c_str()));
+        EXPECT_EQ(readFile(ini), c.after) << "before " << testing::PrintToString(c.before ? c.before : "(none)");
+    }
+}
+
+TEST_F(Profile, WrittenValueReadsBack) {
+    for (const char* value : {"0", "-17", "127.0.0.1", "a b", ""}) {
+        ASSERT_TRUE(writeProfileString("GameInfo", "HighScore", value, ini.c_str()));
+        EXPECT_EQ(read("GameInfo", "HighScore", "dflt"), value);
+    }
+}
+
+TEST_F(Profile, RefusesWritesThatWouldNotReadBack) {
+    const char* before = "[S]\nk=1\n";
+    struct Bad {
+        const char* section;
+        const char* key;
+        const char* value;
+    } cases[] = {{nullptr, "k", "v"}, {"S", nullptr, "v"}, {"S", "k", nullptr}, {"S", "k", "a\nb"},
+                 {"S", "k", "a\rb"},  {"S\n", "k", "v"},   {"S]", "k", "v"},     {"S", "k=x", "v"},
+                 {"S", ";k", "v"},    {"S", "[k", "v"}};
+    for (const Bad& c : cases) {
+        writeFile(ini, before);
+        EXPECT_FALSE(writeProfileString(c.section, c.key, c.value, ini.c_str()));
+        EXPECT_EQ(readFile(ini), before);
+    }
+    EXPECT_FALSE(writeProfileString("S", "k", "v", nullptr));
+}
+
+TEST_F(Profile, ReplacesAtomicallyKeepingPermissions) {
+    writeFile(ini, "[S]\nk=1\n");
+    ASSERT_EQ(chmod(ini.c_str(), 0640), 0);
+    ASSERT_TRUE(writeProfileString("S", "k", "2", ini.c_str()));
+    struct stat info;
+    ASSERT_EQ(stat(ini.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+    // Nothing is left beside the file.
+    int entries = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path)) {
+        EXPECT_EQ(entry.path().filename(), "test.ini");
+        ++entries;
+    }
+    EXPECT_EQ(entries, 1);
+}
+
+TEST_F(Profile, WritesThroughALink) {
+    const std::string target = dir.file("real.ini");
+    writeFile(target, "[S]\nk=1\n");
+    ASSERT_EQ(symlink(target.c_str(), ini.c_str()), 0);
+    ASSERT_TRUE(writeProfileString("S", "k", "2", ini.c_str()));
+    EXPECT_TRUE(std::filesystem::is_symlink(ini));
+    EXPECT_EQ(readFile(target), "[S]\nk=2\n");
+}
+
+TEST_F(Profile, UnwritableDirectoryLeavesFileWhole) {
+    if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
+    writeFile(ini, "[S]\nk=1\n");
+    ASSERT_EQ(chmod(dir.path.c_str(), 0500), 0);
+    EXPECT_FALSE(writeProfileString("S", "k", "2", ini.c_str()));
+    EXPECT_FALSE(writeProfileString("S", "k", "2", dir.file("new.ini").c_str()));
+    chmod(dir.path.c_str(), 0700);
+    EXPECT_EQ(readFile(ini), "[S]\nk=1\n");
+    EXPECT_FALSE(std::filesystem::exists(dir.file("new.ini")));
+}
+
+}  // namespace
