@@ -1,0 +1,348 @@
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "fake_host.h"
+#include "game/engine.h"
+
+namespace marshdash::test {
+namespace {
+
+const std::string FROG_GLYPH = "\x94";
+
+class Flow : public ::testing::Test {
+protected:
+    GameState g{};
+    FakeHost host;
+
+    void enter(GameMode mode, uint32_t stateTick) {
+        g.gameMode = mode;
+        g.stateTick = stateTick;
+    }
+    void tickAt(uint32_t now) {
+        host.clock = now;
+        tick(g, host);
+    }
+    void expectBlank(int row) { EXPECT_EQ(fullRow(g, row), blankRow(row)) << "row " << row; }
+};
+
+TEST_F(Flow, UnknownModeDoesNothing) {
+    for (int mode : {6, -1, 1000}) {
+        g.gameMode = static_cast<GameMode>(mode);
+        g.lastKey = 0x41;
+        std::memset(g.displayFrame.cells, 0x77, sizeof g.displayFrame.cells);
+        tickAt(500);
+        EXPECT_EQ(g.lastKey, 0x41);
+        EXPECT_EQ(cellAt(g, 2, 3), 0x77);
+        EXPECT_TRUE(host.sounds.empty());
+    }
+}
+
+TEST_F(Flow, StartKeysAreReturnSpaceAndTheLetterCodes) {
+    for (int code = 0; code < 256; ++code) {
+        const bool start = code == 0x0D || code == 0x20 || (code >= 0x41 && code <= 0x5A) ||
+                           (code >= 0x61 && code <= 0x7A);
+        g = GameState{};
+        g.lastKey = static_cast<int8_t>(code);
+        tickAt(0);
+        EXPECT_EQ(g.gameMode, start ? PLAYING : ATTRACT) << "code 0x" << std::hex << code;
+        EXPECT_EQ(g.lastKey, 0);
+    }
+}
+
+TEST_F(Flow, AttractScreenStartsANewGameEveryTick) {
+    g.score = 500;
+    g.pendingPoints = 40;
+    g.stage = 4;
+    g.lives = 1;
+    g.homesFilled = 3;
+    g.highScore = 900;
+    g.homeColumns[0] = 7;
+    g.sceneLoaded = 1;
+    g.frogState = FROG_ALIVE;
+    g.lastKey = 0x20;
+
+    tickAt(1234);
+
+    // The tick that sees the start key still shows the attract text.
+    EXPECT_EQ(g.gameMode, PLAYING);
+    expectBlank(0);
+    EXPECT_EQ(fullRow(g, 1), messageRow("     PRESS  ANY      "));
+    EXPECT_EQ(fullRow(g, 2), messageRow("    KEY TO BEGIN     "));
+    expectBlank(3);
+    expectBlank(4);
+    EXPECT_EQ(g.score, 0);
+    EXPECT_EQ(g.pendingPoints, 0);
+    EXPECT_EQ(g.stage, 1);
+    EXPECT_EQ(g.lives, 3);
+    EXPECT_EQ(g.homesFilled, 0);
+    EXPECT_EQ(g.sceneLoaded, 0);
+    EXPECT_EQ(g.frogState, FROG_NONE);
+    EXPECT_EQ(g.highScore, 900);
+    EXPECT_EQ(g.homeColumns[0], 7);
+    EXPECT_TRUE(host.sounds.empty());
+}
+
+TEST_F(Flow, GameOverScreenShowsScoreAndUpdatesHighScore) {
+    struct Case {
+        int32_t score, highScore, expectedHigh;
+    };
+    for (const Case& c : {Case{120, 80, 120}, Case{50, 80, 80}, Case{0, 0, 0}, Case{-7, 3, 3}}) {
+        g = GameState{};
+        enter(GAME_OVER, 1000);
+        g.score = c.score;
+        g.highScore = c.highScore;
+        g.pendingPoints = 30;
+        tickAt(2000);
+        EXPECT_EQ(g.highScore, c.expectedHigh);
+        EXPECT_EQ(fullRow(g, 0), messageRow("     GAME OVER        "));
+        expectBlank(1);
+        EXPECT_EQ(fullRow(g, 2), messageRow(" YOUR SCORE: " + std::to_string(c.score) + "      "));
+        EXPECT_EQ(fullRow(g, 3), messageRow(" HIGHSCORE: " + std::to_string(c.expectedHigh) + "       "));
+        expectBlank(4);
+        EXPECT_EQ(g.score, c.score) << "pending points never reach the score here";
+        EXPECT_EQ(g.pendingPoints, 30);
+        EXPECT_EQ(g.gameMode, GAME_OVER);
+    }
+}
+
+TEST_F(Flow, WaitingScreensLeaveStrictlyAfterTheirWait) {
+    struct Case {
+        GameMode mode;
+        uint32_t stateTick, now;
+        bool leaves;
+    };
+    const Case cases[] = {
+        {GAME_OVER, 1000, 6000, false},
+        {GAME_OVER, 1000, 6001, true},
+        {GAME_OVER, 0xFFFFF000u, 0xFFFFF000u + 5000, false},   // across the clock's wrap
+        {GAME_OVER, 0xFFFFF000u, 0xFFFFF000u + 5001, true},
+        {DIED, 500, 3500, false},
+        {DIED, 500, 3501, true},
+        {DIED, 0xFFFFFFFFu, 3000, true},
+        {HOME_REACHED, 100, 3100, false},
+        {HOME_REACHED, 100, 3101, true},
+        {ALL_DONE, 100, 5100, false},
+        {ALL_DONE, 100, 5101, true},
+        {ALL_DONE, 0xFFFFFF00u, 5000, true},
+    };
+    for (const Case& c : cases) {
+        g = GameState{};
+        host.sounds.clear();
+        enter(c.mode, c.stateTick);
+        g.lives = 3;
+        g.stage = 1;
+        g.homesFilled = 0;
+        g.homesNeeded = 2;
+        g.sceneLoaded = 1;
+        tickAt(c.now);
+        const GameMode next = c.mode == GAME_OVER || c.mode == ALL_DONE ? ATTRACT : PLAYING;
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode << " waited " << (c.now - c.stateTick));
+        EXPECT_EQ(g.gameMode, c.leaves ? next : c.mode);
+        EXPECT_EQ(g.sceneLoaded, c.leaves ? 0 : 1);
+        const std::vector<std::string> leaveSound = next == ATTRACT ? std::vector<std::string>{"start.wav"}
+                                                                     : std::vector<std::string>{};
+        EXPECT_EQ(host.sounds, c.leaves ? leaveSound : std::vector<std::string>{});
+        if (c.mode == DIED) {
+            EXPECT_EQ(g.lives, c.leaves ? 2 : 3);
+        }
+    }
+}
+
+TEST_F(Flow, OnlyTheGameOverScreenIsLeftByAKey) {
+    for (GameMode mode : {GAME_OVER, DIED, HOME_REACHED, ALL_DONE}) {
+        for (int8_t key : {int8_t{0x41}, int8_t{0x26}, int8_t{-1}}) {
+            g = GameState{};
+            host.sounds.clear();
+            enter(mode, 1000);
+            g.lives = 3;
+            g.homesNeeded = 1;
+            g.lastKey = key;
+            tickAt(1001);
+            EXPECT_EQ(g.gameMode, mode == GAME_OVER ? ATTRACT : mode) << "mode " << mode << " key " << int(key);
+            EXPECT_EQ(g.lastKey, 0);
+        }
+    }
+    // The key that ends the game-over screen is consumed and does not start a game.
+    g = GameState{};
+    enter(GAME_OVER, 1000);
+    g.lastKey = 0x20;
+    tickAt(1001);
+    EXPECT_EQ(host.sounds, std::vector<std::string>{"start.wav"});
+    tickAt(1300);
+    EXPECT_EQ(g.gameMode, ATTRACT);
+}
+
+TEST_F(Flow, DiedScreenShowsTheLivesLeft) {
+    struct Case {
+        int32_t lives;
+        std::string livesLine;
+    };
+    const Case cases[] = {
+        {2, "  LIVES LEFT: " + FROG_GLYPH + "     "},
+        {3, "  LIVES LEFT: " + FROG_GLYPH + FROG_GLYPH + "     "},
+        {4, "  LIVES LEFT: " + FROG_GLYPH + FROG_GLYPH + FROG_GLYPH + "     "},
+        {9, "  LIVES LEFT: " + FROG_GLYPH + FROG_GLYPH + FROG_GLYPH + "     "},
+    };
+    for (const Case& c : cases) {
+        g = GameState{};
+        enter(DIED, 1000);
+        g.lives = c.lives;
+        tickAt(1300);
+        expectBlank(0);
+        EXPECT_EQ(fullRow(g, 1), messageRow("  YOU DIED         "));
+        EXPECT_EQ(cellAt(g, 1, 19), ' ');
+        expectBlank(2);
+        EXPECT_EQ(fullRow(g, 3), messageRow(c.livesLine)) << "lives " << c.lives;
+        expectBlank(4);
+        EXPECT_EQ(g.lives, c.lives);
+    }
+    EXPECT_TRUE(host.sounds.empty());
+}
+
+TEST_F(Flow, DiedScreenWithTheLastLifeGoesToGameOver) {
+    for (int32_t lives : {1, 0, -5}) {
+        g = GameState{};
+        host.sounds.clear();
+        enter(DIED, 1000);
+        g.lives = lives;
+        g.lastKey = 0x41;
+        tickAt(1300);
+        for (int r = 0; r < FRAME_ROWS; ++r) expectBlank(r);
+        EXPECT_EQ(g.gameMode, GAME_OVER);
+        EXPECT_EQ(g.lives, lives);
+        EXPECT_EQ(g.lastKey, 0);
+        EXPECT_EQ(g.stateTick, 1000u);
+        EXPECT_EQ(host.sounds, std::vector<std::string>{"gameover.wav"});
+    }
+    // The next tick shows the game-over screen.
+    tickAt(1600);
+    EXPECT_EQ(fullRow(g, 0), messageRow("     GAME OVER        "));
+}
+
+TEST_F(Flow, CountUpMovesAtMostSeventyFivePointsAndRestartsTheWait) {
+    struct Case {
+        int32_t pending, score, expectedScore, expectedPending;
+        bool restarts;
+    };
+    const Case cases[] = {
+        {0, 10, 10, 0, false},
+        {-5, 10, 10, -5, false},
+        {1, 10, 11, 0, true},
+        {74, 0, 74, 0, true},
+        {75, 0, 75, 0, true},
+        {76, 0, 75, 1, true},
+        {250, 100, 175, 175, true},
+        {INT32_MAX, INT32_MAX - 10, INT32_MAX, INT32_MAX - 75, true},   // the score holds at its limit
+    };
+    for (const Case& c : cases) {
+        g = GameState{};
+        g.pendingPoints = c.pending;
+        g.score = c.score;
+        g.stateTick = 5;
+        countUpPoints(g, 777);
+        EXPECT_EQ(g.score, c.expectedScore) << "pending " << c.pending;
+        EXPECT_EQ(g.pendingPoints, c.expectedPending) << "pending " << c.pending;
+        EXPECT_EQ(g.stateTick, c.restarts ? 777u : 5u);
+    }
+}
+
+TEST_F(Flow, WellDoneScreenCountsUpThenGoesToTheNextStage) {
+    enter(HOME_REACHED, 0);
+    g.score = 1000;
+    g.pendingPoints = 250;
+    g.stage = 3;
+    g.homesFilled = 2;
+    g.homesNeeded = 2;
+    g.homeColumns[0] = 4;
+    g.homeColumns[1] = 9;
+    const int32_t shownScores[] = {1000, 1075, 1150, 1225};
+    uint32_t now = 300;
+    for (int32_t shown : shownScores) {
+        tickAt(now);
+        EXPECT_EQ(fullRow(g, 0), messageRow(" WELL DONE          "));
+        EXPECT_EQ(fullRow(g, 2), messageRow(" YOUR SCORE: " + std::to_string(shown) + "    "));
+        EXPECT_EQ(fullRow(g, 3), messageRow(" NEXT STAGE: 4     "));
+        EXPECT_EQ(g.stateTick, now);
+        now += 300;
+    }
+    EXPECT_EQ(g.score, 1250);
+    EXPECT_EQ(g.pendingPoints, 0);
+    const uint32_t lastStep = now - 300;
+    tickAt(lastStep + 3000);
+    EXPECT_EQ(g.gameMode, HOME_REACHED);
+    EXPECT_EQ(fullRow(g, 2), messageRow(" YOUR SCORE: 1250    "));
+    tickAt(lastStep + 3001);
+    EXPECT_EQ(g.gameMode, PLAYING);
+    EXPECT_EQ(g.stage, 4);
+    EXPECT_EQ(g.homesFilled, 0);
+    EXPECT_EQ(g.homeColumns[1], 9);
+    EXPECT_TRUE(host.sounds.empty());
+}
+
+TEST_F(Flow, WellDoneScreenWithHomesLeftKeepsTheStage) {
+    enter(HOME_REACHED, 0);
+    g.stage = 2;
+    g.homesFilled = 1;
+    g.homesNeeded = 3;
+    g.homeColumns[0] = 6;
+    tickAt(100);
+    expectBlank(3);
+    tickAt(3001);
+    EXPECT_EQ(g.gameMode, PLAYING);
+    EXPECT_EQ(g.stage, 2);
+    EXPECT_EQ(g.homesFilled, 1);
+    EXPECT_EQ(g.homeColumns[0], 6);
+}
+
+TEST_F(Flow, AllDoneScreenShowsScoreAndHighScore) {
+    enter(ALL_DONE, 0);
+    g.score = 5;
+    g.highScore = 42;
+    tickAt(100);
+    EXPECT_EQ(fullRow(g, 0), messageRow(" ALL DONE !!      "));
+    EXPECT_EQ(fullRow(g, 2), messageRow(" YOUR SCORE: 5    "));
+    EXPECT_EQ(fullRow(g, 3), messageRow(" HIGHSCORE: 42     "));
+    EXPECT_EQ(rowText(g, 2).substr(13), "5      ");
+    EXPECT_EQ(rowText(g, 3).substr(12), "42      ");
+}
+
+TEST_F(Flow, AllDoneHighScoreCatchesUpOneTickAfterTheScore) {
+    enter(ALL_DONE, 0);
+    g.score = 100;
+    g.highScore = 120;
+    g.pendingPoints = 80;
+    g.lastKey = 0x20;
+    tickAt(300);
+    EXPECT_EQ(fullRow(g, 2), messageRow(" YOUR SCORE: 100    "));
+    EXPECT_EQ(fullRow(g, 3), messageRow(" HIGHSCORE: 120     "));
+    EXPECT_EQ(g.lastKey, 0);
+    tickAt(600);
+    EXPECT_EQ(fullRow(g, 2), messageRow(" YOUR SCORE: 175    "));
+    EXPECT_EQ(fullRow(g, 3), messageRow(" HIGHSCORE: 175     "));
+    tickAt(900);
+    EXPECT_EQ(fullRow(g, 3), messageRow(" HIGHSCORE: 180     "));
+    EXPECT_EQ(g.highScore, 180);
+    tickAt(600 + 5000);
+    EXPECT_EQ(g.gameMode, ALL_DONE);
+    tickAt(600 + 5001);
+    EXPECT_EQ(g.gameMode, ATTRACT);
+    EXPECT_EQ(host.sounds, std::vector<std::string>{"start.wav"});
+}
+
+TEST_F(Flow, LongestScoreLineStaysInItsRow) {
+    enter(GAME_OVER, 0);
+    g.score = INT32_MIN;
+    g.highScore = INT32_MIN;
+    tickAt(1);
+    EXPECT_EQ(fullRow(g, 2), messageRow(" YOUR SCORE: -2147483648      "));
+    EXPECT_EQ(fullRow(g, 3), messageRow(" HIGHSCORE: -2147483648       "));
+    expectBlank(1);
+    expectBlank(4);
+}
+
+}  // namespace
+}  // namespace marshdash::test
