@@ -221,7 +221,14 @@ TEST_F(Profile, WritesThroughALink) {
     EXPECT_EQ(readFile(target), "[S]\nk=2\n");
 }
 
-TEST_F(Profile, UnwritableDirectoryLeavesFileWhole) {
+TEST_F(Profile, FailedWriteChangesNothing) {
+    const std::string sub = dir.file("sub");
+    std::filesystem::create_directory(sub);
+    EXPECT_FALSE(writeProfileString("S", "k", "v", dir.file("none/test.ini").c_str()));
+    EXPECT_FALSE(writeProfileString("S", "k", "v", sub.c_str()));
+    EXPECT_FALSE(writeProfileString("S", "k", "v", ""));
+    EXPECT_TRUE(std::filesystem::is_empty(sub));
+
     if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
     writeFile(ini, "[S]\nk=1\n");
     ASSERT_EQ(chmod(dir.path.c_str(), 0500), 0);
