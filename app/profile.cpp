@@ -283,7 +283,9 @@ bool writeProfileString(const char* section, const char* key, const char* value,
     struct stat info;
     const bool exists = ::stat(target.c_str(), &info) == 0;
     if (exists) {
-        if (!S_ISREG(info.st_mode) || !readWholeFile(target.c_str(), text)) return false;
+        // A read-only file stays as it is, as an in-place write would.
+        if (!S_ISREG(info.st_mode) || ::access(target.c_str(), W_OK) != 0) return false;
+        if (!readWholeFile(target.c_str(), text)) return false;
     } else if (errno != ENOENT) {
         return false;
     }

@@ -236,6 +236,9 @@ TEST_F(Profile, FailedWriteChangesNothing) {
     EXPECT_FALSE(writeProfileString("S", "k", "2", dir.file("new.ini").c_str()));
     chmod(dir.path.c_str(), 0700);
     EXPECT_EQ(readFile(ini), "[S]\nk=1\n");
+    ASSERT_EQ(chmod(ini.c_str(), 0444), 0);
+    EXPECT_FALSE(writeProfileString("S", "k", "2", ini.c_str()));
+    EXPECT_EQ(readFile(ini), "[S]\nk=1\n");
     EXPECT_FALSE(std::filesystem::exists(dir.file("new.ini")));
 }
 
