@@ -1,0 +1,49 @@
+#include "sign/packet_reader.h"
+
+#include <cstring>
+
+namespace marshdash {
+
+namespace {
+
+constexpr int TRAILER_OFFSET = FRAME_HEADER_SIZE + FRAME_CELL_COUNT;
+
+// Whether the bytes could be the start of a packet: the header and trailer positions
+// they reach hold the right bytes; cell positions may hold anything.
+bool couldStartPacket(const uint8_t* bytes, int length) {
+    for (int i = 0; i < length; ++i) {
+        if (i < FRAME_HEADER_SIZE) {
+            if (bytes[i] != FRAME_HEADER[i]) return false;
+        } else if (i >= TRAILER_OFFSET) {
+            if (bytes[i] != FRAME_TRAILER[i - TRAILER_OFFSET]) return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+bool PacketReader::push(uint8_t byte) {
+    pending[pendingLength++] = byte;
+    if (!couldStartPacket(pending, pendingLength)) {
+        // Drop bytes from the front until what is left could again start a packet;
+        // at worst everything goes.
+        int drop = 1;
+        while (drop < pendingLength && !couldStartPacket(pending + drop, pendingLength - drop)) ++drop;
+        skipped += static_cast<uint64_t>(drop);
+        pendingLength -= drop;
+        std::memmove(pending, pending + drop, static_cast<size_t>(pendingLength));
+    }
+    if (pendingLength < FRAME_PACKET_SIZE) return false;
+    std::memcpy(lastCells, pending + FRAME_HEADER_SIZE, FRAME_CELL_COUNT);
+    pendingLength = 0;
+    ++frames;
+    return true;
+}
+
+void PacketReader::endOfStream() {
+    skipped += static_cast<uint64_t>(pendingLength);
+    pendingLength = 0;
+}
+
+}  // namespace marshdash

@@ -1,0 +1,342 @@
+// marshdash-sign: stands in for the LED sign. Accepts the game's connection, cuts the
+// stream into frame packets and shows each frame as code page 437 glyphs.
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "sign/cp437.h"
+#include "sign/packet_reader.h"
+
+namespace {
+
+using namespace marshdash;
+using Clock = std::chrono::steady_clock;
+
+constexpr const char* PROGRAM = "marshdash-sign";
+constexpr const char* DEFAULT_LISTEN = "127.0.0.1:2001";
+
+struct Options {
+    std::string listen = DEFAULT_LISTEN;
+    long frameLimit = 0;  // 0 = run until interrupted
+    bool plain = false;
+};
+
+volatile sig_atomic_t stopRequested = 0;
+
+void onStopSignal(int) { stopRequested = 1; }
+
+void printUsage(FILE* to) {
+    std::fprintf(to,
+                 "usage: %s [--listen HOST:PORT] [--frames N] [--plain]\n"
+                 "  --listen HOST:PORT  address to accept the game on (default %s)\n"
+                 "  --frames N          exit after N good frames\n"
+                 "  --plain             print each frame as five lines of text, nothing else\n",
+                 PROGRAM, DEFAULT_LISTEN);
+}
+
+// Parses the command line; on a bad option prints why and returns false.
+bool parseOptions(int argc, char** argv, Options& options) {
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        std::string value;
+        bool hasValue = false;
+        if (auto eq = arg.find('='); arg.rfind("--", 0) == 0 && eq != std::string::npos) {
+            value = arg.substr(eq + 1);
+            arg = arg.substr(0, eq);
+            hasValue = true;
+        }
+        auto takeValue = [&]() -> bool {
+            if (hasValue) return true;
+            if (i + 1 >= argc) {
+                std::fprintf(stderr, "%s: option %s needs a value\n", PROGRAM, arg.c_str());
+                return false;
+            }
+            value = argv[++i];
+            return true;
+        };
+        if (arg == "--plain" && !hasValue) {
+            options.plain = true;
+        } else if (arg == "--listen") {
+            if (!takeValue()) return false;
+            options.listen = value;
+        } else if (arg == "--frames") {
+            if (!takeValue()) return false;
+            char* end = nullptr;
+            errno = 0;
+            long n = std::strtol(value.c_str(), &end, 10);
+            if (value.empty() || *end != '\0' || errno != 0 || n < 1) {
+                std::fprintf(stderr, "%s: --frames needs a whole number of at least 1, not '%s'\n",
+                             PROGRAM, value.c_str());
+                return false;
+            }
+            options.frameLimit = n;
+        } else if ((arg == "--help" || arg == "-h") && !hasValue) {
+            printUsage(stdout);
+            std::exit(0);
+        } else {
+            std::fprintf(stderr, "%s: unknown option '%s'\n", PROGRAM, argv[i]);
+            return false;
+        }
+    }
+    return true;
+}
+
+// Resolves HOST:PORT to an IPv4 address; prints why not and returns false on failure.
+bool parseListenAddress(const std::string& text, sockaddr_in& out) {
+    auto colon = text.rfind(':');
+    if (colon == std::string::npos || colon == 0 || colon + 1 == text.size()) {
+        std::fprintf(stderr, "%s: --listen needs HOST:PORT, not '%s'\n", PROGRAM, text.c_str());
+        return false;
+    }
+    std::string host = text.substr(0, colon);
+    std::string portText = text.substr(colon + 1);
+    char* end = nullptr;
+    errno = 0;
+    long port = std::strtol(portText.c_str(), &end, 10);
+    if (*end != '\0' || errno != 0 || port < 0 || port > 65535) {
+        std::fprintf(stderr, "%s: port must be 0..65535, not '%s'\n", PROGRAM, portText.c_str());
+        return false;
+    }
+    out = sockaddr_in{};
+    out.sin_family = AF_INET;
+    out.sin_port = htons(static_cast<uint16_t>(port));
+    if (inet_pton(AF_INET, host.c_str(), &out.sin_addr) == 1) return true;
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_PASSIVE;
+    addrinfo* found = nullptr;
+    int rc = getaddrinfo(host.c_str(), nullptr, &hints, &found);
+    if (rc != 0 || found == nullptr) {
+        std::fprintf(stderr, "%s: cannot resolve '%s': %s\n", PROGRAM, host.c_str(),
+                     rc != 0 ? gai_strerror(rc) : "no address");
+        return false;
+    }
+    out.sin_addr = reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr;
+    freeaddrinfo(found);
+    return true;
+}
+
+std::string addressText(const sockaddr_in& address) {
+    char host[INET_ADDRSTRLEN] = "?";
+    inet_ntop(AF_INET, &address.sin_addr, host, sizeof host);
+    return std::string(host) + ":" + std::to_string(ntohs(address.sin_port));
+}
+
+// Writes everything to stdout; false when stdout is gone.
+bool writeOut(const std::string& text) {
+    size_t done = 0;
+    while (done < text.size()) {
+        ssize_t n = write(STDOUT_FILENO, text.data() + done, text.size() - done);
+        if (n > 0) {
+            done += static_cast<size_t>(n);
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+// One row of cells as glyphs; every byte goes through the table, none is written raw.
+void appendRow(std::string& out, const uint8_t* cells) {
+    for (int c = 0; c < VISIBLE_COLUMNS; ++c) out += cp437ToUtf8(cells[c]);
+}
+
+class Screen {
+public:
+    Screen(bool plain, std::string listenText) : plain(plain), listenText(std::move(listenText)) {
+        std::memset(cells, cell::BLANK, sizeof cells);
+    }
+
+    bool start() {
+        if (plain) return true;
+        return writeOut("\x1b[?25l\x1b[2J") && redraw();
+    }
+
+    void finish() {
+        if (!plain) writeOut("\x1b[0m\x1b[?25h\n");
+    }
+
+    bool showFrame(const uint8_t* frameCells, uint64_t received, uint64_t skipped) {
+        std::memcpy(cells, frameCells, sizeof cells);
+        frames = received;
+        skippedBytes = skipped;
+        if (!plain) {
+            updateRate();
+            return redraw();
+        }
+        std::string out;
+        for (int r = 0; r < FRAME_ROWS; ++r) {
+            appendRow(out, cells + r * VISIBLE_COLUMNS);
+            out += '\n';
+        }
+        return writeOut(out);
+    }
+
+    bool setPeer(std::string text, uint64_t skipped) {
+        peer = std::move(text);
+        skippedBytes = skipped;
+        return plain || redraw();
+    }
+
+    // Called now and then so the rate falls to zero when frames stop coming.
+    bool refresh() {
+        if (plain) return true;
+        return !updateRate() || redraw();
+    }
+
+private:
+    // Recomputes frames per second about once a second; true when it changed.
+    bool updateRate() {
+        auto now = Clock::now();
+        auto elapsed = std::chrono::duration<double>(now - sampleTime).count();
+        if (elapsed < 1.0) return false;
+        double rate = static_cast<double>(frames - sampleFrames) / elapsed;
+        sampleTime = now;
+        sampleFrames = frames;
+        bool changed = rate != framesPerSecond;
+        framesPerSecond = rate;
+        return changed;
+    }
+
+    bool redraw() {
+        std::string out = "\x1b[H";
+        for (int r = 0; r < FRAME_ROWS; ++r) {
+            out += "\x1b[38;5;208;40m";
+            appendRow(out, cells + r * VISIBLE_COLUMNS);
+            out += "\x1b[0m\x1b[K\r\n";
+        }
+        char status[256];
+        std::snprintf(status, sizeof status, "\x1b[K\r\n%s %s | frames %llu | %.1f fps | skipped %llu bytes\x1b[K",
+                      peer.empty() ? "waiting on" : "peer", peer.empty() ? listenText.c_str() : peer.c_str(),
+                      static_cast<unsigned long long>(frames), framesPerSecond,
+                      static_cast<unsigned long long>(skippedBytes));
+        out += status;
+        return writeOut(out);
+    }
+
+    bool plain;
+    std::string listenText;
+    std::string peer;
+    uint8_t cells[FRAME_CELL_COUNT];
+    uint64_t frames = 0;
+    uint64_t skippedBytes = 0;
+    Clock::time_point sampleTime = Clock::now();
+    uint64_t sampleFrames = 0;
+    double framesPerSecond = 0.0;
+};
+
+// Accepts one connection at a time and shows its frames until stopped.
+// Returns the exit status.
+int serve(int listenFd, const Options& options, const std::string& listenText, const sigset_t& waitMask) {
+    Screen screen(options.plain, listenText);
+    if (!screen.start()) return 1;
+    PacketReader reader;
+    int connection = -1;
+    int status = 0;
+    bool done = false;
+    uint8_t buffer[4096];
+
+    while (!done && !stopRequested) {
+        pollfd watched{connection >= 0 ? connection : listenFd, POLLIN, 0};
+        timespec tick{0, 250 * 1000 * 1000};
+        int r = ppoll(&watched, 1, options.plain ? nullptr : &tick, &waitMask);
+        if (r < 0) {
+            if (errno == EINTR) continue;
+            std::fprintf(stderr, "%s: poll failed: %s\n", PROGRAM, std::strerror(errno));
+            status = 1;
+            break;
+        }
+        if (r == 0) {
+            if (!screen.refresh()) done = true, status = 1;
+            continue;
+        }
+        if (connection < 0) {
+            sockaddr_in peer{};
+            socklen_t len = sizeof peer;
+            connection = accept4(listenFd, reinterpret_cast<sockaddr*>(&peer), &len, SOCK_CLOEXEC);
+            if (connection >= 0 && !screen.setPeer(addressText(peer), reader.bytesSkipped())) done = true, status = 1;
+            continue;
+        }
+        ssize_t n = read(connection, buffer, sizeof buffer);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        if (n <= 0) {
+            reader.endOfStream();
+            close(connection);
+            connection = -1;
+            if (!screen.setPeer("", reader.bytesSkipped())) done = true, status = 1;
+            continue;
+        }
+        for (ssize_t i = 0; i < n && !done; ++i) {
+            if (!reader.push(buffer[i])) continue;
+            if (!screen.showFrame(reader.cells(), reader.framesReceived(), reader.bytesSkipped())) {
+                done = true;
+                status = 1;
+            } else if (options.frameLimit > 0 && reader.framesReceived() >= static_cast<uint64_t>(options.frameLimit)) {
+                done = true;
+            }
+        }
+    }
+    if (connection >= 0) close(connection);
+    screen.finish();
+    return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options options;
+    if (!parseOptions(argc, argv, options)) {
+        printUsage(stderr);
+        return 2;
+    }
+    sockaddr_in address{};
+    if (!parseListenAddress(options.listen, address)) return 2;
+
+    int listenFd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    int yes = 1;
+    if (listenFd < 0 || setsockopt(listenFd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes) != 0 ||
+        bind(listenFd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+        listen(listenFd, 4) != 0) {
+        std::fprintf(stderr, "%s: cannot listen on %s: %s\n", PROGRAM, options.listen.c_str(), std::strerror(errno));
+        if (listenFd >= 0) close(listenFd);
+        return 1;
+    }
+    socklen_t len = sizeof address;
+    getsockname(listenFd, reinterpret_cast<sockaddr*>(&address), &len);
+    std::string listenText = addressText(address);
+
+    // SIGINT and SIGTERM are held back except while waiting, so a stop is never missed.
+    signal(SIGPIPE, SIG_IGN);
+    struct sigaction stop {};
+    stop.sa_handler = onStopSignal;
+    sigemptyset(&stop.sa_mask);
+    sigaction(SIGINT, &stop, nullptr);
+    sigaction(SIGTERM, &stop, nullptr);
+    sigset_t blocked, waitMask;
+    sigemptyset(&blocked);
+    sigaddset(&blocked, SIGINT);
+    sigaddset(&blocked, SIGTERM);
+    sigprocmask(SIG_BLOCK, &blocked, &waitMask);
+    sigdelset(&waitMask, SIGINT);
+    sigdelset(&waitMask, SIGTERM);
+
+    std::fprintf(stderr, "%s: listening on %s\n", PROGRAM, listenText.c_str());
+    int status = serve(listenFd, options, listenText, waitMask);
+    close(listenFd);
+    return status;
+}

@@ -1,0 +1,89 @@
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "sign/packet_reader.h"
+
+namespace marshdash {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+const Bytes HEADER = {0x0F, 0x20, 0x0E, 0x02, 0x20};
+const Bytes TRAILER = {0x03, 0x09, 0x00};
+
+Bytes cellsFrom(uint8_t first) {
+    Bytes c(100);
+    for (int i = 0; i < 100; ++i) c[i] = static_cast<uint8_t>(first + i);
+    return c;
+}
+
+Bytes join(std::initializer_list<Bytes> parts) {
+    Bytes out;
+    for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+
+Bytes packet(const Bytes& cells) { return join({HEADER, cells, TRAILER}); }
+
+Bytes slice(const Bytes& b, size_t from, size_t to) { return Bytes(b.begin() + from, b.begin() + to); }
+
+// Cells free of header bytes, so a rejected packet holds no false start.
+const Bytes A = cellsFrom(0x40);
+const Bytes B = cellsFrom(0x90);
+const Bytes NUL_CELLS(100, 0x00);
+// Cells that repeat the header and trailer bytes are still just cells.
+const Bytes LOOKALIKE = [] {
+    Bytes c;
+    while (c.size() < 100) c = join({c, HEADER, TRAILER});
+    c.resize(100);
+    return c;
+}();
+
+struct Case {
+    std::string name;
+    std::vector<Bytes> streams;  // each stream ends as a connection closing
+    std::vector<Bytes> frames;
+    uint64_t skipped;
+};
+
+class PacketReaderCase : public ::testing::TestWithParam<Case> {};
+
+TEST_P(PacketReaderCase, YieldsExactlyTheGoodPackets) {
+    PacketReader reader;
+    std::vector<Bytes> got;
+    for (const Bytes& stream : GetParam().streams) {
+        for (uint8_t b : stream)
+            if (reader.push(b)) got.emplace_back(reader.cells(), reader.cells() + 100);
+        reader.endOfStream();
+    }
+    EXPECT_EQ(got, GetParam().frames);
+    EXPECT_EQ(reader.framesReceived(), GetParam().frames.size());
+    EXPECT_EQ(reader.bytesSkipped(), GetParam().skipped);
+}
+
+const Bytes BAD_TRAILER = join({HEADER, A, Bytes{0x03, 0x09, 0x01}});
+const Bytes STRETCHED = join({HEADER, slice(A, 0, 50), Bytes{0x11, 0x22}, slice(A, 50, 100), TRAILER});
+
+INSTANTIATE_TEST_SUITE_P(
+    Streams, PacketReaderCase,
+    ::testing::Values(Case{"OnePacket", {packet(A)}, {A}, 0},
+                      Case{"BackToBack", {join({packet(A), packet(B), packet(A)})}, {A, B, A}, 0},
+                      Case{"ZeroAndLookalikeCells", {join({packet(NUL_CELLS), packet(LOOKALIKE)})}, {NUL_CELLS, LOOKALIKE}, 0},
+                      Case{"GarbageBefore", {join({Bytes{0x41, 0x0F, 0x0F, 0x20, 0x99}, packet(A)})}, {A}, 5},
+                      Case{"GarbageBetween", {join({packet(A), Bytes(7, 0xFF), packet(B)})}, {A, B}, 7},
+                      Case{"HeaderCutShort", {join({slice(HEADER, 0, 3), packet(B)})}, {B}, 3},
+                      Case{"BytesInsertedInsidePacket", {join({STRETCHED, packet(B)})}, {B}, 110},
+                      Case{"BadTrailer", {join({BAD_TRAILER, packet(B)})}, {B}, 108},
+                      Case{"PacketCutShortThenWhole", {join({slice(packet(A), 0, 45), packet(B)})}, {B}, 45},
+                      Case{"CloseMidPacket", {join({packet(A), slice(packet(B), 0, 60)})}, {A}, 60},
+                      // The rest of a packet on a new connection must not complete the old one.
+                      Case{"RestOnNextConnection",
+                           {slice(packet(A), 0, 55), join({slice(packet(A), 55, 108), packet(B)})},
+                           {B},
+                           108}),
+    [](const auto& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace marshdash

@@ -1,0 +1,327 @@
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "sign/cp437.h"
+#include "terminal/link.h"
+
+extern char** environ;
+
+namespace marshdash {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using Bytes = std::vector<uint8_t>;
+
+const Bytes HEADER = {0x0F, 0x20, 0x0E, 0x02, 0x20};
+const Bytes TRAILER = {0x03, 0x09, 0x00};
+constexpr int WAIT_MS = 10000;
+
+Bytes join(std::initializer_list<Bytes> parts) {
+    Bytes out;
+    for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+
+Bytes slice(const Bytes& b, size_t from, size_t to) { return Bytes(b.begin() + from, b.begin() + to); }
+
+Bytes cellsFrom(int first) {
+    Bytes c(100);
+    for (int i = 0; i < 100; ++i) c[i] = static_cast<uint8_t>(first + i);
+    return c;
+}
+
+Bytes packet(const Bytes& cells) { return join({HEADER, cells, TRAILER}); }
+
+// What --plain prints for a frame: five rows of 20 glyphs.
+std::string plainText(const Bytes& cells) {
+    std::string out;
+    for (int r = 0; r < 5; ++r) {
+        for (int c = 0; c < 20; ++c) out += cp437ToUtf8(cells[r * 20 + c]);
+        out += '\n';
+    }
+    return out;
+}
+
+// The simulator as a child process with its stdout and stderr on pipes.
+class SignProcess {
+public:
+    explicit SignProcess(std::vector<std::string> args) {
+        int out[2], err[2];
+        EXPECT_EQ(pipe2(out, O_CLOEXEC), 0);
+        EXPECT_EQ(pipe2(err, O_CLOEXEC), 0);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
+        args.insert(args.begin(), SIGN_PROGRAM);
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        EXPECT_EQ(posix_spawn(&pid, SIGN_PROGRAM, &actions, nullptr, argv.data(), environ), 0);
+        posix_spawn_file_actions_destroy(&actions);
+        close(out[1]);
+        close(err[1]);
+        outFd = out[0];
+        errFd = err[0];
+    }
+    ~SignProcess() {
+        if (pid > 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+        close(outFd);
+        close(errFd);
+    }
+
+    // The port from the "listening on HOST:PORT" line, or 0.
+    uint16_t listeningPort() {
+        std::string line;
+        auto start = Clock::now();
+        while (line.find('\n') == std::string::npos && readSome(errFd, line, start)) {
+        }
+        errText += line;
+        auto pos = line.find("listening on ");
+        if (pos == std::string::npos) return 0;
+        auto colon = line.rfind(':');
+        return static_cast<uint16_t>(std::stoi(line.substr(colon + 1)));
+    }
+
+    // Waits for the exit and collects all output; the exit code, or -1 when it does not end in time.
+    int finish() {
+        auto start = Clock::now();
+        while (readSome(outFd, outText, start)) {
+        }
+        while (readSome(errFd, errText, start)) {
+        }
+        for (;;) {
+            int status = 0;
+            pid_t r = waitpid(pid, &status, WNOHANG);
+            if (r == pid) {
+                pid = -1;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            }
+            if (elapsedMs(start) > WAIT_MS) return -1;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+
+    void signal(int sig) { kill(pid, sig); }
+
+    std::string outText;
+    std::string errText;
+
+private:
+    static long elapsedMs(Clock::time_point start) {
+        return static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
+    }
+    // Appends what the pipe has; false at its end or when the time is up.
+    static bool readSome(int fd, std::string& into, Clock::time_point start) {
+        int left = WAIT_MS - static_cast<int>(elapsedMs(start));
+        pollfd p{fd, POLLIN, 0};
+        if (left <= 0 || poll(&p, 1, left) != 1) return false;
+        char buf[4096];
+        ssize_t n = read(fd, buf, sizeof buf);
+        if (n <= 0) return false;
+        into.append(buf, static_cast<size_t>(n));
+        return true;
+    }
+
+    pid_t pid = -1;
+    int outFd = -1;
+    int errFd = -1;
+};
+
+int connectTo(uint16_t port) {
+    int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    EXPECT_EQ(connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    return s;
+}
+
+void sendBytes(int s, const Bytes& b) {
+    size_t done = 0;
+    while (done < b.size()) {
+        ssize_t n = send(s, b.data() + done, b.size() - done, MSG_NOSIGNAL);
+        ASSERT_GT(n, 0);
+        done += static_cast<size_t>(n);
+    }
+}
+
+// Frames whose cells hold every byte value between them, 0x1B included.
+const Bytes F1 = cellsFrom(0);
+const Bytes F2 = cellsFrom(100);
+const Bytes F3 = cellsFrom(200);
+const Bytes F4(100, 0x00);
+const Bytes P1 = packet(F1), P2 = packet(F2), P3 = packet(F3), P4 = packet(F4);
+
+struct Feed {
+    std::string name;
+    std::vector<std::vector<Bytes>> connections;  // the chunks each connection sends, with pauses between
+    std::vector<Bytes> frames;
+};
+
+class SignFeed : public ::testing::TestWithParam<Feed> {};
+
+TEST_P(SignFeed, PlainOutputHoldsExactlyTheGoodFrames) {
+    const Feed& feed = GetParam();
+    SignProcess sign({"--plain", "--frames", std::to_string(feed.frames.size()), "--listen", "127.0.0.1:0"});
+    uint16_t port = sign.listeningPort();
+    ASSERT_NE(port, 0) << sign.errText;
+    for (const auto& chunks : feed.connections) {
+        int s = connectTo(port);
+        for (const Bytes& chunk : chunks) {
+            sendBytes(s, chunk);
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        }
+        close(s);
+    }
+    ASSERT_EQ(sign.finish(), 0) << sign.errText;
+
+    std::string expected;
+    for (const Bytes& f : feed.frames) expected += plainText(f);
+    EXPECT_EQ(sign.outText, expected);
+    auto isControl = [](char ch) { return static_cast<unsigned char>(ch) < 0x20 && ch != '\n'; };
+    EXPECT_EQ(std::count_if(sign.outText.begin(), sign.outText.end(), isControl), 0);
+}
+
+const Bytes STRETCHED = join({slice(P4, 0, 60), Bytes{0x55, 0x66, 0x77}, slice(P4, 60, 108)});
+
+INSTANTIATE_TEST_SUITE_P(
+    Streams, SignFeed,
+    ::testing::Values(
+        Feed{"GarbageSplitAndJoined",
+             {{join({Bytes{'n', 'o', 'i', 's', 'e', 0x0F}, slice(P1, 0, 40)}),
+               join({slice(P1, 40, 108), Bytes{0x1B, 0x1B}, P2, P3}),  // rest of one, two whole
+               join({STRETCHED, slice(P1, 0, 3)}), slice(P1, 3, 80), slice(P1, 80, 108)}},
+             {F1, F2, F3, F1}},
+        Feed{"CloseMidPacketThenNextConnection",
+             {{join({P1, slice(P2, 0, 50)})}, {join({slice(P2, 50, 108), P3}), P4}},
+             {F1, F3, F4}}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(SignProgram, EscapeCellIsDrawnAsItsGlyph) {
+    SignProcess sign({"--frames", "1", "--listen", "127.0.0.1:0"});
+    uint16_t port = sign.listeningPort();
+    ASSERT_NE(port, 0) << sign.errText;
+    int s = connectTo(port);
+    sendBytes(s, packet(Bytes(100, 0x1B)));
+    ASSERT_EQ(sign.finish(), 0) << sign.errText;
+    close(s);
+
+    const std::string glyph = cp437ToUtf8(0x1B);
+    size_t glyphs = 0;
+    for (size_t at = sign.outText.find(glyph); at != std::string::npos; at = sign.outText.find(glyph, at + 1)) ++glyphs;
+    EXPECT_GE(glyphs, 100u);
+    // Every escape on the output is the simulator's own control sequence.
+    size_t strayEscapes = 0;
+    for (size_t i = 0; i < sign.outText.size(); ++i)
+        strayEscapes += sign.outText[i] == '\x1b' && sign.outText.substr(i + 1, 1) != "[";
+    EXPECT_EQ(strayEscapes, 0u);
+}
+
+TEST(SignProgram, ShowsAFrameSentByTheLink) {
+    SignProcess sign({"--plain", "--frames", "1", "--listen", "127.0.0.1:0"});
+    uint16_t port = sign.listeningPort();
+    ASSERT_NE(port, 0) << sign.errText;
+    DisplayFrame frame;
+    std::memset(frame.cells, 0x7E, sizeof frame.cells);  // unseen columns must not show
+    Bytes cells;
+    for (int r = 0; r < FRAME_ROWS; ++r)
+        for (int c = 0; c < VISIBLE_COLUMNS; ++c) cells.push_back(frame.cells[r][c] = static_cast<uint8_t>(0xB0 + r * 7 + c));
+    TerminalLink link;
+    link.openLink("127.0.0.1", port);
+    link.sendFrame(frame);
+    ASSERT_EQ(sign.finish(), 0) << sign.errText;
+    EXPECT_EQ(sign.outText, plainText(cells));
+}
+
+struct StopCase {
+    std::string name;
+    std::vector<std::string> args;
+};
+
+class SignStop : public ::testing::TestWithParam<StopCase> {};
+
+TEST_P(SignStop, InterruptEndsCleanly) {
+    std::vector<std::string> args = GetParam().args;
+    args.insert(args.end(), {"--listen", "127.0.0.1:0"});
+    SignProcess sign(args);
+    uint16_t port = sign.listeningPort();
+    ASSERT_NE(port, 0) << sign.errText;
+    int s = connectTo(port);  // interrupted while a peer is connected
+    sendBytes(s, slice(P1, 0, 30));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    sign.signal(SIGINT);
+    EXPECT_EQ(sign.finish(), 0) << sign.errText;
+    close(s);
+    if (GetParam().args.empty()) {
+        EXPECT_NE(sign.outText.find("\x1b[?25h"), std::string::npos) << "cursor not restored";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, SignStop,
+                         ::testing::Values(StopCase{"Plain", {"--plain"}}, StopCase{"Screen", {}}),
+                         [](const auto& info) { return info.param.name; });
+
+struct BadStart {
+    std::string name;
+    std::vector<std::string> args;  // "BUSY" stands for an address already in use
+    std::string message;
+};
+
+class SignBadStart : public ::testing::TestWithParam<BadStart> {};
+
+TEST_P(SignBadStart, ExitsWithAMessage) {
+    int busy = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(busy, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ASSERT_EQ(listen(busy, 1), 0);
+    socklen_t len = sizeof a;
+    getsockname(busy, reinterpret_cast<sockaddr*>(&a), &len);
+
+    std::vector<std::string> args = GetParam().args;
+    for (auto& arg : args)
+        if (arg == "BUSY") arg = "127.0.0.1:" + std::to_string(ntohs(a.sin_port));
+    SignProcess sign(args);
+    int code = sign.finish();
+    close(busy);
+    EXPECT_GT(code, 0);
+    EXPECT_LT(code, 128) << "ended by a signal";
+    EXPECT_NE(sign.errText.find(GetParam().message), std::string::npos) << sign.errText;
+    EXPECT_EQ(sign.outText, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, SignBadStart,
+    ::testing::Values(BadStart{"UnknownOption", {"--bogus"}, "unknown option '--bogus'"},
+                      BadStart{"MissingValue", {"--plain", "--frames"}, "needs a value"},
+                      BadStart{"ZeroFrames", {"--frames", "0"}, "--frames needs"},
+                      BadStart{"WordForFrames", {"--frames=ten"}, "--frames needs"},
+                      BadStart{"NoPort", {"--listen", "127.0.0.1"}, "HOST:PORT"},
+                      BadStart{"PortTooLarge", {"--listen", "127.0.0.1:65536"}, "port must be"},
+                      BadStart{"PortInUse", {"--plain", "--listen", "BUSY"}, "cannot listen on"}),
+    [](const auto& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace marshdash
