@@ -41,8 +41,10 @@ MainFrame::MainFrame(const char* programPath) : game(zeroedGame()), host(*game) 
     addCommand(file, "E&xit", ID_APP_EXIT);
     help = menuBar()->addMenu(QStringLiteral("&Help"));
     addCommand(help, "&About Marshdash...", ID_APP_ABOUT);
-    connect(menuBar(), &QMenuBar::triggered, this,
-            [this](QAction* action) { onCommand(action->data().toInt()); });
+    for (QMenu* menu : {file, help}) {
+        connect(menu, &QMenu::triggered, this,
+                [this](QAction* action) { onCommand(action->data().toInt()); });
+    }
 
     const AppSettings settings = loadSettings(*game, programPath);
     link.openLink(settings.ipAddress, settings.ipPort);

@@ -1,0 +1,122 @@
+#include "app/about.h"
+
+#include <gtest/gtest.h>
+
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+
+#include "support.h"
+
+using namespace marshdash;
+
+namespace {
+
+TEST(DialogUnitsTest, ConvertByTheFontsBaseUnits) {
+    const struct {
+        int baseX, baseY, x, y, px, py;
+    } cases[] = {
+        {6, 13, 129, 122, 194, 198},   // 193.5 and 198.25 rounded
+        {6, 13, 50, 14, 75, 23},       // 22.75
+        {6, 13, 186, 143, 279, 232},   // 232.375
+        {7, 16, 186, 143, 326, 286},   // 325.5
+        {6, 13, 0, 0, 0, 0},
+        {5, 12, 1, 1, 1, 2},           // 1.25 and 1.5
+    };
+    for (const auto& c : cases) {
+        const DialogUnits units{c.baseX, c.baseY};
+        EXPECT_EQ(units.toPixelsX(c.x), c.px) << c.baseX << " " << c.x;
+        EXPECT_EQ(units.toPixelsY(c.y), c.py) << c.baseY << " " << c.y;
+    }
+}
+
+TEST(CentringTest, CentresOverTheOwnerInsideTheWorkArea) {
+    const QRect work(0, 0, 1000, 800);
+    const QSize box(200, 100);
+    const struct {
+        const char* name;
+        QRect owner;
+        QRect workArea;
+        QPoint position;
+    } cases[] = {
+        {"centred", QRect(300, 300, 400, 200), work, QPoint(400, 350)},
+        {"odd sizes halve down", QRect(301, 301, 401, 201), work, QPoint(401, 351)},
+        {"off the left", QRect(-300, 300, 400, 200), work, QPoint(0, 350)},
+        {"off the top", QRect(300, -250, 400, 200), work, QPoint(400, 0)},
+        {"off the right", QRect(900, 300, 400, 200), work, QPoint(800, 350)},
+        {"off the bottom", QRect(300, 760, 400, 200), work, QPoint(400, 700)},
+        {"work area offset", QRect(0, 0, 100, 100), QRect(50, 40, 1000, 800), QPoint(50, 40)},
+        {"too big: the left edge wins over the right, the bottom when not above",
+         QRect(0, 0, 100, 100), QRect(0, 0, 150, 80), QPoint(0, -20)},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(centredPosition(c.owner, box, c.workArea), c.position) << c.name;
+    }
+}
+
+TEST(AboutDialogTest, ControlsSitAtTheirDialogUnitPlaces) {
+    QWidget owner;
+    AboutDialog about(&owner);
+    const DialogUnits units = DialogUnits::of(about.font());
+    const auto inPixels = [&units](const QRect& du) {
+        return units.toPixels(du.x(), du.y(), du.width(), du.height());
+    };
+    EXPECT_EQ(about.windowTitle(), QStringLiteral("About"));
+    EXPECT_EQ(about.size(), inPixels(AboutDialog::TEMPLATE_SIZE).size());
+    EXPECT_EQ(about.font().pointSize(), 8);
+
+    QPushButton* ok = about.okButton();
+    EXPECT_EQ(ok->text(), QStringLiteral("OK"));
+    EXPECT_TRUE(ok->isDefault());
+    EXPECT_EQ(ok->geometry(), inPixels(AboutDialog::OK_BUTTON));
+
+    const QList<QGroupBox*> groups = about.findChildren<QGroupBox*>();
+    ASSERT_EQ(groups.size(), 1);
+    EXPECT_EQ(groups[0]->geometry(), inPixels(AboutDialog::GROUP_BOX));
+    EXPECT_TRUE(groups[0]->title().isEmpty());
+
+    int icons = 0, texts = 0;
+    for (QLabel* label : about.findChildren<QLabel*>()) {
+        if (!label->pixmap().isNull()) {
+            ++icons;
+            EXPECT_EQ(label->geometry(), inPixels(AboutDialog::ICON));
+        } else {
+            ++texts;
+            EXPECT_EQ(label->geometry(), inPixels(AboutDialog::TEXT));
+            EXPECT_TRUE(label->text().startsWith("Marshdash\nVersion 1.0"));
+            EXPECT_TRUE(label->alignment() & Qt::AlignHCenter);
+        }
+    }
+    EXPECT_EQ(icons, 1);
+    EXPECT_EQ(texts, 1);
+}
+
+TEST(AboutDialogTest, ShowsCentredOverItsOwnerAndEndsWithOkOrEscape) {
+    QWidget owner;
+    owner.setGeometry(100, 120, 420, 260);
+    owner.show();
+    spin(20);
+    const QRect work = owner.screen()->availableGeometry();
+
+    for (bool byEscape : {false, true}) {
+        AboutDialog about(&owner);
+        about.show();
+        spin(20);
+        EXPECT_EQ(about.frameGeometry().topLeft(),
+                  centredPosition(owner.frameGeometry(), about.frameGeometry().size(), work));
+        EXPECT_TRUE(about.okButton()->hasFocus());
+        if (byEscape) {
+            QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QCoreApplication::sendEvent(&about, &escape);
+            EXPECT_EQ(about.result(), QDialog::Rejected);
+        } else {
+            about.okButton()->click();
+            EXPECT_EQ(about.result(), QDialog::Accepted);
+        }
+        EXPECT_FALSE(about.isVisible());
+    }
+}
+
+}  // namespace

@@ -1,0 +1,175 @@
+#include "app/main_frame.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolBar>
+#include <cstring>
+#include <memory>
+
+#include "app/about.h"
+#include "app/playfield.h"
+#include "support.h"
+
+using namespace marshdash;
+
+namespace {
+
+// A window whose settings point the link at a listener of our own.
+class MainFrameTest : public testing::Test {
+protected:
+    void open(int updateSpeed = 300) {
+        dir.write("Settings.ini", settingsFor(sign.port, updateSpeed) + "[Other]\nKeep=this\n");
+        frame = std::make_unique<MainFrame>(dir.program().c_str());
+        ASSERT_TRUE(sign.acceptClient());
+        QObject::connect(frame.get(), &MainFrame::closed, [this] { ++closes; });
+    }
+
+    ProgramDir dir;
+    Listener sign;
+    std::unique_ptr<MainFrame> frame;
+    int closes = 0;
+};
+
+TEST_F(MainFrameTest, StartsInTheAttractScreenWithA400By200ClientArea) {
+    open();
+    const GameState& game = frame->gameState();
+    EXPECT_STREQ(game.programDir, dir.path.c_str());
+    EXPECT_EQ(game.gameMode, ATTRACT);
+    EXPECT_EQ(game.lastKey, 0);
+    EXPECT_EQ(game.displayFrame.cells[FRAME_ROWS - 1][FRAME_STRIDE - 1], 0);
+    EXPECT_TRUE(frame->terminalLink().isOpen());
+    frame->show();
+    spin(20);
+    EXPECT_EQ(frame->playfield()->size(), QSize(CLIENT_WIDTH, CLIENT_HEIGHT));
+    EXPECT_EQ(frame->windowTitle(), QStringLiteral("Marshdash"));
+    EXPECT_FALSE(frame->windowIcon().isNull());
+    const QList<QSize> iconSizes = frame->windowIcon().availableSizes();
+    EXPECT_TRUE(iconSizes.contains(QSize(32, 32)));
+    EXPECT_TRUE(iconSizes.contains(QSize(16, 16)));
+    EXPECT_TRUE(frame->findChildren<QToolBar*>().isEmpty());
+    EXPECT_TRUE(frame->findChildren<QStatusBar*>().isEmpty());
+}
+
+TEST_F(MainFrameTest, StepTicksThenSendsThenRepaints) {
+    open();
+    frame->show();
+    spin(20);
+    Playfield* field = frame->playfield();
+    const uint32_t paintsBefore = field->paintCount();
+
+    field->step();
+    EXPECT_EQ(field->paintCount(), paintsBefore);   // repaint requested, not yet done
+
+    // The packet carries the frame the tick has just built.
+    const std::vector<uint8_t> packet = sign.receive(FRAME_PACKET_SIZE);
+    ASSERT_EQ(packet.size(), static_cast<size_t>(FRAME_PACKET_SIZE));
+    const GameState& game = frame->gameState();
+    for (int r = 0; r < FRAME_ROWS; ++r) {
+        EXPECT_EQ(std::memcmp(packet.data() + FRAME_HEADER_SIZE + r * VISIBLE_COLUMNS,
+                              visibleRow(game, r), VISIBLE_COLUMNS),
+                  0)
+            << "row " << r;
+    }
+    EXPECT_NE(std::memcmp(visibleRow(game, 1), "                    ", VISIBLE_COLUMNS), 0);
+
+    spin(30);
+    EXPECT_GT(field->paintCount(), paintsBefore);
+}
+
+struct MenuItem {
+    QString text;
+    int id;   // 0: separator
+};
+
+TEST_F(MainFrameTest, MenusHoldTheirTextsAndCommandIdentifiers) {
+    open();
+    const struct {
+        QMenu* menu;
+        QString title;
+        std::vector<MenuItem> items;
+    } menus[] = {
+        {frame->fileMenu(), "&File",
+         {{"&New\tCtrl+N", ID_FILE_NEW}, {"", 0}, {"E&xit", ID_APP_EXIT}}},
+        {frame->helpMenu(), "&Help", {{"&About Marshdash...", ID_APP_ABOUT}}},
+    };
+    const QList<QAction*> bar = frame->menuBar()->actions();
+    ASSERT_EQ(bar.size(), 2);
+    for (size_t m = 0; m < 2; ++m) {
+        const auto& expected = menus[m];
+        EXPECT_EQ(bar[m]->menu(), expected.menu);
+        EXPECT_EQ(expected.menu->title(), expected.title);
+        const QList<QAction*> actions = expected.menu->actions();
+        ASSERT_EQ(actions.size(), static_cast<qsizetype>(expected.items.size()));
+        for (size_t i = 0; i < expected.items.size(); ++i) {
+            const MenuItem& item = expected.items[i];
+            EXPECT_EQ(actions[i]->isSeparator(), item.id == 0);
+            if (item.id == 0) continue;
+            EXPECT_EQ(actions[i]->text(), item.text);
+            EXPECT_EQ(actions[i]->data().toInt(), item.id);
+            EXPECT_TRUE(actions[i]->shortcut().isEmpty()) << item.text.toStdString();
+        }
+    }
+}
+
+TEST_F(MainFrameTest, NewDoesNothing) {
+    open();
+    frame->show();
+    frame->gameState().lastKey = 0x41;
+    frame->fileMenu()->actions()[0]->trigger();
+    spin(20);
+    EXPECT_TRUE(frame->isVisible());
+    EXPECT_EQ(frame->gameState().gameMode, ATTRACT);
+    EXPECT_EQ(frame->gameState().lastKey, 0x41);
+    EXPECT_EQ(closes, 0);
+}
+
+TEST_F(MainFrameTest, ExitSavesTheHighScoreAndClosesTheLinkOnce) {
+    open();
+    frame->show();
+    frame->gameState().highScore = 1234;
+    frame->fileMenu()->actions()[2]->trigger();
+    EXPECT_EQ(closes, 0);   // posted, not yet handled
+    spin(50);
+
+    EXPECT_EQ(closes, 1);
+    EXPECT_FALSE(frame->isVisible());
+    EXPECT_FALSE(frame->terminalLink().isOpen());
+    EXPECT_TRUE(sign.peerClosed());
+    const std::string saved = dir.read("Settings.ini");
+    EXPECT_EQ(saved, settingsFor(sign.port) + "[Other]\nKeep=this\n[GameInfo]\nHighScore=1234\n");
+
+    // A second close request finds the work done.
+    frame->gameState().highScore = 99;
+    frame->close();
+    spin(20);
+    EXPECT_EQ(closes, 1);
+    EXPECT_EQ(dir.read("Settings.ini"), saved);
+}
+
+TEST_F(MainFrameTest, GameRunsBehindTheAboutBox) {
+    open(10);
+    frame->show();
+    spin(20);
+    const uint32_t paintsBefore = frame->playfield()->paintCount();
+    bool sawBox = false;
+    QTimer::singleShot(300, [&sawBox] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (auto* about = qobject_cast<AboutDialog*>(w); about != nullptr && about->isVisible()) {
+                sawBox = true;
+                about->reject();
+            }
+        }
+    });
+    frame->helpMenu()->actions()[0]->trigger();   // returns when the box has ended
+    EXPECT_TRUE(sawBox);
+    EXPECT_GE(frame->playfield()->paintCount(), paintsBefore + 5);
+    EXPECT_TRUE(frame->isVisible());
+}
+
+}  // namespace

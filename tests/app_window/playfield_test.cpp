@@ -1,0 +1,205 @@
+#include "app/playfield.h"
+
+#include <gtest/gtest.h>
+
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QVBoxLayout>
+#include <cstring>
+#include <initializer_list>
+#include <memory>
+
+#include "app/font.h"
+#include "support.h"
+
+using namespace marshdash;
+
+namespace {
+
+constexpr QRgb BLACK = 0xFF000000u;
+constexpr QRgb ORANGE = 0xFF000000u | GLYPH_COLOUR;
+
+class PlayfieldTest : public testing::Test {
+protected:
+    void SetUp() override {
+        game = std::make_unique<GameState>();
+        *game = GameState{};
+        game->gameMode = ATTRACT;
+        clearDisplay(*game);
+        field = std::make_unique<Playfield>(*game, host, link);
+    }
+
+    void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QKeyEvent event(QEvent::KeyPress, key, modifiers);
+        QCoreApplication::sendEvent(field.get(), &event);
+    }
+
+    std::unique_ptr<GameState> game;
+    FakeHost host;
+    TerminalLink link;
+    std::unique_ptr<Playfield> field;
+};
+
+struct Press {
+    int key;
+    Qt::KeyboardModifiers modifiers;
+};
+
+struct KeySequenceCase {
+    const char* name;
+    std::initializer_list<Press> presses;
+    int8_t lastKey;
+};
+
+TEST_F(PlayfieldTest, KeyPressesStoreTheLastKeyCode) {
+    const KeySequenceCase cases[] = {
+        {"arrow", {{Qt::Key_Up, Qt::NoModifier}}, 0x26},
+        {"second of two wins", {{Qt::Key_Left, Qt::NoModifier}, {Qt::Key_Right, Qt::NoModifier}}, 0x27},
+        {"Ctrl+N", {{Qt::Key_Control, Qt::ControlModifier}, {Qt::Key_N, Qt::ControlModifier}}, 0x4E},
+        {"Alt+X untouched", {{Qt::Key_Up, Qt::NoModifier}, {Qt::Key_X, Qt::AltModifier}}, 0x26},
+        {"Alt untouched", {{Qt::Key_Up, Qt::NoModifier}, {Qt::Key_Alt, Qt::AltModifier}}, 0x26},
+        {"F10 untouched", {{Qt::Key_Down, Qt::NoModifier}, {Qt::Key_F10, Qt::NoModifier}}, 0x28},
+        {"code above 0x7F", {{Qt::Key_Apostrophe, Qt::NoModifier}}, static_cast<int8_t>(0xDE)},
+        {"unknown key", {{Qt::Key_VolumeUp, Qt::NoModifier}}, static_cast<int8_t>(0xFF)},
+    };
+    for (const KeySequenceCase& c : cases) {
+        game->lastKey = 0;
+        for (const Press& p : c.presses) press(p.key, p.modifiers);
+        EXPECT_EQ(game->lastKey, c.lastKey) << c.name;
+    }
+}
+
+TEST_F(PlayfieldTest, F10AsksForTheMenuAndTabKeepsTheFocus) {
+    int menuRequests = 0;
+    QObject::connect(field.get(), &Playfield::menuKeyPressed, [&menuRequests] { ++menuRequests; });
+    press(Qt::Key_F10);
+    EXPECT_EQ(menuRequests, 1);
+
+    // A window with another focusable widget: Tab still goes to the game.
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* edit = new QLineEdit(&window);
+    layout->addWidget(edit);
+    layout->addWidget(field.get());
+    window.show();
+    field->setFocus();
+    spin(20);
+    press(Qt::Key_Tab);
+    EXPECT_EQ(game->lastKey, 0x09);
+    EXPECT_TRUE(field->hasFocus());
+    field->setParent(nullptr);
+}
+
+TEST_F(PlayfieldTest, TickPeriodHasAFloor) {
+    const struct {
+        int32_t setting;
+        int period;
+    } cases[] = {{-300, 10}, {0, 10}, {9, 10}, {10, 10}, {11, 11}, {300, 300}};
+    for (const auto& c : cases) {
+        field->startTicking(c.setting);
+        EXPECT_EQ(field->tickPeriod(), c.period) << c.setting;
+    }
+}
+
+TEST_F(PlayfieldTest, TimerRunsTheGame) {
+    game->lastKey = 0x20;
+    field->startTicking(10);
+    spin(200);
+    EXPECT_NE(game->gameMode, ATTRACT);   // the attract tick took the key
+    EXPECT_EQ(game->lastKey, 0);
+}
+
+// The widget's pixels for a frame: black, and the glyphs in orange.
+class PaintTest : public PlayfieldTest {
+protected:
+    QImage grabWith(std::initializer_list<std::pair<int, int>> blocks, QSize size) {
+        for (auto [r, c] : blocks) game->displayFrame.cells[r][c] = 0xDB;   // full block
+        game->displayFrame.cells[2][5] = 'A';
+        game->displayFrame.cells[3][7] = 0x00;
+        field->resize(size);
+        return field->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    }
+};
+
+TEST_F(PaintTest, GlyphPixelsOnlyInTheirCells) {
+    if (!field->frameFont().fromConsoleFont()) GTEST_SKIP() << "console font not installed";
+    for (QSize size : {QSize(CLIENT_WIDTH, CLIENT_HEIGHT), QSize(700, 450)}) {
+        const QImage image = grabWith({{0, 0}, {4, 19}, {1, 10}}, size);
+        ASSERT_EQ(image.size(), size);
+        int aPixels = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QRgb pixel = image.pixel(x, y);
+                const int col = (x - FRAME_LEFT) / FrameFont::CELL_WIDTH;
+                const int row = (y - FRAME_TOP) / ROW_PITCH;
+                const bool inFrame = x >= FRAME_LEFT && y >= FRAME_TOP && col < VISIBLE_COLUMNS &&
+                                     row < FRAME_ROWS;
+                const uint8_t byte = inFrame ? game->displayFrame.cells[row][col] : 0x20;
+                if (byte == 0xDB) {
+                    ASSERT_EQ(pixel, ORANGE) << x << "," << y;
+                } else if (byte == 'A') {
+                    ASSERT_TRUE(pixel == ORANGE || pixel == BLACK) << x << "," << y;
+                    aPixels += pixel == ORANGE;
+                } else {
+                    ASSERT_EQ(pixel, BLACK) << x << "," << y << " byte " << int(byte);
+                }
+            }
+        }
+        // Font pixels come in 2 x 2 squares.
+        EXPECT_GT(aPixels, 0);
+        EXPECT_EQ(aPixels % 4, 0);
+    }
+}
+
+TEST(FrameFontTest, Psf1HeaderChecks) {
+    std::vector<uint8_t> font(4 + 256 * 16, 0);
+    font[0] = 0x36;
+    font[1] = 0x04;
+    font[3] = 16;
+    std::vector<uint8_t> rows(256 * 16);
+    const struct {
+        const char* name;
+        size_t offset;
+        uint8_t value;
+        size_t size;
+        int height;
+    } cases[] = {
+        {"valid", 2, 0x02, font.size(), 16},
+        {"512 glyphs", 2, 0x01, font.size(), 16},
+        {"bad magic", 0, 0x37, font.size(), 0},
+        {"height 0", 3, 0, font.size(), 0},
+        {"height 17", 3, 17, font.size(), 0},
+        {"truncated", 2, 0x00, font.size() - 1, 0},
+        {"header only", 2, 0x00, 4, 0},
+        {"no header", 2, 0x00, 2, 0},
+    };
+    for (const auto& c : cases) {
+        std::vector<uint8_t> bytes = font;
+        bytes[c.offset] = c.value;
+        EXPECT_EQ(parsePsf1(bytes.data(), c.size, rows.data(), rows.size()), c.height) << c.name;
+    }
+}
+
+TEST(FrameFontTest, FallbackGlyphsFitTheirCells) {
+    const FrameFont font(GLYPH_COLOUR, "/nonexistent/font.psf.gz");
+    EXPECT_FALSE(font.fromConsoleFont());
+    const QImage& atlas = font.atlas();
+    ASSERT_EQ(atlas.size(), QSize(256 * FrameFont::CELL_WIDTH, FrameFont::CELL_HEIGHT));
+    for (uint8_t byte : {uint8_t('A'), uint8_t('8'), uint8_t(0x94), uint8_t(0x20)}) {
+        int lit = 0;
+        for (int y = 0; y < FrameFont::CELL_HEIGHT; ++y) {
+            for (int x = 0; x < FrameFont::CELL_WIDTH; ++x) {
+                const QRgb pixel = atlas.pixel(byte * FrameFont::CELL_WIDTH + x, y);
+                ASSERT_TRUE(pixel == ORANGE || pixel == BLACK);
+                lit += pixel == ORANGE;
+            }
+        }
+        if (byte == 0x20) {
+            EXPECT_EQ(lit, 0);
+        } else {
+            EXPECT_GT(lit, 0) << int(byte);
+        }
+    }
+}
+
+}  // namespace
