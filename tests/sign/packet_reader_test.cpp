@@ -1,3 +1,4 @@
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,8 @@ struct Case {
     std::vector<Bytes> frames;
     uint64_t skipped;
 };
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 class PacketReaderCase : public ::testing::TestWithParam<Case> {};
 

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -179,6 +180,8 @@ struct Feed {
     std::vector<Bytes> frames;
 };
 
+void PrintTo(const Feed& c, std::ostream* os) { *os << c.name; }
+
 class SignFeed : public ::testing::TestWithParam<Feed> {};
 
 TEST_P(SignFeed, PlainOutputHoldsExactlyTheGoodFrames) {
@@ -259,6 +262,8 @@ struct StopCase {
     std::vector<std::string> args;
 };
 
+void PrintTo(const StopCase& c, std::ostream* os) { *os << c.name; }
+
 class SignStop : public ::testing::TestWithParam<StopCase> {};
 
 TEST_P(SignStop, InterruptEndsCleanly) {
@@ -287,6 +292,8 @@ struct BadStart {
     std::vector<std::string> args;  // "BUSY" stands for an address already in use
     std::string message;
 };
+
+void PrintTo(const BadStart& c, std::ostream* os) { *os << c.name; }
 
 class SignBadStart : public ::testing::TestWithParam<BadStart> {};
 

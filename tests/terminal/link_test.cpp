@@ -5,7 +5,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
+#include <ostream>
+#include <string>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -160,6 +163,8 @@ struct Address {
     int32_t portOffset;  // added to the listener's port
 };
 
+void PrintTo(const Address& a, std::ostream* os) { *os << (a.host ? a.host : "null") << " +" << a.portOffset; }
+
 class LinkAddress : public ::testing::TestWithParam<Address> {};
 
 TEST_P(LinkAddress, ConnectsToTheListener) {
@@ -177,13 +182,21 @@ TEST_P(LinkAddress, ConnectsToTheListener) {
 INSTANTIATE_TEST_SUITE_P(Addresses, LinkAddress,
                          ::testing::Values(Address{"127.0.0.1", 0}, Address{"127.0.0.1", 65536},
                                            Address{"127.0.0.1", 3 * 65536}, Address{"127.0.0.1", -65536},
-                                           Address{"localhost", 0}, Address{"localhost", 65536}));
+                                           Address{"localhost", 0}, Address{"localhost", 65536}),
+                         [](const auto& info) {
+                             std::string host = info.param.host;
+                             for (char& ch : host) ch = std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+                             int32_t wraps = info.param.portOffset / 65536;
+                             return host + (wraps < 0 ? "_minus" + std::to_string(-wraps) : "_plus" + std::to_string(wraps)) + "x65536";
+                         });
 
 struct DeadAddress {
     const char* name;
     const char* host;
     bool listenerPort;  // aim at a live listener (which must see nothing) or at a closed port
 };
+
+void PrintTo(const DeadAddress& a, std::ostream* os) { *os << a.name; }
 
 class LinkWithoutPeer : public ::testing::TestWithParam<DeadAddress> {};
 
