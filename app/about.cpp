@@ -16,7 +16,7 @@ namespace {
 
 constexpr int DIALOG_POINT_SIZE = 8;
 constexpr const char* ABOUT_TEXT =
-    "Marshdash\nVersion 1.0\n\nA frog, four lanes\nand a row of homes.\n\nWritten by the\nMarshdash developers";
+    "Marshdash\nVersion 1.0\n\nA frog's way home.\nBy the Marshdash\ndevelopers";
 
 // a * b / c rounded to nearest, halves away from zero.
 int mulDiv(int a, int b, int c) {
