@@ -206,13 +206,11 @@ TEST_P(LinkWithoutPeer, SendsFailQuietly) {
     if (!GetParam().listenerPort) listener.closeAll();  // nothing listens there any more
 
     TerminalLink link;
-    auto start = Clock::now();
-    link.openLink(GetParam().host, port);
-    EXPECT_LT(msSince(start), 3500);
-    EXPECT_TRUE(link.isOpen());  // the socket stays, unconnected
+    link.openLink(GetParam().host, port);  // a lookup may take the resolver's own time
+    EXPECT_TRUE(link.isOpen());            // the socket stays, unconnected
 
     for (int i = 0; i < 3; ++i) {
-        start = Clock::now();
+        auto start = Clock::now();
         link.sendFrame(countingFrame(i, 0));
         EXPECT_LT(msSince(start), 1000);
     }
