@@ -63,9 +63,10 @@ struct Step {
 
 // Ticks until a home is reached, or empty keys when no live frog gets there.
 // g is on the playfield, its next tick due at `firstTick`.
-bool searchHome(const GameState& start, FixedHost& host, uint32_t firstTick, uint32_t period, std::string& keys,
+bool searchHome(const GameState& start, uint32_t firstTick, uint32_t period, std::string& keys,
                 std::string& why) {
     const int homesBefore = start.homesFilled;
+    FixedHost host;
     std::vector<std::vector<Step>> layers;
     std::vector<GameState> current(1, start);
     layers.push_back({{-1, KEY_NONE}});
@@ -145,7 +146,7 @@ PhaseRun provePhase(const std::string& dir, uint32_t startClock, uint32_t period
         HomeRun result;
         result.home = home;
         std::string why;
-        const bool found = searchHome(*g, host, host.now + period, period, result.keys, why);
+        const bool found = searchHome(*g, host.now + period, period, result.keys, why);
         if (!found) {
             run.failure = "home " + std::to_string(home) + " cannot be reached: " + why;
             run.homes.push_back(result);

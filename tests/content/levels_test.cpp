@@ -1,0 +1,131 @@
+// The shipped stages: all clean, all finishable, and together they use
+// every cell role the game knows.
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tools/scene/check.h"
+#include "tools/scene/prove.h"
+#include "tools/scene/scene_lines.h"
+
+using namespace marshdash::scenetool;
+
+namespace {
+
+constexpr int MIN_STAGES = 8;
+
+std::string read(const std::string& path) {
+    std::string bytes, error;
+    EXPECT_TRUE(readFileBytes(path, bytes, error)) << path << ": " << error;
+    return bytes;
+}
+
+// scene1.txt, scene2.txt, ... up to the first missing number.
+std::vector<std::string> shippedStages() {
+    std::vector<std::string> stages;
+    for (int n = 1;; ++n) {
+        std::string bytes, error;
+        if (!readFileBytes(std::string(LEVELS_SOURCE_DIR) + "/scene" + std::to_string(n) + ".txt", bytes, error))
+            break;
+        stages.push_back(bytes);
+    }
+    return stages;
+}
+
+}  // namespace
+
+TEST(Levels, EnoughStagesEachCopiedNextToTheProgram) {
+    const std::vector<std::string> stages = shippedStages();
+    ASSERT_GE(stages.size(), static_cast<size_t>(MIN_STAGES));
+    for (size_t i = 0; i < stages.size(); ++i) {
+        const std::string name = "/scene" + std::to_string(i + 1) + ".txt";
+        EXPECT_EQ(read(std::string(BUILD_DIR) + name), stages[i]) << name;
+    }
+}
+
+TEST(Levels, EveryStagePassesCheck) {
+    const std::vector<std::string> stages = shippedStages();
+    for (size_t i = 0; i < stages.size(); ++i) {
+        for (const Problem& p : checkScene(stages[i]))
+            ADD_FAILURE() << "scene" << i + 1 << ".txt:" << p.line << ": " << p.message;
+        EXPECT_GT(splitScene(stages[i]).lines.at(0).text.size(), 1u) << "stage " << i + 1 << " needs a title";
+    }
+}
+
+TEST(Levels, EveryStageIsProvenAndItsPathsReplay) {
+    const std::vector<std::string> stages = shippedStages();
+    for (size_t i = 0; i < stages.size(); ++i) {
+        const Proof proof = proveScene(stages[i]);
+        ASSERT_TRUE(proof.readable) << proof.error;
+        EXPECT_TRUE(proof.proven()) << "stage " << i + 1;
+        for (const PhaseRun& run : proof.phases) {
+            EXPECT_TRUE(run.complete) << "stage " << i + 1 << " at clock " << run.startClock << ": " << run.failure;
+            if (!run.complete) continue;
+            // The paths, played one after the other, fill the same homes.
+            std::string keys;
+            std::vector<int> columns;
+            for (const HomeRun& home : run.homes) {
+                keys += home.keys + " ";
+                columns.push_back(home.column);
+            }
+            EXPECT_EQ(replayKeys(stages[i], run.startClock, keys), columns) << "stage " << i + 1;
+        }
+    }
+}
+
+TEST(Levels, TogetherTheyUseEveryCellRole) {
+    const std::set<uint8_t> roles = {0x20, 0x5E, 0x38, 0xAE, 0xAF, 0xB0, 0xB1, 0xB2};
+    std::set<uint8_t> used;
+    bool digits = false, flies = false, left = false, right = false;
+    for (const std::string& stage : shippedStages()) {
+        const SceneLines lines = splitScene(stage);
+        for (size_t i = 1; i < POSITIONAL_LINES && i < lines.lines.size(); ++i)
+            for (unsigned char c : lines.lines[i].text) {
+                used.insert(c);
+                digits = digits || (c >= '0' && c <= '9' && c != '8');
+            }
+        for (size_t i = POSITIONAL_LINES; i < lines.lines.size(); ++i) {
+            const std::string& t = lines.lines[i].text;
+            flies = flies || t.rfind("FLY-APPEAR:", 0) == 0;
+            if (t.rfind("SPEED: -", 0) == 0) right = true;
+            else if (t.rfind("SPEED: ", 0) == 0 && t != "SPEED: 0\n") left = true;
+        }
+    }
+    for (uint8_t role : roles) EXPECT_TRUE(used.count(role)) << "byte 0x" << std::hex << int(role) << " unused";
+    EXPECT_TRUE(digits);
+    EXPECT_TRUE(flies);
+    EXPECT_TRUE(left && right) << "lanes should run both ways somewhere";
+}
+
+TEST(Prove, ReportsTheHomeThatCannotBeReached) {
+    // Nothing but water between the bank and the homes.
+    const std::string drowned = "Water\n##^####^####^####^##\n \n \n \n0000000000\nHOMES: 1\nTIME: 20\n";
+    ProveOptions options;
+    options.phases = 2;
+    const Proof proof = proveScene(drowned, options);
+    ASSERT_TRUE(proof.readable);
+    EXPECT_FALSE(proof.proven());
+    ASSERT_EQ(proof.phases.size(), 2u);
+    EXPECT_EQ(proof.phases[0].failure.rfind("home 1 cannot be reached", 0), 0u) << proof.phases[0].failure;
+}
+
+TEST(Prove, SecondHomeBlockedOnceTheOnlyReachableOneIsFilled) {
+    // A still stair of safe cells leads to column 2 only; the home at column 17 sits over water.
+    const std::string scene = "Stair\n##^##############^##\n"
+                              "000                 \n000                 \n000                 \n"
+                              "00000000000000000000\nHOMES: 2\nTIME: 30\n";
+    ProveOptions options;
+    options.phases = 1;
+    const Proof proof = proveScene(scene, options);
+    ASSERT_EQ(proof.phases.size(), 1u);
+    const PhaseRun& run = proof.phases[0];
+    ASSERT_EQ(run.homes.size(), 2u);
+    EXPECT_TRUE(run.homes[0].reached);
+    EXPECT_EQ(run.homes[0].column, 2);
+    EXPECT_EQ(run.homes[0].keys.size(), 21u);   // 17 steps left, then 4 up
+    EXPECT_FALSE(run.homes[1].reached);
+    EXPECT_EQ(run.failure.rfind("home 2 cannot be reached", 0), 0u) << run.failure;
+}

@@ -1,0 +1,139 @@
+// The command-line tool: its exit status and messages, and that no file
+// content makes it or the engine under it fail.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <random>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "tools/scene/check.h"
+#include "tools/scene/prove.h"
+#include "tools/scene/show.h"
+
+using namespace marshdash::scenetool;
+
+namespace {
+
+struct ToolRun {
+    int status;
+    std::string output;   // stdout and stderr together
+};
+
+ToolRun runTool(const std::string& args) {
+    ToolRun run{-1, {}};
+    std::FILE* pipe = popen((std::string(SCENE_TOOL) + " " + args + " 2>&1").c_str(), "r");
+    if (pipe == nullptr) return run;
+    char buffer[512];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) run.output.append(buffer, n);
+    const int raw = pclose(pipe);
+    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    return run;
+}
+
+class ToolFiles : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char dir[] = "/tmp/marshdash-tool-XXXXXX";
+        ASSERT_NE(mkdtemp(dir), nullptr);
+        dir_ = dir;
+    }
+    void TearDown() override {
+        for (const std::string& f : files_) unlink(f.c_str());
+        rmdir(dir_.c_str());
+    }
+    std::string write(const std::string& name, const std::string& bytes) {
+        const std::string path = dir_ + "/" + name;
+        std::FILE* f = std::fopen(path.c_str(), "wb");
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fclose(f);
+        files_.push_back(path);
+        return path;
+    }
+    std::string dir_;
+    std::vector<std::string> files_;
+};
+
+const std::string GOOD = "Good\n##^#################\n"
+                         "000                 \n000                 \n000                 \n"
+                         "00000000000000000000\nHOMES: 1\nTIME: 30\n";
+
+}  // namespace
+
+TEST_F(ToolFiles, ExitStatusAndMessages) {
+    const std::string good = write("good.txt", GOOD);
+    const std::string bad = write("bad.txt", "Bad\n^^\n");
+    const std::string missing = dir_ + "/missing.txt";
+    struct Case {
+        std::string args;
+        int status;
+        std::string fragment;
+    };
+    const Case cases[] = {
+        {"check " + good, 0, good + ": ok"},
+        {"check " + bad, 1, bad + ":2: home row has 2 cells"},
+        {"check " + missing, 2, missing + ": cannot open"},
+        {"prove " + good, 0, "home 1: column 2, shortest 21 ticks"},
+        {"prove --phases 1 " + bad, 1, "NOT proven"},
+        {"show --frames 2 " + good, 0, "|00000000000000000000|"},
+        {"show " + missing, 2, "cannot open"},
+        {"frobnicate " + good, 2, "usage"},
+        {"check", 2, "usage"},
+        {"prove --phases zero " + good, 2, "usage"},
+    };
+    for (const Case& c : cases) {
+        const ToolRun run = runTool(c.args);
+        EXPECT_EQ(run.status, c.status) << c.args << "\n" << run.output;
+        EXPECT_NE(run.output.find(c.fragment), std::string::npos) << c.args << "\n" << run.output;
+    }
+}
+
+TEST(SceneTool, ShowDrawsTwentyGlyphsPerRow) {
+    ShowOptions options;
+    options.frames = 3;
+    int frames = 0;
+    std::string error;
+    ASSERT_TRUE(showScene(
+        GOOD, options,
+        [&](uint32_t, const FrameRows& rows) {
+            ++frames;
+            ASSERT_EQ(rows.size(), 5u);
+            EXPECT_EQ(rows[0], "##^#################");
+            for (const std::string& row : rows) {
+                size_t glyphs = 0;
+                for (unsigned char c : row) glyphs += (c & 0xC0) != 0x80;
+                EXPECT_EQ(glyphs, 20u);
+            }
+        },
+        error))
+        << error;
+    EXPECT_EQ(frames, 3);
+}
+
+TEST(SceneTool, AnyBytesAreHandled) {
+    // Arbitrary files, some built from scene-like pieces, through every command.
+    std::mt19937 rng(12345);
+    const std::string pieces[] = {"\n", "\r\n", "^", " ", "8", "\xAE", "\xAF", "\xB0", "\xB1", "\xB2",
+                                  "LINE:", "SPEED:", "-", "9", "TIME:2", "HOMES:", "FROG-X:", "\x1A", std::string(1, '\0'),
+                                  "FLY-APPEAR:1", "CROC-EAT:1", "CROC-DIVE:99", "CROC-ABOVE:2", "2147483647"};
+    ProveOptions prove;
+    prove.phases = 1;
+    ShowOptions show;
+    show.frames = 4;
+    for (int i = 0; i < 60; ++i) {
+        std::string file;
+        const int length = static_cast<int>(rng() % 300);
+        for (int k = 0; k < length; ++k) {
+            if (i % 2 == 0) file += static_cast<char>(rng() & 0xFF);
+            else file += pieces[rng() % std::size(pieces)];
+        }
+        checkScene(file);
+        const Proof proof = proveScene(file, prove);
+        EXPECT_TRUE(proof.readable);
+        std::string error;
+        showScene(file, show, [](uint32_t, const FrameRows&) {}, error);
+    }
+}
