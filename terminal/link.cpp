@@ -8,7 +8,6 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-
 namespace marshdash {
 
 const uint8_t FRAME_HEADER[5] = {0x0F, 0x20, 0x0E, 0x02, 0x20};
