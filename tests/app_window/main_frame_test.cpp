@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QStatusBar>
@@ -115,6 +116,19 @@ TEST_F(MainFrameTest, MenusHoldTheirTextsAndCommandIdentifiers) {
             EXPECT_TRUE(actions[i]->shortcut().isEmpty()) << item.text.toStdString();
         }
     }
+}
+
+TEST_F(MainFrameTest, F10OpensTheFileMenu) {
+    open();
+    frame->show();
+    spin(20);
+    frame->gameState().lastKey = 0x26;
+    QKeyEvent f10(QEvent::KeyPress, Qt::Key_F10, Qt::NoModifier);
+    QCoreApplication::sendEvent(frame->playfield(), &f10);
+    spin(20);
+    EXPECT_TRUE(frame->fileMenu()->isVisible());
+    EXPECT_EQ(frame->gameState().lastKey, 0x26);
+    frame->fileMenu()->hide();
 }
 
 TEST_F(MainFrameTest, NewDoesNothing) {
