@@ -46,35 +46,41 @@ TEST(Levels, EnoughStagesEachCopiedNextToTheProgram) {
     }
 }
 
-TEST(Levels, EveryStagePassesCheck) {
-    const std::vector<std::string> stages = shippedStages();
-    for (size_t i = 0; i < stages.size(); ++i) {
-        for (const Problem& p : checkScene(stages[i]))
-            ADD_FAILURE() << "scene" << i + 1 << ".txt:" << p.line << ": " << p.message;
-        EXPECT_GT(splitScene(stages[i]).lines.at(0).text.size(), 1u) << "stage " << i + 1 << " needs a title";
-    }
+std::string stageFile(int n) { return std::string(LEVELS_SOURCE_DIR) + "/scene" + std::to_string(n) + ".txt"; }
+
+class Stage : public ::testing::TestWithParam<int> {};
+
+TEST_P(Stage, PassesCheckAndHasATitle) {
+    const std::string bytes = read(stageFile(GetParam()));
+    for (const Problem& p : checkScene(bytes)) ADD_FAILURE() << "line " << p.line << ": " << p.message;
+    EXPECT_GT(splitScene(bytes).lines.at(0).text.size(), 1u) << "a stage needs a title";
 }
 
-TEST(Levels, EveryStageIsProvenAndItsPathsReplay) {
-    const std::vector<std::string> stages = shippedStages();
-    for (size_t i = 0; i < stages.size(); ++i) {
-        const Proof proof = proveScene(stages[i]);
-        ASSERT_TRUE(proof.readable) << proof.error;
-        EXPECT_TRUE(proof.proven()) << "stage " << i + 1;
-        for (const PhaseRun& run : proof.phases) {
-            EXPECT_TRUE(run.complete) << "stage " << i + 1 << " at clock " << run.startClock << ": " << run.failure;
-            if (!run.complete) continue;
-            // The paths, played one after the other, fill the same homes.
-            std::string keys;
-            std::vector<int> columns;
-            for (const HomeRun& home : run.homes) {
-                keys += home.keys + " ";
-                columns.push_back(home.column);
-            }
-            EXPECT_EQ(replayKeys(stages[i], run.startClock, keys), columns) << "stage " << i + 1;
+TEST_P(Stage, IsProvenAtEveryPhaseAndItsPathsReplay) {
+    const std::string bytes = read(stageFile(GetParam()));
+    const Proof proof = proveScene(bytes);
+    ASSERT_TRUE(proof.readable) << proof.error;
+    EXPECT_TRUE(proof.proven());
+    for (const PhaseRun& run : proof.phases) {
+        EXPECT_TRUE(run.complete) << "at clock " << run.startClock << ": " << run.failure;
+        if (!run.complete) continue;
+        // The paths, played one after the other, fill the same homes.
+        std::string keys;
+        std::vector<int> columns;
+        for (const HomeRun& home : run.homes) {
+            keys += home.keys + " ";
+            columns.push_back(home.column);
         }
+        EXPECT_EQ(replayKeys(bytes, run.startClock, keys), columns) << "at clock " << run.startClock;
     }
+    for (const HomeColumn& c : proof.columns)
+        EXPECT_EQ(c.reachedPhases, static_cast<int>(proof.phases.size())) << "home at column " << c.column;
 }
+
+INSTANTIATE_TEST_SUITE_P(Shipped, Stage, ::testing::Range(1, static_cast<int>(shippedStages().size()) + 1),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return "scene" + std::to_string(info.param);
+                         });
 
 TEST(Levels, TogetherTheyUseEveryCellRole) {
     const std::set<uint8_t> roles = {0x20, 0x5E, 0x38, 0xAE, 0xAF, 0xB0, 0xB1, 0xB2};

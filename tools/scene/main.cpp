@@ -131,6 +131,13 @@ int runProve(const Args& args) {
             std::printf("  home %d: column %d, shortest %zu ticks (%d hops), longest %zu: %s\n", h + 1, best->column,
                         best->keys.size(), best->hops, longest, best->keys.c_str());
         }
+        for (const HomeColumn& c : proof.columns) {
+            if (c.reachedPhases == 0)
+                std::printf("  home at column %d: never reached\n", c.column);
+            else
+                std::printf("  home at column %d: reached at %d of %zu phases, shortest %zu ticks\n", c.column,
+                            c.reachedPhases, proof.phases.size(), c.keys.size());
+        }
         for (size_t i = 0; i < proof.phases.size(); ++i) {
             const PhaseRun& p = proof.phases[i];
             if (!p.complete)

@@ -61,9 +61,10 @@ struct Step {
     int8_t key;
 };
 
-// Ticks until a home is reached, or empty keys when no live frog gets there.
-// g is on the playfield, its next tick due at `firstTick`.
-bool searchHome(const GameState& start, uint32_t firstTick, uint32_t period, std::string& keys,
+// The shortest keys that take a live frog into a free home (the one at
+// `targetColumn`, or any when it is negative). `start` is on the playfield,
+// its next tick due at `firstTick`.
+bool searchHome(const GameState& start, uint32_t firstTick, uint32_t period, int targetColumn, std::string& keys,
                 std::string& why) {
     const int homesBefore = start.homesFilled;
     FixedHost host;
@@ -89,7 +90,9 @@ bool searchHome(const GameState& start, uint32_t firstTick, uint32_t period, std
                     horizon = limitTicks < 1 ? 1 : limitTicks < MAX_SEARCH_TICKS ? static_cast<int>(limitTicks)
                                                                                  : MAX_SEARCH_TICKS;
                 }
-                if (s.gameMode == HOME_REACHED && s.homesFilled > homesBefore) {
+                const bool home = s.gameMode == HOME_REACHED && s.homesFilled > homesBefore;
+                if (home && targetColumn >= 0 && s.frogX != targetColumn) continue;
+                if (home) {
                     keys.assign(1, letterOf(key));
                     for (int at = static_cast<int>(i), layer = step; layer > 0; --layer) {
                         keys.insert(keys.begin(), letterOf(layers[layer][at].key));
@@ -146,7 +149,7 @@ PhaseRun provePhase(const std::string& dir, uint32_t startClock, uint32_t period
         HomeRun result;
         result.home = home;
         std::string why;
-        const bool found = searchHome(*g, host.now + period, period, result.keys, why);
+        const bool found = searchHome(*g, host.now + period, period, -1, result.keys, why);
         if (!found) {
             run.failure = "home " + std::to_string(home) + " cannot be reached: " + why;
             run.homes.push_back(result);
@@ -173,6 +176,29 @@ PhaseRun provePhase(const std::string& dir, uint32_t startClock, uint32_t period
         run.failure = "the stage did not end after its homes were filled";
     }
     return run;
+}
+
+// Each free home of the row on its own, from a fresh start of the game.
+void proveColumns(const std::string& dir, const std::vector<uint32_t>& clocks, uint32_t period, Proof& proof) {
+    FixedHost host;
+    auto g = std::make_unique<GameState>();
+    startGame(*g, host, dir, clocks.front());
+    step(*g, host, period, KEY_NONE);
+    std::vector<int> free;
+    for (int c = 0; c < VISIBLE_COLUMNS; ++c)
+        if (g->displayFrame.cells[0][c] == cell::HOME) free.push_back(c);
+    for (int c : free) {
+        HomeColumn column;
+        column.column = c;
+        for (uint32_t clock : clocks) {
+            startGame(*g, host, dir, clock);
+            std::string keys, why;
+            if (!searchHome(*g, host.now + period, period, c, keys, why)) continue;
+            ++column.reachedPhases;
+            if (column.keys.empty() || keys.size() < column.keys.size()) column.keys = keys;
+        }
+        proof.columns.push_back(column);
+    }
 }
 
 }  // namespace
@@ -204,8 +230,9 @@ Proof proveScene(const std::string& sceneBytes, const ProveOptions& options) {
         step(*g, host, period, KEY_NONE);
         proof.homesNeeded = g->homesNeeded < 1 ? 1 : g->homesNeeded;
     }
-    for (uint32_t clock : clockPhases(options.phases < 1 ? 1 : options.phases))
-        proof.phases.push_back(provePhase(folder.dir(), clock, period));
+    const std::vector<uint32_t> clocks = clockPhases(options.phases < 1 ? 1 : options.phases);
+    for (uint32_t clock : clocks) proof.phases.push_back(provePhase(folder.dir(), clock, period));
+    proveColumns(folder.dir(), clocks, period, proof);
     return proof;
 }
 

@@ -31,11 +31,20 @@ struct PhaseRun {
     std::string failure;
 };
 
+// One free home of the home row, searched for on its own.
+struct HomeColumn {
+    int column = 0;
+    int reachedPhases = 0;   // of the clock phases tried, in how many some path gets there
+    std::string keys;        // the shortest of those paths
+};
+
 struct Proof {
     bool readable = false;
     std::string error;
     int homesNeeded = 0;
     std::vector<PhaseRun> phases;
+    std::vector<HomeColumn> columns;
+    // Every phase filled all the homes needed and ended the stage.
     bool proven() const;
 };
 
