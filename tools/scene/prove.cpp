@@ -107,7 +107,7 @@ bool searchHome(const GameState& start, uint32_t firstTick, uint32_t period, int
             }
         }
         if (next.empty()) {
-            why = "every way dies within " + std::to_string(step + 1) + " ticks";
+            why = "every way dies within " + std::to_string(step + 1) + (step == 0 ? " tick" : " ticks");
             return false;
         }
         current = std::move(next);

@@ -7,6 +7,9 @@
 namespace marshdash::scenetool {
 namespace {
 
+// No scene comes near this: the game reads six lines and short settings.
+constexpr size_t MAX_FILE_BYTES = 16u << 20;
+
 // The file's characters after the text-mode translation.
 std::string translate(const std::string& bytes) {
     std::string out;
@@ -67,11 +70,18 @@ bool readFileBytes(const std::string& path, std::string& bytes, std::string& err
     bytes.clear();
     char buffer[4096];
     size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, n);
+    bool tooLarge = false;
+    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
+        bytes.append(buffer, n);
+        if (bytes.size() > MAX_FILE_BYTES) {
+            tooLarge = true;
+            break;
+        }
+    }
     const bool failed = std::ferror(file) != 0;
     std::fclose(file);
-    if (failed) {
-        error = "cannot read the file";
+    if (failed || tooLarge) {
+        error = failed ? "cannot read the file" : "the file is far too large for a scene";
         return false;
     }
     return true;
