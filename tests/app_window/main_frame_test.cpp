@@ -131,6 +131,23 @@ TEST_F(MainFrameTest, F10OpensTheFileMenu) {
     frame->fileMenu()->hide();
 }
 
+TEST_F(MainFrameTest, AltAloneSelectsTheMenuBar) {
+    open();
+    frame->show();
+    frame->activateWindow();
+    spin(20);
+    frame->gameState().lastKey = 0x26;
+    for (QEvent::Type type : {QEvent::ShortcutOverride, QEvent::KeyPress}) {
+        QKeyEvent alt(type, Qt::Key_Alt, Qt::AltModifier);
+        QCoreApplication::sendEvent(frame->playfield(), &alt);
+    }
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Alt, Qt::NoModifier);
+    QCoreApplication::sendEvent(frame->playfield(), &release);
+    spin(20);
+    EXPECT_EQ(frame->menuBar()->activeAction(), frame->fileMenu()->menuAction());
+    EXPECT_EQ(frame->gameState().lastKey, 0x26);
+}
+
 TEST_F(MainFrameTest, NewDoesNothing) {
     open();
     frame->show();
