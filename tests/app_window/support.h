@@ -93,12 +93,19 @@ struct Listener {
         return bytes;
     }
 
-    // The peer has closed its end.
+    // The peer has closed its end (bytes still on the way are skipped).
     bool peerClosed(int timeoutMs = 2000) {
-        pollfd p{clientFd, POLLIN, 0};
-        if (poll(&p, 1, timeoutMs) <= 0) return false;
-        uint8_t byte;
-        return recv(clientFd, &byte, 1, MSG_PEEK) == 0;
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < timeoutMs) {
+            pollfd p{clientFd, POLLIN, 0};
+            if (poll(&p, 1, 50) <= 0) continue;
+            uint8_t buffer[512];
+            const ssize_t n = recv(clientFd, buffer, sizeof buffer, 0);
+            if (n == 0) return true;
+            if (n < 0) return false;
+        }
+        return false;
     }
 };
 
