@@ -90,7 +90,7 @@ INSTANTIATE_TEST_SUITE_P(All, Cues, ::testing::ValuesIn(CUES), [](const ::testin
 TEST(CueSynth, RendersTheSameBytesEveryTime) {
     char dir[] = "/tmp/marshdash-cues-XXXXXX";
     ASSERT_NE(mkdtemp(dir), nullptr);
-    ASSERT_EQ(std::system((std::string(SYNTH_TOOL) + " " + dir).c_str()), 0);
+    ASSERT_EQ(std::system(("\"" + std::string(SYNTH_TOOL) + "\" " + dir).c_str()), 0);
     for (const CueCase& c : CUES) {
         std::string fresh, built, error;
         const std::string path = std::string(dir) + "/" + c.file;

@@ -24,7 +24,7 @@ struct ToolRun {
 
 ToolRun runTool(const std::string& args) {
     ToolRun run{-1, {}};
-    std::FILE* pipe = popen((std::string(SCENE_TOOL) + " " + args + " 2>&1").c_str(), "r");
+    std::FILE* pipe = popen(("\"" + std::string(SCENE_TOOL) + "\" " + args + " 2>&1").c_str(), "r");
     if (pipe == nullptr) return run;
     char buffer[512];
     size_t n;
