@@ -78,6 +78,7 @@ TEST_F(Game, PlayedThroughEveryHomeToTheAllDoneScreen) {
     EXPECT_EQ(playUntil(PLAYING), 2 + 11);   // two count-up steps, then the first tick past 3 s
     EXPECT_EQ(g.score, 149);
     EXPECT_EQ(g.stage, 1);
+    EXPECT_EQ(g.highScore, 100);   // only the closing screens raise it
 
     // The same scene again, the first home marked; the second home is the last.
     play();

@@ -339,6 +339,13 @@ TEST_F(Flies, FlyReachingPositionZeroEntersAgain) {
     EXPECT_EQ(g.lanes[2].flyPos, 22);
 }
 
+TEST_F(Flies, FlyPastTheLeftEdgeDriftsOn) {
+    g.lanes[2].speed = 100;
+    g.lanes[2].flyPos = -3;
+    step(100);
+    EXPECT_EQ(g.lanes[2].flyPos, -4);
+}
+
 TEST_F(Flies, NoFliesWithoutAPeriod) {
     for (int32_t period : {0, -20000}) {
         SetUp();

@@ -38,7 +38,7 @@ protected:
     FakeHost host;
 
     // Starts over and plays the tick that loads `scene`.
-    void start(const std::string& scene) {
+    void load(const std::string& scene, uint32_t stepPerRead = 0) {
         g = GameState{};
         dir.useFor(g);
         g.gameMode = PLAYING;
@@ -46,9 +46,15 @@ protected:
         g.lives = 3;
         dir.writeScene(1, scene);
         host.clock = LOAD_TIME;
-        host.stepPerRead = 0;
+        host.stepPerRead = stepPerRead;
+        host.clockReads = 0;
+        host.sounds.clear();
         playingTick(g, host);
         ASSERT_EQ(g.sceneLoaded, 1);
+    }
+    // As load, then forgets the loading tick's sounds.
+    void start(const std::string& scene) {
+        load(scene);
         host.sounds.clear();
     }
     void step(uint32_t now, int8_t key = 0) {
@@ -66,17 +72,11 @@ protected:
 };
 
 TEST_F(Playing, LoadingTickStartsTheAttempt) {
-    dir.useFor(g);
-    g.gameMode = PLAYING;
-    g.stage = 1;
-    dir.writeScene(1, sceneText(SAFE_ROW, {"abc", DIGITS, DIGITS, DIGITS}, {"TIME: 30"}));
-    host.clock = 5001;
-    host.stepPerRead = 1;
-    playingTick(g, host);
+    load(sceneText(SAFE_ROW, {"abc", DIGITS, DIGITS, DIGITS}, {"TIME: 30"}), 1);
     // Readings: the tick's own, the fly seed's, the scene's start, and the fresh one at the end.
     EXPECT_EQ(host.clockReads, 4);
-    EXPECT_EQ(g.sceneStartTick, 5003u);
-    EXPECT_EQ(g.stateTick, 5004u);
+    EXPECT_EQ(g.sceneStartTick, LOAD_TIME + 2);
+    EXPECT_EQ(g.stateTick, LOAD_TIME + 3);
     EXPECT_EQ(g.frogState, FROG_ALIVE);
     EXPECT_EQ(g.gameMode, PLAYING);
     EXPECT_EQ(rowText(g, 0), SAFE_ROW);
@@ -316,14 +316,11 @@ TEST_F(Playing, ReachingAHomeScoresItsPoints) {
         {3, 2, 30, 2500, 10, 238},
         {0, 0, 30, 0, 0, 130},
         {-1, 0, 30, 0, 0, 130},
-        {2, 0, 0, 0, 0, 100},       // the time shown from row 1 runs out on the same tick: see below
         {2, 0, INT32_MAX, 0, 5, INT32_MAX},
-        {1, 0, 30, 45000, 0, 200},
     };
     for (const Case& c : cases) {
         start(sceneText("0^0^0^0^0^0^0^0^0^0^", {DIGITS, DIGITS, DIGITS, DIGITS},
                         {"TIME: " + std::to_string(c.time), "HOMES: " + std::to_string(c.homesNeeded), frogAt(5, 1)}));
-        if (c.time <= 0 || c.elapsed >= int64_t{c.time} * 1000) continue;   // out of time before the hop
         g.homesFilled = c.homesFilled;
         g.homeColumns[0] = 1;
         g.homeColumns[1] = 3;
@@ -396,6 +393,19 @@ TEST_F(Playing, BonusTextShowsOnOddBlinksForSixTicks) {
     }
 }
 
+TEST_F(Playing, BonusTextStopsWhenTheFrogDies) {
+    start(safeScene({frogAt(10, 3)}));
+    g.frogState = FROG_SQUASHED;
+    g.stateTick = 40000;
+    g.flyBonus = 250;
+    g.bonusTicks = 3;
+    g.bonusRow = 1;
+    g.bonusCol = 0;
+    step(40401);
+    EXPECT_EQ(rowText(g, 1).substr(0, 3), "012");
+    EXPECT_EQ(g.bonusTicks, 3);
+}
+
 TEST_F(Playing, BonusDigitsAreSafeToLandOn) {
     for (bool odd : {true, false}) {
         start(sceneText("XXXXXXXXXXXXXXXXXXXX", {DIGITS, DIGITS, DIGITS, DIGITS}, {"TIME: 99", frogAt(1, 1)}));
@@ -435,7 +445,7 @@ TEST_F(Playing, DeathAnimationsRunFourFramesThenTheDiedScreen) {
         EXPECT_EQ(g.gameMode, c.frame >= 4 ? DIED : PLAYING);
         EXPECT_EQ(g.stateTick, c.frame >= 4 ? now + 1 : 30000u);
         EXPECT_TRUE(host.sounds.empty());
-        EXPECT_NE(rowText(g, 4).substr(18), "99");   // no time while dead
+        EXPECT_EQ(rowText(g, 4).substr(18), "89");   // no time while dead
     }
 }
 
@@ -480,28 +490,26 @@ TEST_F(Playing, EffectsPauseWhileTheFrogIsDead) {
     EXPECT_EQ(rowText(g, 2), std::string(20, '8'));
 }
 
+TEST_F(Playing, DivingHeadsDoNotSnap) {
+    // Lane 0 dives and snaps at once: the dive comes first and leaves no head to animate.
+    start(sceneText(SAFE_ROW, {"\xAE\xAF", DIGITS, DIGITS, DIGITS},
+                    {"TIME: 99", frogAt(5, 3), "SPEED: 1000000", "CROC-ABOVE: 10000", "CROC-DIVE: 5000",
+                     "CROC-EAT: 10000"}));
+    placeFrog(5, 3, 20000);
+    step(quiet(30100));   // jaws phase about 100, dive phase about 1334
+    EXPECT_EQ(rowText(g, 1), std::string(20, ' '));
+}
+
 TEST_F(Playing, StartOutsideThePlayfieldIsSquashedSilently) {
-    for (const std::string x : {"25", "-3", "2147483647", "-99999999999"}) {
-        start(safeScene({"FROG-X: " + x, "FROG-Y: 2"}));
+    for (const char* x : {"25", "-3", "2147483647", "-99999999999"}) {
+        load(safeScene({std::string("FROG-X: ") + x, "FROG-Y: 2"}));
         const int edge = x[0] == '-' ? 0 : 19;
         EXPECT_EQ(g.frogX, edge) << x;
         EXPECT_EQ(g.frogY, 2);
         EXPECT_EQ(g.frogState, FROG_SQUASHED);
         EXPECT_EQ(cellAt(g, 2, edge), 0x94) << "drawn at the edge on the loading tick";
-        EXPECT_TRUE(host.sounds.empty());   // cleared by start(); check the loading tick's own
+        EXPECT_TRUE(host.sounds.empty()) << "the frog was not alive when the tick began";
     }
-    // The loading tick itself asks for no sound.
-    dir.useFor(g);
-    g = GameState{};
-    dir.useFor(g);
-    g.gameMode = PLAYING;
-    g.stage = 1;
-    dir.writeScene(1, safeScene({"FROG-X: 25"}));
-    host.sounds.clear();
-    host.clock = LOAD_TIME;
-    playingTick(g, host);
-    EXPECT_EQ(g.frogState, FROG_SQUASHED);
-    EXPECT_TRUE(host.sounds.empty());
 }
 
 TEST_F(Playing, WaitingAtTheStartThenHoppingRunsOutOfTime) {
