@@ -124,6 +124,32 @@ TEST_F(Game, PlayedThroughEveryHomeToTheAllDoneScreen) {
     EXPECT_EQ(host.sounds, expected);
 }
 
+TEST_F(Game, FlyEatenAndALaneRiddenOnTheWayHome) {
+    // Row 3 always has a fly in column 0; row 2 carries the frog to the right.
+    dir.writeScene(1, sceneText("^^^^^^^^^^^^^^^^^^^^", {DIGITS, DIGITS, "\xB2", DIGITS},
+                                {"TIME: 30", "HOMES: 1", "FROG-X: 0", "FLY-BONUS: 50", "LINE: 3", "FLY-APPEAR: 8000",
+                                 "LINE: 2", "SPEED: -300"}));
+    play(0x5A);
+    play();   // loads the scene
+    play(UP);
+    EXPECT_EQ(g.pendingPoints, 50);
+    EXPECT_EQ(g.bonusTicks, 6);
+    play(UP);
+    EXPECT_EQ(g.frogX, 0);
+    play(UP);   // rides one column right before the hop
+    EXPECT_EQ(g.frogX, 1);
+    EXPECT_EQ(g.frogY, 1);
+    play(UP);
+    EXPECT_EQ(g.gameMode, HOME_REACHED);
+    EXPECT_EQ(g.pendingPoints, 50 + 29 + 200);
+    EXPECT_EQ(g.homeColumns[0], 1);
+    playUntil(ALL_DONE);
+    EXPECT_EQ(g.score, 279);
+    playUntil(ATTRACT);
+    EXPECT_EQ(g.highScore, 279);
+    EXPECT_EQ(host.sounds, (Sounds{"hop.wav", "gribit.wav", "hop.wav", "hop.wav", "hop.wav", "home.wav", "start.wav"}));
+}
+
 TEST_F(Game, LivesLostDownToTheGameOverScreen) {
     dir.writeScene(1, sceneText("^^^^^^^^^^^^^^^^^^^^", {DIGITS, DIGITS, " ", DIGITS}, {"TIME: 50", "FROG-X: 4"}));
     g.highScore = 100;
