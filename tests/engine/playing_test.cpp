@@ -211,25 +211,25 @@ TEST_F(Playing, FrogRidesWithItsLane) {
         uint32_t elapsed;  // since the scene's start
         int8_t key;
         int expectX, expectY;
+        bool hop;
         FrogState state;
     };
     const Case cases[] = {
-        {10, 2, 100, 300, 0, 7, 2, FROG_ALIVE},
-        {10, 2, -100, 300, 0, 13, 2, FROG_ALIVE},
-        {10, 4, 100, 300, 0, 7, 4, FROG_ALIVE},
-        {10, 2, 100, 300, UP, 7, 1, FROG_ALIVE},    // rides its own lane before hopping
-        {10, 2, 100, 300, DOWN, 7, 3, FROG_ALIVE},
-        {1, 2, 100, 300, 0, 0, 2, FROG_SQUASHED},   // carried off the left edge
-        {0, 2, 100, 100, RIGHT, 0, 2, FROG_ALIVE},  // carried to -1, steps back on
-        {0, 2, 100, 100, LEFT, 0, 2, FROG_SQUASHED},
-        {19, 2, -100, 100, 0, 19, 2, FROG_SQUASHED},
-        {19, 2, -100, 100, LEFT, 19, 2, FROG_ALIVE},
-        {19, 2, -100, 100, RIGHT, 19, 2, FROG_SQUASHED},
-        {5, 2, 1, 0x7FFFFFF0, 0, 0, 2, FROG_SQUASHED},   // a jump far beyond the edge
+        {10, 2, 100, 300, 0, 7, 2, false, FROG_ALIVE},
+        {10, 2, -100, 300, 0, 13, 2, false, FROG_ALIVE},
+        {10, 4, 100, 300, 0, 7, 4, false, FROG_ALIVE},
+        {10, 2, 100, 300, UP, 7, 1, true, FROG_ALIVE},    // rides its own lane before hopping
+        {10, 2, 100, 300, DOWN, 7, 3, true, FROG_ALIVE},
+        {1, 2, 100, 300, 0, 0, 2, false, FROG_SQUASHED},   // carried off the left edge
+        {0, 2, 100, 100, RIGHT, 0, 2, true, FROG_ALIVE},   // carried to -1, steps back on
+        {0, 2, 100, 100, LEFT, 0, 2, false, FROG_SQUASHED},
+        {19, 2, -100, 100, 0, 19, 2, false, FROG_SQUASHED},
+        {19, 2, -100, 100, LEFT, 19, 2, true, FROG_ALIVE},
+        {19, 2, -100, 100, RIGHT, 19, 2, false, FROG_SQUASHED},
+        {5, 2, 1, 0x7FFFFFF0, 0, 0, 2, false, FROG_SQUASHED},   // a jump far beyond the edge
     };
     for (const Case& c : cases) {
-        const std::string lane = "LINE: " + std::to_string(c.y == 0 ? 1 : c.y);
-        start(safeScene({frogAt(c.x, c.y), lane, "SPEED: " + std::to_string(c.speed)}));
+        start(safeScene({frogAt(c.x, c.y), "LINE: " + std::to_string(c.y), "SPEED: " + std::to_string(c.speed)}));
         const uint32_t now = quiet(g.sceneStartTick + c.elapsed);
         placeFrog(c.x, c.y, now);
         step(now, c.key);
@@ -238,9 +238,8 @@ TEST_F(Playing, FrogRidesWithItsLane) {
         EXPECT_EQ(g.frogX, c.expectX);
         EXPECT_EQ(g.frogY, c.expectY);
         EXPECT_EQ(g.frogState, c.state);
-        const bool hopped = c.key == UP || c.key == DOWN || (c.state == FROG_ALIVE && c.key != 0);
         Sounds expected;
-        if (hopped) expected.push_back("hop.wav");
+        if (c.hop) expected.push_back("hop.wav");
         if (c.state == FROG_SQUASHED) expected.push_back("die.wav");
         EXPECT_EQ(host.sounds, expected);
     }
