@@ -65,7 +65,10 @@ void scrollLanes(GameState& g, uint32_t now) {
         int32_t d = p % length;
         if (d < 0) d += length;
         const char* text = g.laneText[i];
-        for (int c = 0; c < VISIBLE_COLUMNS; ++c) row[c] = static_cast<uint8_t>(text[(d + c) % length]);
+        for (int c = 0; c < VISIBLE_COLUMNS; ++c) {
+            row[c] = static_cast<uint8_t>(text[d]);
+            if (++d == length) d = 0;
+        }
     }
 }
 
