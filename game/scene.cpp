@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "game/arith.h"
 
@@ -142,7 +144,12 @@ void loadScene(GameState& g, Host& host) {
                                ? std::snprintf(path, sizeof path, "%sscene%ld.txt", g.programDir,
                                                static_cast<long>(g.stage))
                                : -1;
-    std::FILE* file = pathLength >= 0 && pathLength < PATH_SIZE ? std::fopen(path, "rb") : nullptr;
+    // Only a regular file is a scene: a directory or device would load empty,
+    // and a pipe or endless device would hold the game in the open or the read.
+    std::error_code statusError;
+    const bool regular = pathLength >= 0 && pathLength < PATH_SIZE &&
+                         std::filesystem::is_regular_file(std::filesystem::status(path, statusError));
+    std::FILE* file = regular ? std::fopen(path, "rb") : nullptr;
     if (file == nullptr) {
         g.gameMode = ALL_DONE;
         return;

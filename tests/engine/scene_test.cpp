@@ -340,6 +340,27 @@ TEST_F(Scene, PathThatDoesNotFitCountsAsMissing) {
     }
 }
 
+TEST_F(Scene, OnlyARegularFileIsAScene) {
+    // A directory or a device would load as an empty scene, or block or never end.
+    const std::string real = dir.path() + "/real.txt";
+    std::ofstream(real, std::ios::binary) << sceneText(HOME_ROW, LANES, {"TIME: 9"});
+    std::filesystem::create_directory(dir.path() + "/scene1.txt");
+    std::filesystem::create_symlink("/dev/null", dir.path() + "/scene2.txt");
+    std::filesystem::create_symlink(real, dir.path() + "/scene3.txt");
+    struct Case {
+        int32_t stage;
+        bool loads;
+    };
+    for (const Case& c : {Case{1, false}, Case{2, false}, Case{3, true}}) {
+        g.gameMode = PLAYING;
+        g.stage = c.stage;
+        loadScene(g, host);
+        EXPECT_EQ(g.gameMode, c.loads ? PLAYING : ALL_DONE) << "stage " << c.stage;
+        EXPECT_EQ(g.sceneLoaded, c.loads ? 1 : 0) << "stage " << c.stage;
+        EXPECT_EQ(g.timeLimit, c.loads ? 9 : 0) << "stage " << c.stage;
+    }
+}
+
 TEST_F(Scene, UnterminatedProgramDirCountsAsMissing) {
     std::memset(g.programDir, 'd', sizeof g.programDir);
     loadScene(g, host);
