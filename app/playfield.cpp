@@ -31,12 +31,9 @@ void Playfield::step() {
     update();
 }
 
-void Playfield::timerEvent(QTimerEvent* event) {
-    if (event->timerId() == timer.timerId()) {
-        step();
-    } else {
-        QWidget::timerEvent(event);
-    }
+void Playfield::timerEvent(QTimerEvent*) {
+    // Every timer event is a tick; its identifier is not looked at.
+    step();
 }
 
 void Playfield::keyPressEvent(QKeyEvent* event) {

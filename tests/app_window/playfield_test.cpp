@@ -4,6 +4,7 @@
 
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QTimerEvent>
 #include <QVBoxLayout>
 #include <cstring>
 #include <initializer_list>
@@ -106,6 +107,14 @@ TEST_F(PlayfieldTest, TimerRunsTheGame) {
     field->startTicking(10);
     spin(200);
     EXPECT_NE(game->gameMode, ATTRACT);   // the attract tick took the key
+    EXPECT_EQ(game->lastKey, 0);
+}
+
+TEST_F(PlayfieldTest, ATimerEventOfAnyIdentifierIsATick) {
+    game->lastKey = 0x20;
+    QTimerEvent other(12345);
+    QCoreApplication::sendEvent(field.get(), &other);
+    EXPECT_NE(game->gameMode, ATTRACT);
     EXPECT_EQ(game->lastKey, 0);
 }
 
