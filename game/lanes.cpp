@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "game/arith.h"
+#include "game/text.h"
 
 namespace marshdash {
 namespace {
@@ -19,7 +20,7 @@ constexpr int32_t FLY_ENTRY_LEFT = 23;
 
 // The lane's cells: its text less the final byte, the line end.
 int32_t laneLength(const GameState& g, int lane) {
-    return static_cast<int32_t>(strnlen(g.laneText[lane], LANE_TEXT_SIZE)) - 1;
+    return static_cast<int32_t>(boundedLength(g.laneText[lane], LANE_TEXT_SIZE)) - 1;
 }
 
 uint8_t* laneRow(GameState& g, int lane) { return g.displayFrame.cells[lane + 1]; }

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "game/arith.h"
+#include "game/text.h"
 
 namespace marshdash {
 namespace {
@@ -139,7 +140,7 @@ void loadScene(GameState& g, Host& host) {
 
     // A path that does not fit is never cut short and opened: it counts as missing.
     char path[PATH_SIZE];
-    const size_t dirLength = strnlen(g.programDir, sizeof g.programDir);
+    const size_t dirLength = boundedLength(g.programDir, sizeof g.programDir);
     const int pathLength = dirLength < sizeof g.programDir
                                ? std::snprintf(path, sizeof path, "%sscene%ld.txt", g.programDir,
                                                static_cast<long>(g.stage))
