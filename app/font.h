@@ -34,7 +34,7 @@ private:
     QImage glyphs;
 };
 
-// Unpacks a PSF1 font with 256 glyphs of 8 x `height` (height 1..32) into
+// Unpacks a PSF1 font with 256 glyphs of 8 x `height` (height 1..16) into
 // `rows`: 256 * height bytes, one per glyph row, bit 7 the leftmost pixel.
 // Returns the height, or 0 when the bytes are not such a font.
 int parsePsf1(const uint8_t* bytes, size_t size, uint8_t* rows, size_t rowsSize);
