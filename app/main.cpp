@@ -1,27 +1,18 @@
 // Marshdash: the game in one window, mirrored to the LED sign.
 
 #include <QApplication>
-#include <cstdlib>
+#include <cstdio>
 #include <string>
 
+#include "app/display.h"
 #include "app/host.h"
 #include "app/main_frame.h"
 
-namespace {
-
-// Qt aborts when it finds no display; without one no window can be made.
-bool displayAvailable() {
-    const char* platform = std::getenv("QT_QPA_PLATFORM");
-    const char* x11 = std::getenv("DISPLAY");
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    return (platform != nullptr && *platform != '\0') || (x11 != nullptr && *x11 != '\0') ||
-           (wayland != nullptr && *wayland != '\0');
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
-    if (!displayAvailable()) return 0;
+    if (!marshdash::displayReachable()) {
+        std::fputs("marshdash: no display to open the window on\n", stderr);
+        return 0;   // no window could be made
+    }
     QApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(false);
 

@@ -2,10 +2,14 @@
 # the settings and the sound cues.
 find_package(Qt6 COMPONENTS Widgets REQUIRED)
 find_package(ZLIB REQUIRED)
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(XCB REQUIRED IMPORTED_TARGET xcb)
 
 add_library(marshdash_window STATIC
     ${CMAKE_CURRENT_SOURCE_DIR}/about.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/about.h
+    ${CMAKE_CURRENT_SOURCE_DIR}/display.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/display.h
     ${CMAKE_CURRENT_SOURCE_DIR}/font.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/font.h
     ${CMAKE_CURRENT_SOURCE_DIR}/host.cpp
@@ -22,7 +26,7 @@ add_library(marshdash_window STATIC
 set_target_properties(marshdash_window PROPERTIES AUTOMOC ON)
 target_include_directories(marshdash_window PUBLIC ${CMAKE_SOURCE_DIR})
 target_link_libraries(marshdash_window PUBLIC
-    Qt6::Widgets ZLIB::ZLIB
+    Qt6::Widgets ZLIB::ZLIB PkgConfig::XCB
     marshdash_game marshdash_terminal marshdash_settings marshdash_sound marshdash_cp437)
 
 add_executable(marshdash ${CMAKE_CURRENT_SOURCE_DIR}/main.cpp)
