@@ -14,13 +14,6 @@ namespace marshdash {
 
 namespace {
 
-// Zeroed, as every field of the game starts.
-std::unique_ptr<GameState> zeroedGame() {
-    auto game = std::make_unique<GameState>();
-    *game = GameState{};
-    return game;
-}
-
 QAction* addCommand(QMenu* menu, const char* text, int id) {
     QAction* action = menu->addAction(QString::fromLatin1(text));
     action->setData(id);
@@ -29,7 +22,8 @@ QAction* addCommand(QMenu* menu, const char* text, int id) {
 
 }  // namespace
 
-MainFrame::MainFrame(const char* programPath) : game(zeroedGame()), host(*game) {
+// make_unique value-initialises: every field of the game starts at zero.
+MainFrame::MainFrame(const char* programPath) : game(std::make_unique<GameState>()), host(*game) {
     setWindowTitle(QStringLiteral("Marshdash"));
     setWindowIcon(programIcon());
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "app/profile.h"
+#include "game/path.h"
 
 namespace marshdash {
 
@@ -13,9 +14,7 @@ constexpr char DEFAULT_ADDRESS[] = "127.0.0.1";   // the sign simulator on this 
 
 // programDir followed by "Settings.ini"; false when it does not fit.
 bool settingsPath(const GameState& game, char (&path)[PATH_SIZE]) {
-    if (strnlen(game.programDir, sizeof game.programDir) >= sizeof game.programDir) return false;
-    const int length = std::snprintf(path, sizeof path, "%sSettings.ini", game.programDir);
-    return length >= 0 && length < PATH_SIZE;
+    return programDirPath(game.programDir, "Settings.ini", path);
 }
 
 void setProgramDir(GameState& game, const char* programPath) {

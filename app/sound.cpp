@@ -7,7 +7,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "game/state.h"
+#include "game/path.h"
 
 namespace marshdash {
 
@@ -78,8 +78,7 @@ void SoundPlayer::playCue(const char* programDir, const char* cueFile) {
     if (!programDir || !cueFile) return;
 
     char path[PATH_SIZE];
-    const int length = std::snprintf(path, sizeof path, "%s%s", programDir, cueFile);
-    if (length < 0 || length >= PATH_SIZE) return;
+    if (!programDirPath(programDir, cueFile, path)) return;
 
     SDL_AudioSpec wav;
     Uint8* samples = nullptr;

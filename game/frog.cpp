@@ -74,19 +74,6 @@ uint8_t aliveGlyph(uint32_t now, uint32_t stateTick) {
     return glyph;
 }
 
-void drawHomeRow(GameState& g) {
-    uint8_t* row = g.displayFrame.cells[0];
-    bool ended = false;
-    for (int c = 0; c < VISIBLE_COLUMNS; ++c) {
-        if (!ended && g.homeRowText[c] == '\0') ended = true;
-        row[c] = ended ? 0x00 : static_cast<uint8_t>(g.homeRowText[c]);
-    }
-    const int32_t filled = g.homesFilled < MAX_HOMES ? g.homesFilled : MAX_HOMES;
-    for (int32_t i = 0; i < filled; ++i) {
-        const int32_t col = g.homeColumns[i];
-        if (col >= 0 && col < VISIBLE_COLUMNS) row[col] = cell::FROG;
-    }
-}
 
 void applyKey(GameState& g, Host& host, uint8_t& frogGlyph) {
     switch (g.lastKey) {
@@ -157,6 +144,20 @@ void collide(GameState& g, Host& host, int32_t remainingTime, uint8_t& frogGlyph
 }
 
 }  // namespace
+
+void drawHomeRow(GameState& g) {
+    uint8_t* row = g.displayFrame.cells[0];
+    bool ended = false;
+    for (int c = 0; c < VISIBLE_COLUMNS; ++c) {
+        if (!ended && g.homeRowText[c] == '\0') ended = true;
+        row[c] = ended ? 0x00 : static_cast<uint8_t>(g.homeRowText[c]);
+    }
+    const int32_t filled = g.homesFilled < MAX_HOMES ? g.homesFilled : MAX_HOMES;
+    for (int32_t i = 0; i < filled; ++i) {
+        const int32_t col = g.homeColumns[i];
+        if (col >= 0 && col < VISIBLE_COLUMNS) row[col] = cell::FROG;
+    }
+}
 
 void playingTick(GameState& g, Host& host) {
     const uint32_t now = host.tickCount();

@@ -8,4 +8,8 @@ namespace marshdash {
 
 void playingTick(GameState&, Host&);
 
+// Row 0: the first 20 bytes of the home row text, zero bytes after its end,
+// and the frog marker on every filled home.
+void drawHomeRow(GameState&);
+
 }  // namespace marshdash

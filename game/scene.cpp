@@ -6,15 +6,11 @@
 #include <system_error>
 
 #include "game/arith.h"
-#include "game/text.h"
+#include "game/path.h"
 
 namespace marshdash {
 namespace {
 
-constexpr int TITLE_LIMIT = 99;
-constexpr int HOME_ROW_LIMIT = 119;
-constexpr int LANE_LIMIT = 1023;
-constexpr int SETTING_LIMIT = 199;
 constexpr int32_t DEFAULT_FROG_X = 19;
 constexpr int32_t DEFAULT_FROG_Y = 4;
 
@@ -138,18 +134,15 @@ void loadScene(GameState& g, Host& host) {
     g.frogX = DEFAULT_FROG_X;
     g.frogY = DEFAULT_FROG_Y;
 
-    // A path that does not fit is never cut short and opened: it counts as missing.
+    // A path that does not fit counts as missing.
+    char name[32];
+    std::snprintf(name, sizeof name, "scene%ld.txt", static_cast<long>(g.stage));
     char path[PATH_SIZE];
-    const size_t dirLength = boundedLength(g.programDir, sizeof g.programDir);
-    const int pathLength = dirLength < sizeof g.programDir
-                               ? std::snprintf(path, sizeof path, "%sscene%ld.txt", g.programDir,
-                                               static_cast<long>(g.stage))
-                               : -1;
+    const bool fits = programDirPath(g.programDir, name, path);
     // Only a regular file is a scene: a directory or device would load empty,
     // and a pipe or endless device would hold the game in the open or the read.
     std::error_code statusError;
-    const bool regular = pathLength >= 0 && pathLength < PATH_SIZE &&
-                         std::filesystem::is_regular_file(std::filesystem::status(path, statusError));
+    const bool regular = fits && std::filesystem::is_regular_file(std::filesystem::status(path, statusError));
     std::FILE* file = regular ? std::fopen(path, "rb") : nullptr;
     if (file == nullptr) {
         g.gameMode = ALL_DONE;

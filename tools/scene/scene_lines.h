@@ -7,13 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "game/scene.h"
+
 namespace marshdash::scenetool {
 
-// Read limits, the terminating zero included.
-constexpr int TITLE_LIMIT = 99;
-constexpr int HOME_ROW_LIMIT = 119;
-constexpr int LANE_LIMIT = 1023;
-constexpr int SETTING_LIMIT = 199;
 constexpr int POSITIONAL_LINES = 6;   // title, home row, four lanes
 
 struct SceneLine {

@@ -27,12 +27,7 @@ bool showScene(const std::string& sceneBytes, const ShowOptions& options,
     for (int i = 0; i < options.frames; ++i) {
         const uint32_t now = options.startClock + static_cast<uint32_t>(i) * options.tickPeriod;
         clearDisplay(*g);
-        // The home row as the playing tick draws it: zero bytes after a short row.
-        bool ended = false;
-        for (int c = 0; c < VISIBLE_COLUMNS; ++c) {
-            if (g->homeRowText[c] == '\0') ended = true;
-            g->displayFrame.cells[0][c] = ended ? 0 : static_cast<uint8_t>(g->homeRowText[c]);
-        }
+        drawHomeRow(*g);
         scrollLanes(*g, now);
         applyDives(*g, now);
         applyJaws(*g, now);
