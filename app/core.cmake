@@ -3,10 +3,10 @@ add_library(marshdash_settings STATIC
     ${CMAKE_CURRENT_LIST_DIR}/profile.cpp
     ${CMAKE_CURRENT_LIST_DIR}/settings.cpp
 )
-target_include_directories(marshdash_settings PUBLIC ${CMAKE_SOURCE_DIR})
+marshdash_headers(marshdash_settings FILES app/profile.h app/settings.h)
 target_link_libraries(marshdash_settings PUBLIC marshdash_game)
 
 find_package(SDL2 REQUIRED)
 add_library(marshdash_sound STATIC ${CMAKE_CURRENT_LIST_DIR}/sound.cpp)
-target_include_directories(marshdash_sound PUBLIC ${CMAKE_SOURCE_DIR})
+marshdash_headers(marshdash_sound FILES app/sound.h)
 target_link_libraries(marshdash_sound PUBLIC marshdash_game PRIVATE SDL2::SDL2)

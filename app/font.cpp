@@ -9,7 +9,7 @@
 #include <QString>
 #include <cstring>
 
-#include "sign/cp437.h"
+#include "cp437/cp437.h"
 
 namespace marshdash {
 

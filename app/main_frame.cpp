@@ -9,6 +9,7 @@
 #include "app/icon.h"
 #include "app/playfield.h"
 #include "app/settings.h"
+#include "game/cues.h"
 
 namespace marshdash {
 
@@ -22,7 +23,8 @@ QAction* addCommand(QMenu* menu, const char* text, int id) {
 
 }  // namespace
 
-// make_unique value-initialises: every field of the game starts at zero.
+// make_unique value-initialises the game: every field starts at zero, which
+// is the attract screen with no score and no key.
 MainFrame::MainFrame(const char* programPath) : game(std::make_unique<GameState>()), host(*game) {
     setWindowTitle(QStringLiteral("Marshdash"));
     setWindowIcon(programIcon());
@@ -49,14 +51,11 @@ MainFrame::MainFrame(const char* programPath) : game(std::make_unique<GameState>
             [this] { menuBar()->setActiveAction(file->menuAction()); });
     field->startTicking(settings.updateSpeed);
 
-    game->lastKey = 0;
-    game->gameMode = ATTRACT;
-    game->score = 0;
     clearDisplay(*game);
 
     resize(CLIENT_WIDTH, CLIENT_HEIGHT + menuBar()->sizeHint().height());
     field->setFocus();
-    host.playSound("start.wav");
+    host.playSound(cue::START);
 }
 
 MainFrame::~MainFrame() {

@@ -210,7 +210,10 @@ bool replaceFile(const std::string& target, const std::string& data, const struc
 
 bool hasLineBreak(std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos; }
 
-// Names and values that would not read back as written are refused.
+// Names and values that would break the file's structure are refused: line
+// breaks anywhere, ']' in a section name, '=' in a key, a key that reads as
+// a comment or a header. Blanks around a value are written as given and read
+// back trimmed, as the Windows functions do.
 bool writable(std::string_view section, std::string_view key, std::string_view value) {
     if (hasLineBreak(section) || hasLineBreak(key) || hasLineBreak(value)) return false;
     if (section.find(']') != std::string_view::npos) return false;

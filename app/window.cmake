@@ -24,10 +24,11 @@ add_library(marshdash_window STATIC
     ${CMAKE_CURRENT_SOURCE_DIR}/playfield.h
 )
 set_target_properties(marshdash_window PROPERTIES AUTOMOC ON)
-target_include_directories(marshdash_window PUBLIC ${CMAKE_SOURCE_DIR})
+marshdash_headers(marshdash_window FILES
+    app/about.h app/display.h app/font.h app/host.h app/icon.h app/keys.h app/main_frame.h app/playfield.h)
 target_link_libraries(marshdash_window PUBLIC
-    Qt6::Widgets ZLIB::ZLIB PkgConfig::XCB
-    marshdash_game marshdash_terminal marshdash_settings marshdash_sound marshdash_cp437)
+    Qt6::Widgets marshdash_game marshdash_terminal marshdash_settings marshdash_sound
+    PRIVATE ZLIB::ZLIB PkgConfig::XCB marshdash_cp437)
 
 add_executable(marshdash ${CMAKE_CURRENT_SOURCE_DIR}/main.cpp)
 target_link_libraries(marshdash PRIVATE marshdash_window)

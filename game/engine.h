@@ -1,6 +1,7 @@
 #pragma once
 // The whole game engine.
 
+#include "cues.h"
 #include "flow.h"
 #include "frog.h"
 #include "host.h"

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "game/arith.h"
+#include "game/cues.h"
 #include "game/frog.h"
 #include "game/text.h"
 
@@ -17,7 +18,9 @@ constexpr uint32_t HOME_REACHED_WAIT = 3000;
 constexpr uint32_t GAME_OVER_WAIT = 5000;
 constexpr uint32_t ALL_DONE_WAIT = 5000;
 
-// Return, space, and the codes 0x41..0x5A and 0x61..0x7A.
+// Virtual-key codes: Return 0x0D, space 0x20, the letters 0x41..0x5A, and
+// 0x61..0x7A, which are not lower-case letters but keypad 1..9 and its
+// operators (0x61..0x6F) and F1 to F11 (0x70..0x7A).
 bool isStartKey(int8_t lastKey) {
     const uint8_t key = static_cast<uint8_t>(lastKey);
     return key == 0x0D || key == 0x20 || (key >= 0x41 && key <= 0x5A) || (key >= 0x61 && key <= 0x7A);
@@ -67,7 +70,7 @@ void gameOverTick(GameState& g, Host& host) {
     putNumberLine(g, 3, " HIGHSCORE: %lld       ", g.highScore);
     if (now - g.stateTick > GAME_OVER_WAIT || g.lastKey != 0) {
         resetScene(g);
-        host.playSound("start.wav");
+        host.playSound(cue::START);
         g.gameMode = ATTRACT;
     }
     g.lastKey = 0;
@@ -78,7 +81,7 @@ void diedTick(GameState& g, Host& host) {
     clearDisplay(g);
     if (g.lives <= 1) {
         g.gameMode = GAME_OVER;
-        host.playSound("gameover.wav");
+        host.playSound(cue::GAMEOVER);
         g.lastKey = 0;
         return;
     }
@@ -125,7 +128,7 @@ void allDoneTick(GameState& g, Host& host) {
     countUpPoints(g, now);
     if (g.pendingPoints == 0 && now - g.stateTick > ALL_DONE_WAIT) {
         resetScene(g);
-        host.playSound("start.wav");
+        host.playSound(cue::START);
         g.gameMode = ATTRACT;
     }
     g.lastKey = 0;

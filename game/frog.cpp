@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "game/arith.h"
+#include "game/cues.h"
 #include "game/lanes.h"
 #include "game/scene.h"
 #include "game/text.h"
@@ -79,26 +80,26 @@ void applyKey(GameState& g, Host& host, uint8_t& frogGlyph) {
     switch (g.lastKey) {
     case KEY_LEFT:
         if (g.frogX > 0) {
-            host.playSound("hop.wav");
+            host.playSound(cue::HOP);
             g.frogX -= 1;
         }
         break;
     case KEY_UP:
         if (g.frogY > 0) {
-            host.playSound("hop.wav");
+            host.playSound(cue::HOP);
             g.frogY -= 1;
         }
         frogGlyph = cell::FROG_UP;
         break;
     case KEY_RIGHT:
         if (g.frogX < LAST_COLUMN) {
-            host.playSound("hop.wav");
+            host.playSound(cue::HOP);
             g.frogX += 1;
         }
         break;
     case KEY_DOWN:
         if (g.frogY < START_ROW) {
-            host.playSound("hop.wav");
+            host.playSound(cue::HOP);
             g.frogY += 1;
         }
         frogGlyph = cell::FROG_DOWN;
@@ -138,7 +139,7 @@ void collide(GameState& g, Host& host, int32_t remainingTime, uint8_t& frogGlyph
         g.pendingPoints = saturatingAdd(g.pendingPoints, g.flyBonus);
         g.bonusCol = g.frogX - 1 < 0 ? 0 : g.frogX - 1;
         g.bonusRow = g.frogY - 1 < 0 ? 0 : g.frogY - 1;
-        host.playSound("gribit.wav");
+        host.playSound(cue::GRIBIT);
         break;
     }
 }
@@ -213,8 +214,8 @@ void playingTick(GameState& g, Host& host) {
     }
 
     if (g.frogState != entryFrogState || g.gameMode != entryGameMode) g.stateTick = host.tickCount();
-    if (entryFrogState == FROG_ALIVE && isDying(g.frogState)) host.playSound("die.wav");
-    if (g.gameMode != entryGameMode && g.gameMode == HOME_REACHED) host.playSound("home.wav");
+    if (entryFrogState == FROG_ALIVE && isDying(g.frogState)) host.playSound(cue::DIE);
+    if (g.gameMode != entryGameMode && g.gameMode == HOME_REACHED) host.playSound(cue::HOME);
 
     if (frogGlyph != NOT_DRAWN && g.frogY >= 0 && g.frogY < FRAME_ROWS)
         g.displayFrame.cells[g.frogY][g.frogX] = frogGlyph;

@@ -16,7 +16,7 @@
 #include <cstring>
 #include <string>
 
-#include "sign/cp437.h"
+#include "cp437/cp437.h"
 #include "sign/packet_reader.h"
 
 namespace {

@@ -16,7 +16,9 @@ constexpr int FRAME_TRAILER_SIZE = 3;
 constexpr int FRAME_CELL_COUNT = FRAME_ROWS * VISIBLE_COLUMNS;
 constexpr int FRAME_PACKET_SIZE = FRAME_HEADER_SIZE + FRAME_CELL_COUNT + FRAME_TRAILER_SIZE;
 
-// How long the link may hold up its caller.
+// Bounds on the link's waits: the connection attempt, and the sends of one
+// frame. Looking up a host name (anything but a dotted address) comes before
+// the attempt and has no bound of its own: the resolver's timeouts apply.
 constexpr std::chrono::milliseconds CONNECT_BUDGET{3000};
 constexpr std::chrono::milliseconds FRAME_SEND_BUDGET{250};
 

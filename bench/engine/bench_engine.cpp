@@ -2,7 +2,8 @@
 //
 // Every allocation in the process is counted: the global operator new family,
 // and (outside sanitizer builds, which own malloc themselves) the C allocator.
-// The benchmarks report allocations per iteration; a tick must make none.
+// The benchmarks report allocations per iteration, for reading, not checking:
+// a tick is meant to make none, and nothing here fails when one does.
 
 #include <benchmark/benchmark.h>
 

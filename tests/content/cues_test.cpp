@@ -5,9 +5,11 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 #include <unistd.h>
 
+#include "game/cues.h"
 #include "tools/scene/scene_lines.h"
 
 using marshdash::scenetool::readFileBytes;
@@ -60,10 +62,12 @@ struct CueCase {
 };
 
 // A hop fits well inside one 300 ms tick; game over is the longest phrase.
+namespace cue = marshdash::cue;
 constexpr CueCase CUES[] = {
-    {"start.wav", 600, 1500}, {"hop.wav", 30, 120},  {"gribit.wav", 200, 500},
-    {"die.wav", 600, 1500},   {"home.wav", 400, 1000}, {"gameover.wav", 1500, 3000},
+    {cue::START, 600, 1500}, {cue::HOP, 30, 120},  {cue::GRIBIT, 200, 500},
+    {cue::DIE, 600, 1500},   {cue::HOME, 400, 1000}, {cue::GAMEOVER, 1500, 3000},
 };
+static_assert(std::size(CUES) == std::size(cue::ALL), "a length for every cue");
 
 void PrintTo(const CueCase& c, std::ostream* os) { *os << c.file; }
 

@@ -143,7 +143,7 @@ TEST_F(Flow, WaitingScreensLeaveStrictlyAfterTheirWait) {
         SCOPED_TRACE(testing::Message() << "mode " << c.mode << " waited " << (c.now - c.stateTick));
         EXPECT_EQ(g.gameMode, c.leaves ? next : c.mode);
         EXPECT_EQ(g.sceneLoaded, c.leaves ? 0 : 1);
-        const std::vector<std::string> leaveSound = next == ATTRACT ? std::vector<std::string>{"start.wav"}
+        const std::vector<std::string> leaveSound = next == ATTRACT ? std::vector<std::string>{cue::START}
                                                                      : std::vector<std::string>{};
         EXPECT_EQ(host.sounds, c.leaves ? leaveSound : std::vector<std::string>{});
         if (c.mode == DIED) {
@@ -171,7 +171,7 @@ TEST_F(Flow, OnlyTheGameOverScreenIsLeftByAKey) {
     enter(GAME_OVER, 1000);
     g.lastKey = 0x20;
     tickAt(1001);
-    EXPECT_EQ(host.sounds, std::vector<std::string>{"start.wav"});
+    EXPECT_EQ(host.sounds, std::vector<std::string>{cue::START});
     tickAt(1300);
     EXPECT_EQ(g.gameMode, ATTRACT);
 }
@@ -216,7 +216,7 @@ TEST_F(Flow, DiedScreenWithTheLastLifeGoesToGameOver) {
         EXPECT_EQ(g.lives, lives);
         EXPECT_EQ(g.lastKey, 0);
         EXPECT_EQ(g.stateTick, 1000u);
-        EXPECT_EQ(host.sounds, std::vector<std::string>{"gameover.wav"});
+        EXPECT_EQ(host.sounds, std::vector<std::string>{cue::GAMEOVER});
     }
     // The next tick shows the game-over screen.
     tickAt(1600);
@@ -330,7 +330,7 @@ TEST_F(Flow, AllDoneHighScoreCatchesUpOneTickAfterTheScore) {
     EXPECT_EQ(g.gameMode, ALL_DONE);
     tickAt(600 + 5001);
     EXPECT_EQ(g.gameMode, ATTRACT);
-    EXPECT_EQ(host.sounds, std::vector<std::string>{"start.wav"});
+    EXPECT_EQ(host.sounds, std::vector<std::string>{cue::START});
 }
 
 TEST_F(Flow, LongestScoreLineStaysInItsRow) {

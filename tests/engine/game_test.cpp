@@ -114,13 +114,13 @@ TEST_F(Game, PlayedThroughEveryHomeToTheAllDoneScreen) {
     play();
     EXPECT_EQ(rowText(g, 2), "    KEY TO BEGIN    ");
 
-    Sounds expected(4, "hop.wav");
-    expected.push_back("home.wav");
-    expected.insert(expected.end(), 10, "hop.wav");
-    expected.push_back("home.wav");
-    expected.insert(expected.end(), 4, "hop.wav");
-    expected.push_back("home.wav");
-    expected.push_back("start.wav");
+    Sounds expected(4, cue::HOP);
+    expected.push_back(cue::HOME);
+    expected.insert(expected.end(), 10, cue::HOP);
+    expected.push_back(cue::HOME);
+    expected.insert(expected.end(), 4, cue::HOP);
+    expected.push_back(cue::HOME);
+    expected.push_back(cue::START);
     EXPECT_EQ(host.sounds, expected);
 }
 
@@ -147,7 +147,7 @@ TEST_F(Game, FlyEatenAndALaneRiddenOnTheWayHome) {
     EXPECT_EQ(g.score, 279);
     playUntil(ATTRACT);
     EXPECT_EQ(g.highScore, 279);
-    EXPECT_EQ(host.sounds, (Sounds{"hop.wav", "gribit.wav", "hop.wav", "hop.wav", "hop.wav", "home.wav", "start.wav"}));
+    EXPECT_EQ(host.sounds, (Sounds{cue::HOP, cue::GRIBIT, cue::HOP, cue::HOP, cue::HOP, cue::HOME, cue::START}));
 }
 
 TEST_F(Game, LivesLostDownToTheGameOverScreen) {
@@ -192,8 +192,8 @@ TEST_F(Game, LivesLostDownToTheGameOverScreen) {
     EXPECT_EQ(g.gameMode, ATTRACT);   // the key that left the game-over screen starts nothing
 
     Sounds expected;
-    for (int i = 0; i < 3; ++i) expected.insert(expected.end(), {"hop.wav", "die.wav"});
-    expected.insert(expected.end(), {"gameover.wav", "start.wav"});
+    for (int i = 0; i < 3; ++i) expected.insert(expected.end(), {cue::HOP, cue::DIE});
+    expected.insert(expected.end(), {cue::GAMEOVER, cue::START});
     EXPECT_EQ(host.sounds, expected);
 }
 

@@ -138,7 +138,7 @@ TEST_F(Playing, RemainingTimeIsShownAndRunsOut) {
                                         << c.y);
         EXPECT_EQ(fullRow(g, 4).substr(18, 4), c.tail);
         EXPECT_EQ(g.frogState, c.outOfTime ? FROG_SQUASHED : FROG_ALIVE);
-        EXPECT_EQ(host.sounds, c.outOfTime ? Sounds{"die.wav"} : Sounds{});
+        EXPECT_EQ(host.sounds, c.outOfTime ? Sounds{cue::DIE} : Sounds{});
         // A frog that ran out of time is not drawn on that tick.
         const uint8_t laneByte = c.y == 0 ? '0' : static_cast<uint8_t>(DIGITS[c.x % 10]);
         if (c.outOfTime) {
@@ -175,7 +175,7 @@ TEST_F(Playing, KeysMoveTheFrogInsideThePlayfield) {
         EXPECT_EQ(g.frogY, c.expectY);
         EXPECT_EQ(g.frogState, FROG_ALIVE);
         EXPECT_EQ(cellAt(g, c.expectY, c.expectX), c.glyph);
-        EXPECT_EQ(host.sounds, c.hop ? Sounds{"hop.wav"} : Sounds{});
+        EXPECT_EQ(host.sounds, c.hop ? Sounds{cue::HOP} : Sounds{});
         EXPECT_EQ(g.lastKey, 0);
     }
 }
@@ -239,8 +239,8 @@ TEST_F(Playing, FrogRidesWithItsLane) {
         EXPECT_EQ(g.frogY, c.expectY);
         EXPECT_EQ(g.frogState, c.state);
         Sounds expected;
-        if (c.hop) expected.push_back("hop.wav");
-        if (c.state == FROG_SQUASHED) expected.push_back("die.wav");
+        if (c.hop) expected.push_back(cue::HOP);
+        if (c.state == FROG_SQUASHED) expected.push_back(cue::DIE);
         EXPECT_EQ(host.sounds, expected);
     }
 }
@@ -274,7 +274,7 @@ TEST_F(Playing, TheByteUnderTheFrogDecidesItsFate) {
         EXPECT_EQ(g.frogState, expected);
         EXPECT_EQ(g.frogY, 1);
         EXPECT_EQ(cellAt(g, 1, 5), 0x7F);   // drawn alive on the tick it dies
-        EXPECT_EQ(host.sounds, (expected == FROG_ALIVE ? Sounds{"hop.wav"} : Sounds{"hop.wav", "die.wav"}));
+        EXPECT_EQ(host.sounds, (expected == FROG_ALIVE ? Sounds{cue::HOP} : Sounds{cue::HOP, cue::DIE}));
         EXPECT_EQ(g.stateTick, expected == FROG_ALIVE ? LOAD_TIME : now + 1);
     }
 }
@@ -335,7 +335,7 @@ TEST_F(Playing, ReachingAHomeScoresItsPoints) {
         EXPECT_EQ(g.homeColumns[c.homesFilled], 5);
         EXPECT_EQ(g.pendingPoints, c.expectedPending);
         EXPECT_EQ(cellAt(g, 0, 5), 0x94);
-        EXPECT_EQ(host.sounds, (Sounds{"hop.wav", "home.wav"}));
+        EXPECT_EQ(host.sounds, (Sounds{cue::HOP, cue::HOME}));
         EXPECT_EQ(g.stateTick, now + 1);
         EXPECT_EQ(g.score, 0);
     }
@@ -362,7 +362,7 @@ TEST_F(Playing, EatingAFlyEndsAllFliesAndScoresTheBonus) {
         step(quiet(40000 + 1000), UP);
         SCOPED_TRACE(testing::Message() << "fly in lane " << c.flyLane);
         EXPECT_EQ(g.frogState, FROG_ALIVE);
-        EXPECT_EQ(host.sounds, (Sounds{"hop.wav", "gribit.wav"}));
+        EXPECT_EQ(host.sounds, (Sounds{cue::HOP, cue::GRIBIT}));
         EXPECT_EQ(g.pendingPoints, 50);
         for (const Lane& lane : g.lanes) EXPECT_EQ(lane.flyPeriod, 0);
         EXPECT_EQ(g.lanes[c.flyLane].flyPos, c.flyPos);
@@ -524,7 +524,7 @@ TEST_F(Playing, WaitingAtTheStartThenHoppingRunsOutOfTime) {
     EXPECT_EQ(g.frogState, FROG_SQUASHED);
     EXPECT_EQ(rowText(g, 4).substr(18), "00");
     EXPECT_EQ(cellAt(g, 3, 19), '9');
-    EXPECT_EQ(host.sounds, (Sounds{"hop.wav", "die.wav"}));
+    EXPECT_EQ(host.sounds, (Sounds{cue::HOP, cue::DIE}));
 }
 
 TEST_F(Playing, HoppingDownLandsOnTheTimeDigits) {

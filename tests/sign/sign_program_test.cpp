@@ -18,7 +18,7 @@
 
 #include <gtest/gtest.h>
 
-#include "sign/cp437.h"
+#include "cp437/cp437.h"
 #include "terminal/link.h"
 
 extern char** environ;

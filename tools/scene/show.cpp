@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "game/engine.h"
-#include "sign/cp437.h"
+#include "cp437/cp437.h"
 #include "tools/scene/host_fixed.h"
 
 namespace marshdash::scenetool {

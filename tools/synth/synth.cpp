@@ -5,10 +5,16 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "game/cues.h"
+
 namespace {
+
+namespace cue = marshdash::cue;
 
 constexpr int SAMPLE_RATE = 22050;
 constexpr double PI = 3.14159265358979323846;
@@ -123,7 +129,7 @@ bool writeWave(const std::string& path, const std::vector<int16_t>& samples) {
 
 double hz(int midi) { return 440.0 * std::pow(2.0, (midi - 69) / 12.0); }
 
-// A run of square notes, each `step` ms apart and `length` ms long.
+// A run of notes of one wave (square unless told), each `step` ms apart and `length` ms long.
 void phrase(std::vector<Note>& notes, double at, double step, double length, std::initializer_list<int> keys,
             double volume, Wave wave = Wave::SQUARE) {
     for (int k : keys) {
@@ -136,19 +142,19 @@ std::vector<Cue> cues() {
     std::vector<Cue> list;
 
     // Start: a rising arpeggio that lands on a held high note.
-    Cue start{"start.wav", 900, {}};
+    Cue start{cue::START, 900, {}};
     phrase(start.notes, 0, 110, 100, {60, 64, 67, 72, 76}, 0.35);
     start.notes.push_back({550, 330, Wave::SQUARE, hz(79), hz(79), 0.35, 4, 150, 0.25});
     start.notes.push_back({550, 330, Wave::TRIANGLE, hz(67), hz(67), 0.3, 4, 150});
     list.push_back(start);
 
     // Hop: a short upward chirp, well inside one game tick.
-    Cue hop{"hop.wav", 70, {}};
+    Cue hop{cue::HOP, 70, {}};
     hop.notes.push_back({0, 65, Wave::SQUARE, 420, 980, 0.3, 2, 20, 0.5});
     list.push_back(hop);
 
     // Gribit: a two-part croak, a buzzing low square with a breath of noise.
-    Cue gribit{"gribit.wav", 340, {}};
+    Cue gribit{cue::GRIBIT, 340, {}};
     gribit.notes.push_back({0, 120, Wave::SQUARE, 150, 210, 0.35, 5, 30, 0.3});
     gribit.notes.push_back({0, 120, Wave::NOISE, 3000, 3000, 0.08, 5, 30});
     gribit.notes.push_back({170, 160, Wave::SQUARE, 190, 130, 0.35, 5, 50, 0.3});
@@ -156,20 +162,20 @@ std::vector<Cue> cues() {
     list.push_back(gribit);
 
     // Die: a long fall in pitch ending in a splash of noise.
-    Cue die{"die.wav", 950, {}};
+    Cue die{cue::DIE, 950, {}};
     die.notes.push_back({0, 700, Wave::TRIANGLE, 900, 110, 0.5, 5, 60});
     die.notes.push_back({0, 700, Wave::SQUARE, 450, 55, 0.15, 5, 60, 0.5});
     die.notes.push_back({650, 300, Wave::NOISE, 1500, 400, 0.25, 10, 200});
     list.push_back(die);
 
     // Home: a bright little jingle.
-    Cue home{"home.wav", 700, {}};
+    Cue home{cue::HOME, 700, {}};
     phrase(home.notes, 0, 90, 80, {67, 72, 76, 72, 76}, 0.3);
     home.notes.push_back({450, 250, Wave::SQUARE, hz(79), hz(79), 0.3, 4, 120, 0.25});
     list.push_back(home);
 
     // Game over: a slow descending phrase over a falling bass.
-    Cue over{"gameover.wav", 2200, {}};
+    Cue over{cue::GAMEOVER, 2200, {}};
     phrase(over.notes, 0, 300, 270, {67, 66, 65, 64}, 0.3);
     over.notes.push_back({1200, 950, Wave::SQUARE, hz(60), hz(55), 0.3, 4, 500, 0.5});
     over.notes.push_back({0, 2150, Wave::TRIANGLE, hz(43), hz(36), 0.35, 20, 600});
@@ -187,9 +193,22 @@ int main(int argc, char** argv) {
     }
     std::string dir = argv[1];
     if (!dir.empty() && dir.back() != '/') dir += '/';
-    for (const Cue& cue : cues()) {
-        const std::string path = dir + cue.file;
-        if (!writeWave(path, render(cue))) {
+    const std::vector<Cue> list = cues();
+    // The build expects every cue of the game's list and no other file.
+    for (const char* name : cue::ALL) {
+        const auto rendered = [name](const Cue& c) { return std::strcmp(c.file, name) == 0; };
+        if (std::count_if(list.begin(), list.end(), rendered) != 1) {
+            std::fprintf(stderr, "marshdash-synth: no sound for %s\n", name);
+            return 1;
+        }
+    }
+    if (list.size() != std::size(cue::ALL)) {
+        std::fprintf(stderr, "marshdash-synth: a sound that is not one of the game's cues\n");
+        return 1;
+    }
+    for (const Cue& c : list) {
+        const std::string path = dir + c.file;
+        if (!writeWave(path, render(c))) {
             std::fprintf(stderr, "marshdash-synth: cannot write %s\n", path.c_str());
             return 1;
         }

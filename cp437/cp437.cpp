@@ -1,10 +1,11 @@
-#include "sign/cp437.h"
+#include "cp437/cp437.h"
 
 #include <array>
 
 namespace marshdash {
 namespace {
 
+// clang-format off
 constexpr char32_t kTable[256] = {
     // 0x00: glyph 0 is an empty cell
     0x0020, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022,
@@ -45,6 +46,7 @@ constexpr char32_t kTable[256] = {
     0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
 };
+// clang-format on
 
 struct Utf8Glyphs {
     char text[256][4];

@@ -1,0 +1,27 @@
+# Each library shows the rest of the build only its own headers: they are
+# linked into a folder of the library's own under the build tree, and that
+# folder is the library's public include path. A target that includes a
+# header of a library it does not link fails to compile at that #include.
+#
+#   marshdash_headers(TARGET FOLDERS game)                    every header of game/
+#   marshdash_headers(TARGET FILES app/sound.h app/host.h)    these headers only
+#
+# Headers are named from the source root either way: "game/state.h".
+function(marshdash_headers target)
+    cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "FOLDERS;FILES")
+    set(root ${CMAKE_BINARY_DIR}/include/${target})
+    foreach(folder ${arg_FOLDERS})
+        get_filename_component(parent ${root}/${folder} DIRECTORY)
+        file(MAKE_DIRECTORY ${parent})
+        file(CREATE_LINK ${CMAKE_SOURCE_DIR}/${folder} ${root}/${folder} SYMBOLIC)
+    endforeach()
+    foreach(header ${arg_FILES})
+        if(NOT EXISTS ${CMAKE_SOURCE_DIR}/${header})
+            message(FATAL_ERROR "${target}: no header ${header}")
+        endif()
+        get_filename_component(parent ${root}/${header} DIRECTORY)
+        file(MAKE_DIRECTORY ${parent})
+        file(CREATE_LINK ${CMAKE_SOURCE_DIR}/${header} ${root}/${header} SYMBOLIC)
+    endforeach()
+    target_include_directories(${target} PUBLIC ${root})
+endfunction()
