@@ -1,4 +1,5 @@
-# make test   installs what is missing, builds, runs every test, then again under ASan+UBSan
+# make test   installs what is missing, builds with warnings as errors, runs every test,
+#             then again under ASan+UBSan
 # make bench  builds optimised and runs the benchmarks
 # make run    builds and starts the game with the sign simulator mirroring it
 
@@ -16,11 +17,14 @@ build: deps
 	cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	cmake --build build -j $(JOBS)
 
-test-plain: build
+# The test builds treat every compiler warning as an error.
+test-plain: deps
+	cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMARSHDASH_WERROR=ON
+	cmake --build build -j $(JOBS)
 	cd build && ctest $(CTEST_FLAGS)
 
 test-asan: deps
-	cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DMARSHDASH_SANITIZE=ON
+	cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DMARSHDASH_SANITIZE=ON -DMARSHDASH_WERROR=ON
 	cmake --build build-asan -j $(JOBS)
 	cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest $(CTEST_FLAGS)
 

@@ -1,7 +1,10 @@
 #include "app/profile.h"
 
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -221,6 +224,29 @@ TEST_F(Profile, WritesThroughALink) {
     EXPECT_EQ(readFile(target), "[S]\nk=2\n");
 }
 
+// The cases that need permissions to bind: a read-only folder and a read-only
+// file. Returns what failed, one line each; empty when all held.
+std::string readOnlyCases(const TempDir& dir, const std::string& ini) {
+    std::string failures;
+    const auto expect = [&failures](bool held, const char* what) {
+        if (!held) failures += std::string(what) + "\n";
+    };
+    writeFile(ini, "[S]\nk=1\n");
+    expect(chmod(dir.path.c_str(), 0500) == 0, "chmod of the folder");
+    expect(!writeProfileString("S", "k", "2", ini.c_str()), "a write into a read-only folder is refused");
+    expect(!writeProfileString("S", "k", "2", dir.file("new.ini").c_str()), "a new file in a read-only folder is refused");
+    chmod(dir.path.c_str(), 0700);
+    expect(readFile(ini) == "[S]\nk=1\n", "the file is unchanged after the refused folder writes");
+    expect(chmod(ini.c_str(), 0444) == 0, "chmod of the file");
+    expect(!writeProfileString("S", "k", "2", ini.c_str()), "a write to a read-only file is refused");
+    expect(readFile(ini) == "[S]\nk=1\n", "the read-only file is unchanged");
+    expect(!std::filesystem::exists(dir.file("new.ini")), "no new file was made");
+    return failures;
+}
+
+// Exit status of a child that could not become an unprivileged user.
+constexpr int CANNOT_DROP = 77;
+
 TEST_F(Profile, FailedWriteChangesNothing) {
     const std::string sub = dir.file("sub");
     std::filesystem::create_directory(sub);
@@ -229,17 +255,41 @@ TEST_F(Profile, FailedWriteChangesNothing) {
     EXPECT_FALSE(writeProfileString("S", "k", "v", ""));
     EXPECT_TRUE(std::filesystem::is_empty(sub));
 
-    if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
-    writeFile(ini, "[S]\nk=1\n");
-    ASSERT_EQ(chmod(dir.path.c_str(), 0500), 0);
-    EXPECT_FALSE(writeProfileString("S", "k", "2", ini.c_str()));
-    EXPECT_FALSE(writeProfileString("S", "k", "2", dir.file("new.ini").c_str()));
-    chmod(dir.path.c_str(), 0700);
-    EXPECT_EQ(readFile(ini), "[S]\nk=1\n");
-    ASSERT_EQ(chmod(ini.c_str(), 0444), 0);
-    EXPECT_FALSE(writeProfileString("S", "k", "2", ini.c_str()));
-    EXPECT_EQ(readFile(ini), "[S]\nk=1\n");
-    EXPECT_FALSE(std::filesystem::exists(dir.file("new.ini")));
+    if (geteuid() != 0) {
+        EXPECT_EQ(readOnlyCases(dir, ini), "");
+        return;
+    }
+    // Permissions do not bind root: a child gives up root for "nobody" and
+    // runs the cases in a folder it owns, reporting back through a pipe.
+    const passwd* nobody = getpwnam("nobody");
+    const uid_t uid = nobody != nullptr ? nobody->pw_uid : 65534;
+    const gid_t gid = nobody != nullptr ? nobody->pw_gid : 65534;
+    ASSERT_EQ(chown(dir.path.c_str(), uid, gid), 0);
+    int report[2];
+    ASSERT_EQ(pipe(report), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(report[0]);
+        if (setgroups(0, nullptr) != 0 || setresgid(gid, gid, gid) != 0 || setresuid(uid, uid, uid) != 0 ||
+            geteuid() == 0 || access(dir.path.c_str(), W_OK | X_OK) != 0)
+            _exit(CANNOT_DROP);
+        const std::string failures = readOnlyCases(dir, ini);
+        const bool sent = ::write(report[1], failures.data(), failures.size()) == static_cast<ssize_t>(failures.size());
+        _exit(sent ? 0 : 1);
+    }
+    close(report[1]);
+    std::string failures;
+    char buffer[512];
+    for (ssize_t n; (n = ::read(report[0], buffer, sizeof buffer)) > 0;) failures.append(buffer, static_cast<size_t>(n));
+    close(report[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == CANNOT_DROP)
+        GTEST_SKIP() << "running as root and unable to become an unprivileged user in " << dir.path;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(failures, "");
 }
 
 }  // namespace

@@ -41,14 +41,20 @@ TEST_F(Flow, UnknownModeDoesNothing) {
     }
 }
 
-TEST_F(Flow, StartKeysAreReturnSpaceAndTheLetterCodes) {
+TEST_F(Flow, StartKeysAreReturnSpaceLettersKeypadAndF1ToF11) {
+    // The start keys by their virtual-key names; every other code leaves the attract screen as it is.
+    std::vector<bool> start(256, false);
+    start[0x0D] = true;                                    // Return
+    start[0x20] = true;                                    // space
+    for (int k = 'A'; k <= 'Z'; ++k) start[k] = true;      // the letters
+    for (int k = 0x61; k <= 0x69; ++k) start[k] = true;    // keypad 1..9 (keypad 0 is 0x60)
+    for (int k = 0x6A; k <= 0x6F; ++k) start[k] = true;    // keypad * + separator - . /
+    for (int k = 0x70; k <= 0x7A; ++k) start[k] = true;    // F1..F11 (F12 is 0x7B)
     for (int code = 0; code < 256; ++code) {
-        const bool start = code == 0x0D || code == 0x20 || (code >= 0x41 && code <= 0x5A) ||
-                           (code >= 0x61 && code <= 0x7A);
         g = GameState{};
         g.lastKey = static_cast<int8_t>(code);
         tickAt(0);
-        EXPECT_EQ(g.gameMode, start ? PLAYING : ATTRACT) << "code 0x" << std::hex << code;
+        EXPECT_EQ(g.gameMode, start[code] ? PLAYING : ATTRACT) << "code 0x" << std::hex << code;
         EXPECT_EQ(g.lastKey, 0);
     }
 }
@@ -86,26 +92,41 @@ TEST_F(Flow, AttractScreenStartsANewGameEveryTick) {
     EXPECT_TRUE(host.sounds.empty());
 }
 
-TEST_F(Flow, GameOverScreenShowsScoreAndUpdatesHighScore) {
+TEST_F(Flow, ScoreScreensShowTheScoreAndTheHighScore) {
     struct Case {
-        int32_t score, highScore, expectedHigh;
+        GameMode mode;
+        int32_t score, highScore;
+        int32_t pending;           // never counted in on the game-over screen
+        std::string rows[3];       // rows 0, 2 and 3; rows 1 and 4 stay blank
+        int32_t expectedHigh;
     };
-    for (const Case& c : {Case{120, 80, 120}, Case{50, 80, 80}, Case{0, 0, 0}, Case{-7, 3, 3}}) {
+    const Case cases[] = {
+        {GAME_OVER, 120, 80, 30, {"     GAME OVER        ", " YOUR SCORE: 120      ", " HIGHSCORE: 120       "}, 120},
+        {GAME_OVER, 50, 80, 30, {"     GAME OVER        ", " YOUR SCORE: 50      ", " HIGHSCORE: 80       "}, 80},
+        {GAME_OVER, 0, 0, 30, {"     GAME OVER        ", " YOUR SCORE: 0      ", " HIGHSCORE: 0       "}, 0},
+        {GAME_OVER, -7, 3, 30, {"     GAME OVER        ", " YOUR SCORE: -7      ", " HIGHSCORE: 3       "}, 3},
+        // The longest numbers stay inside their rows.
+        {GAME_OVER, INT32_MIN, INT32_MIN, 0,
+         {"     GAME OVER        ", " YOUR SCORE: -2147483648      ", " HIGHSCORE: -2147483648       "}, INT32_MIN},
+        {ALL_DONE, 5, 42, 0, {" ALL DONE !!      ", " YOUR SCORE: 5    ", " HIGHSCORE: 42     "}, 42},
+        {ALL_DONE, 60, 42, 0, {" ALL DONE !!      ", " YOUR SCORE: 60    ", " HIGHSCORE: 60     "}, 60},
+    };
+    for (const Case& c : cases) {
         g = GameState{};
-        enter(GAME_OVER, 1000);
+        enter(c.mode, 1000);
         g.score = c.score;
         g.highScore = c.highScore;
-        g.pendingPoints = 30;
+        g.pendingPoints = c.pending;
         tickAt(2000);
-        EXPECT_EQ(g.highScore, c.expectedHigh);
-        EXPECT_EQ(fullRow(g, 0), messageRow("     GAME OVER        "));
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode << " score " << c.score << " high " << c.highScore);
+        const int rows[] = {0, 2, 3};
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(fullRow(g, rows[i]), messageRow(c.rows[i])) << "row " << rows[i];
         expectBlank(1);
-        EXPECT_EQ(fullRow(g, 2), messageRow(" YOUR SCORE: " + std::to_string(c.score) + "      "));
-        EXPECT_EQ(fullRow(g, 3), messageRow(" HIGHSCORE: " + std::to_string(c.expectedHigh) + "       "));
         expectBlank(4);
-        EXPECT_EQ(g.score, c.score) << "pending points never reach the score here";
-        EXPECT_EQ(g.pendingPoints, 30);
-        EXPECT_EQ(g.gameMode, GAME_OVER);
+        EXPECT_EQ(g.highScore, c.expectedHigh);
+        EXPECT_EQ(g.score, c.score);
+        EXPECT_EQ(g.pendingPoints, c.pending);
+        EXPECT_EQ(g.gameMode, c.mode);
     }
 }
 
@@ -298,18 +319,6 @@ TEST_F(Flow, WellDoneScreenWithHomesLeftKeepsTheStage) {
     EXPECT_EQ(g.homeColumns[0], 6);
 }
 
-TEST_F(Flow, AllDoneScreenShowsScoreAndHighScore) {
-    enter(ALL_DONE, 0);
-    g.score = 5;
-    g.highScore = 42;
-    tickAt(100);
-    EXPECT_EQ(fullRow(g, 0), messageRow(" ALL DONE !!      "));
-    EXPECT_EQ(fullRow(g, 2), messageRow(" YOUR SCORE: 5    "));
-    EXPECT_EQ(fullRow(g, 3), messageRow(" HIGHSCORE: 42     "));
-    EXPECT_EQ(rowText(g, 2).substr(13), "5      ");
-    EXPECT_EQ(rowText(g, 3).substr(12), "42      ");
-}
-
 TEST_F(Flow, AllDoneHighScoreCatchesUpOneTickAfterTheScore) {
     enter(ALL_DONE, 0);
     g.score = 100;
@@ -331,17 +340,6 @@ TEST_F(Flow, AllDoneHighScoreCatchesUpOneTickAfterTheScore) {
     tickAt(600 + 5001);
     EXPECT_EQ(g.gameMode, ATTRACT);
     EXPECT_EQ(host.sounds, std::vector<std::string>{cue::START});
-}
-
-TEST_F(Flow, LongestScoreLineStaysInItsRow) {
-    enter(GAME_OVER, 0);
-    g.score = INT32_MIN;
-    g.highScore = INT32_MIN;
-    tickAt(1);
-    EXPECT_EQ(fullRow(g, 2), messageRow(" YOUR SCORE: -2147483648      "));
-    EXPECT_EQ(fullRow(g, 3), messageRow(" HIGHSCORE: -2147483648       "));
-    expectBlank(1);
-    expectBlank(4);
 }
 
 }  // namespace

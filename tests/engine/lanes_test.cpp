@@ -250,35 +250,37 @@ protected:
     }
 };
 
-TEST_F(Flies, FlyEntersUpstreamAndDriftsWithTheLane) {
+TEST_F(Flies, FlyPositionEntersUpstreamAndDriftsWithTheLane) {
     struct Case {
+        const char* what;
         int32_t speed;
-        uint32_t first, second;
+        int32_t startPos;
+        uint32_t first, second;   // clock of each tick; second 0: one tick only
         int32_t firstPos, secondPos;
     };
     const Case cases[] = {
-        {0, 100, 500, 1, 1},        // still lane: the fly sits in column 0
-        {-200, 100, 500, 1, 3},     // moving right: enters at column 0
-        {200, 100, 500, 23, 21},    // moving left: enters three columns beyond the right edge
-        {200, 100, 5100, 23, -2},
+        {"still lane: the fly sits in column 0", 0, 0, 100, 500, 1, 1},
+        {"moving right: enters at column 0", -200, 0, 100, 500, 1, 3},
+        {"moving left: enters three columns beyond the right edge", 200, 0, 100, 500, 23, 21},
+        {"moving left, on past the left edge", 200, 0, 100, 5100, 23, -2},
+        {"entering on a tick that moved three columns drifts at once", 100, 0, 300, 0, 20, 0},
+        {"reaching position 0 enters again on the next tick", 100, 2, 200, 300, 0, 22},
+        {"past the left edge it drifts on", 100, -3, 100, 0, -4, 0},
     };
+    const auto shownAt = [](int32_t pos) { return pos >= 1 && pos <= VISIBLE_COLUMNS ? pos - 1 : -1; };
     for (const Case& c : cases) {
         SetUp();
+        SCOPED_TRACE(c.what);
         g.lanes[2].speed = c.speed;
+        g.lanes[2].flyPos = c.startPos;
         step(c.first);
-        EXPECT_EQ(g.lanes[2].flyPos, c.firstPos) << "speed " << c.speed;
+        EXPECT_EQ(g.lanes[2].flyPos, c.firstPos);
+        EXPECT_EQ(flyColumn(), shownAt(c.firstPos));
+        if (c.second == 0) continue;
         step(c.second);
-        EXPECT_EQ(g.lanes[2].flyPos, c.secondPos) << "speed " << c.speed;
-        EXPECT_EQ(flyColumn(), c.secondPos >= 1 && c.secondPos <= 20 ? c.secondPos - 1 : -1);
+        EXPECT_EQ(g.lanes[2].flyPos, c.secondPos);
+        EXPECT_EQ(flyColumn(), shownAt(c.secondPos));
     }
-}
-
-TEST_F(Flies, FlyEnteringOnAShiftedTickDriftsAtOnce) {
-    g.lanes[2].speed = 100;
-    g.lanes[2].scrollPos = g.lanes[2].prevScrollPos = 0;
-    step(300);   // three columns moved in this tick
-    EXPECT_EQ(g.lanes[2].flyPos, 20);
-    EXPECT_EQ(flyColumn(), 19);
 }
 
 TEST_F(Flies, FlyGlyphAlternatesEvery400Milliseconds) {
@@ -326,24 +328,6 @@ TEST_F(Flies, FlyIsSeenOnlyOverItsCell) {
     g.lanes[2].flyPos = 2;
     step(100);
     EXPECT_EQ(flyColumn(), 1);
-}
-
-TEST_F(Flies, FlyReachingPositionZeroEntersAgain) {
-    g.lanes[2].speed = 100;
-    g.sceneStartTick = 0;
-    g.lanes[2].scrollPos = g.lanes[2].prevScrollPos = 0;
-    g.lanes[2].flyPos = 2;
-    step(200);   // two columns left: position 0
-    EXPECT_EQ(g.lanes[2].flyPos, 0);
-    step(300);
-    EXPECT_EQ(g.lanes[2].flyPos, 22);
-}
-
-TEST_F(Flies, FlyPastTheLeftEdgeDriftsOn) {
-    g.lanes[2].speed = 100;
-    g.lanes[2].flyPos = -3;
-    step(100);
-    EXPECT_EQ(g.lanes[2].flyPos, -4);
 }
 
 TEST_F(Flies, NoFliesWithoutAPeriod) {
