@@ -254,16 +254,34 @@ TEST_F(Playing, HomeRowDoesNotRide) {
 }
 
 TEST_F(Playing, TheByteUnderTheFrogDecidesItsFate) {
+    // The fate of a frog that hops onto each byte, 16 bytes to a line: W water
+    // (drowned), S safe, J jaws (eaten), X deadly (squashed). '-': line ends,
+    // the end-of-file byte and the zero byte cannot stand in a lane text, and
+    // homes and flies have tests of their own.
+    const char* const FATE =
+        "-XXXXXXXXX-XX-XX"   // 0x00
+        "XXXXXXXXXX-XXXXX"   // 0x10
+        "WXXXXXXXXXXXXXXX"   // 0x20  blank
+        "SSSSSSSSSSXXJJJX"   // 0x30  digits; < = >
+        "XXXXXXXXXXXXXXXX"   // 0x40
+        "XXXXXXXXXXXXXX-X"   // 0x50  ^
+        "XXXXXXXXXXXXXXXX"   // 0x60
+        "XXXXXXXXXXXXXXXX"   // 0x70
+        "XXXXXXXXXXXXXXXX"   // 0x80
+        "XXXXXXXXXXXXXXXX"   // 0x90
+        "XXXXXXXXX-XXXXSS"   // 0xA0  fly; heads
+        "SSSXXXXX-XXXXXXX"   // 0xB0  shades; fly
+        "XXXXXXXXXXXXXXXX"   // 0xC0
+        "XXXXXXXXXXXXXXXX"   // 0xD0
+        "XXXXXXXXXXXXXXXX"   // 0xE0
+        "XXXXXXXXXXXXXXXX";  // 0xF0
     for (int byte = 0; byte < 256; ++byte) {
-        // Line ends, the end-of-file byte, and the zero byte cannot stand in a lane text;
-        // homes and flies have tests of their own.
-        if (byte == 0x00 || byte == 0x0A || byte == 0x0D || byte == 0x1A || byte == 0x5E || byte == 0xA9 ||
-            byte == 0xB8)
-            continue;
-        FrogState expected = FROG_SQUASHED;
-        if (byte == 0x20) expected = FROG_DROWNED;
-        if ((byte >= 0x30 && byte <= 0x39) || (byte >= 0xAE && byte <= 0xB2)) expected = FROG_ALIVE;
-        if (byte >= 0x3C && byte <= 0x3E) expected = FROG_EATEN;
+        const char fate = FATE[byte];
+        if (fate == '-') continue;
+        const FrogState expected = fate == 'W'   ? FROG_DROWNED
+                                   : fate == 'S' ? FROG_ALIVE
+                                   : fate == 'J' ? FROG_EATEN
+                                                 : FROG_SQUASHED;
 
         start(sceneText(SAFE_ROW, {std::string(1, static_cast<char>(byte)), DIGITS, DIGITS, DIGITS},
                         {"TIME: 99", frogAt(5, 2)}));
@@ -405,18 +423,6 @@ TEST_F(Playing, BonusTextStopsWhenTheFrogDies) {
     EXPECT_EQ(g.bonusTicks, 3);
 }
 
-TEST_F(Playing, BonusDigitsAreSafeToLandOn) {
-    for (bool odd : {true, false}) {
-        start(sceneText("XXXXXXXXXXXXXXXXXXXX", {DIGITS, DIGITS, DIGITS, DIGITS}, {"TIME: 99", frogAt(1, 1)}));
-        g.flyBonus = 50;
-        g.bonusTicks = 3;
-        g.bonusRow = 0;
-        g.bonusCol = 0;
-        step(quiet(odd ? 40401 : 40801), UP);
-        EXPECT_EQ(g.frogState, odd ? FROG_ALIVE : FROG_SQUASHED) << (odd ? "digits shown" : "digits hidden");
-    }
-}
-
 TEST_F(Playing, DeathAnimationsRunFourFramesThenTheDiedScreen) {
     struct Case {
         FrogState state;
@@ -527,27 +533,61 @@ TEST_F(Playing, WaitingAtTheStartThenHoppingRunsOutOfTime) {
     EXPECT_EQ(host.sounds, (Sounds{cue::HOP, cue::DIE}));
 }
 
-TEST_F(Playing, HoppingDownLandsOnTheTimeDigits) {
+// The time and the fly bonus are written into the frame before the frog
+// looks at the byte under it, so their digits are ground like any other.
+TEST_F(Playing, TimeAndBonusDigitsAreGround) {
+    const std::vector<std::string> safeLanes = {DIGITS, DIGITS, DIGITS, DIGITS};
+    const std::vector<std::string> deadlyBottom = {DIGITS, DIGITS, DIGITS, "X"};
+    const std::vector<std::string> divingBottom = {DIGITS, DIGITS, DIGITS, "0"};
+    const std::string deadlyHome(20, 'X');
+    const std::vector<std::string> dive = {"LINE: 4", "SPEED: 1000000", "CROC-ABOVE: 10000", "CROC-DIVE: 10000"};
     struct Case {
-        int x;
-        FrogState expected;
+        const char* what;
+        std::string homeRow;
+        std::vector<std::string> lanes;
+        std::vector<std::string> settings;
+        bool bonus;   // the fly bonus 50 stands at column 0 of row 0
+        int x, y;
+        uint32_t since, now;
+        int8_t key;
+        FrogState state;
+        int row, col;
+        std::string shown;   // what the row holds from that column after the tick
     };
-    for (const Case& c : {Case{18, FROG_ALIVE}, Case{19, FROG_ALIVE}, Case{17, FROG_SQUASHED}}) {
-        start(sceneText(SAFE_ROW, {DIGITS, DIGITS, DIGITS, "X"}, {"TIME: 30", frogAt(c.x, 3)}));
-        step(quiet(LOAD_TIME + 300), DOWN);
-        EXPECT_EQ(g.frogState, c.expected) << "column " << c.x;
-        EXPECT_EQ(g.frogY, 4);
+    std::vector<std::string> diveSettings = {"TIME: 41"};
+    diveSettings.insert(diveSettings.end(), dive.begin(), dive.end());
+    const Case cases[] = {
+        {"bonus digits shown: landing on them is safe", deadlyHome, safeLanes, {"TIME: 99"}, true, 1, 1,
+         LOAD_TIME, quiet(40401), UP, FROG_ALIVE, 0, 0, "5"},
+        {"bonus digits hidden: the home row beneath kills", deadlyHome, safeLanes, {"TIME: 99"}, true, 1, 1,
+         LOAD_TIME, quiet(40801), UP, FROG_SQUASHED, 0, 0, "X"},
+        {"time digits: the first one is safe", SAFE_ROW, deadlyBottom, {"TIME: 30"}, false, 18, 3, LOAD_TIME,
+         quiet(LOAD_TIME + 300), DOWN, FROG_ALIVE, 4, 19, "0"},
+        {"time digits: the second one is safe", SAFE_ROW, deadlyBottom, {"TIME: 30"}, false, 19, 3, LOAD_TIME,
+         quiet(LOAD_TIME + 300), DOWN, FROG_ALIVE, 4, 18, "3"},
+        {"beside the time digits the lane kills", SAFE_ROW, deadlyBottom, {"TIME: 30"}, false, 17, 3, LOAD_TIME,
+         quiet(LOAD_TIME + 300), DOWN, FROG_SQUASHED, 4, 18, "30"},
+        // 38 seconds left, in the middle of the dive window: the 8 dives like a lane's 0x38.
+        {"a time digit 8 dives with the bottom lane", SAFE_ROW, divingBottom, diveSettings, false, 5, 2, 100000,
+         quiet(100000 + 5000 - 1234), 0, FROG_ALIVE, 4, 17, "03 "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> settings = c.settings;
+        settings.push_back(frogAt(c.x, c.y));
+        start(sceneText(c.homeRow, c.lanes, settings));
+        placeFrog(c.x, c.y, c.since);
+        if (c.bonus) {
+            g.flyBonus = 50;
+            g.bonusTicks = 3;
+            g.bonusRow = 0;
+            g.bonusCol = 0;
+        }
+        step(c.now, c.key);
+        EXPECT_EQ(g.frogState, c.state);
+        EXPECT_EQ(g.frogY, c.key == UP ? c.y - 1 : c.key == DOWN ? c.y + 1 : c.y);
+        EXPECT_EQ(rowText(g, c.row).substr(c.col, c.shown.size()), c.shown);
     }
-}
-
-TEST_F(Playing, TimeDigitEightDivesWithTheBottomLane) {
-    start(sceneText(SAFE_ROW, {DIGITS, DIGITS, DIGITS, "0"},
-                    {"TIME: 41", frogAt(5, 2), "LINE: 4", "SPEED: 1000000", "CROC-ABOVE: 10000", "CROC-DIVE: 10000"}));
-    const uint32_t since = 100000;
-    placeFrog(5, 2, since);
-    step(quiet(since + 5000 - 1234));   // 38 seconds left, in the middle of the dive window
-    EXPECT_EQ(g.frogState, FROG_ALIVE);
-    EXPECT_EQ(rowText(g, 4).substr(17), "03 ");
 }
 
 }  // namespace

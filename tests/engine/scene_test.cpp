@@ -4,6 +4,8 @@
 #include <climits>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -69,33 +71,6 @@ TEST_F(Scene, SixLinesWithoutSettingsGiveTheDefaults) {
     EXPECT_EQ(g.homeColumns[0], 3);
     EXPECT_EQ(g.stateTick, 4000u);
     EXPECT_EQ(g.sceneStartTick, 4000u);
-}
-
-TEST_F(Scene, FileNameFollowsTheStage) {
-    dir.writeScene(10, sceneText(HOME_ROW, LANES, {"TIME: 10"}));
-    dir.writeScene(1, sceneText(HOME_ROW, LANES, {"TIME: 1"}));
-    g.stage = 10;
-    loadScene(g, host);
-    EXPECT_EQ(g.timeLimit, 10);
-    g.stage = 2;
-    loadScene(g, host);
-    EXPECT_EQ(g.gameMode, ALL_DONE);
-}
-
-TEST_F(Scene, MissingFileEndsTheGameAndLeavesTheBlockEmpty) {
-    load(sceneText(HOME_ROW, LANES, {"TIME: 30"}));
-    host.clock = 9000;
-    g.stateTick = 1234;
-    g.sceneStartTick = 5678;
-    g.stage = 2;
-    loadScene(g, host);
-    EXPECT_EQ(g.gameMode, ALL_DONE);
-    EXPECT_EQ(g.sceneLoaded, 0);
-    EXPECT_EQ(g.frogState, FROG_NONE);
-    EXPECT_EQ(g.timeLimit, 0);
-    for (const auto& text : g.laneText) EXPECT_EQ(text[0], '\0');
-    EXPECT_EQ(g.stateTick, 1234u);
-    EXPECT_EQ(g.sceneStartTick, 5678u);
 }
 
 TEST_F(Scene, SettingValuesAreParsedLeniently) {
@@ -319,52 +294,78 @@ TEST_F(Scene, FlySeedSumsTheClockAndCalendarReadings) {
     EXPECT_EQ(g.sceneStartTick, 1010u);
 }
 
-TEST_F(Scene, PathThatDoesNotFitCountsAsMissing) {
-    // Directories that make programDir plus "scene1.txt" exactly 259 characters, and one more.
-    for (size_t pathLength : {259u, 260u}) {
+// Which file a stage loads. A stage without a scene file ends the game, and
+// so does a path that does not fit, an unterminated programDir, or a name that
+// is not a regular file: a directory or device would load as an empty scene,
+// or block or never end.
+TEST_F(Scene, WhichFileLoads) {
+    const auto scene = [](int time) { return sceneText(HOME_ROW, LANES, {"TIME: " + std::to_string(time)}); };
+    // programDir for a folder whose path plus "scene1.txt" is `pathLength` characters,
+    // with a "scene1.tx" beside it that a path cut short to fit would name.
+    const auto deepFolder = [&scene](const SceneDir& d, size_t pathLength) {
         const size_t dirLength = pathLength - std::strlen("scene1.txt");
-        std::string sub = dir.path() + "/";
-        while (sub.size() + 1 < dirLength) sub += std::string(std::min<size_t>(dirLength - sub.size() - 1, 100), 'd') + "/";
-        ASSERT_EQ(sub.size(), dirLength);
+        std::string sub = d.path() + "/";
+        while (sub.size() + 1 < dirLength)
+            sub += std::string(std::min<size_t>(dirLength - sub.size() - 1, 100), 'd') + "/";
+        EXPECT_EQ(sub.size(), dirLength);
         std::filesystem::create_directories(sub);
-        const std::string scene = sceneText(HOME_ROW, LANES, {"TIME: 9"});
-        // A path cut short to fit would name the second file.
-        for (const char* name : {"scene1.txt", "scene1.tx"}) std::ofstream(sub + name, std::ios::binary) << scene;
-        GameState s{};
-        std::memcpy(s.programDir, sub.data(), sub.size());
-        s.stage = 1;
-        s.gameMode = PLAYING;
-        loadScene(s, host);
-        EXPECT_EQ(s.gameMode, pathLength <= 259 ? PLAYING : ALL_DONE) << "path of " << pathLength;
-        EXPECT_EQ(s.timeLimit, pathLength <= 259 ? 9 : 0);
-    }
-}
-
-TEST_F(Scene, OnlyARegularFileIsAScene) {
-    // A directory or a device would load as an empty scene, or block or never end.
-    const std::string real = dir.path() + "/real.txt";
-    std::ofstream(real, std::ios::binary) << sceneText(HOME_ROW, LANES, {"TIME: 9"});
-    std::filesystem::create_directory(dir.path() + "/scene1.txt");
-    std::filesystem::create_symlink("/dev/null", dir.path() + "/scene2.txt");
-    std::filesystem::create_symlink(real, dir.path() + "/scene3.txt");
-    struct Case {
-        int32_t stage;
-        bool loads;
+        for (const char* name : {"scene1.txt", "scene1.tx"}) std::ofstream(sub + name, std::ios::binary) << scene(9);
+        return sub;
     };
-    for (const Case& c : {Case{1, false}, Case{2, false}, Case{3, true}}) {
-        g.gameMode = PLAYING;
-        g.stage = c.stage;
-        loadScene(g, host);
-        EXPECT_EQ(g.gameMode, c.loads ? PLAYING : ALL_DONE) << "stage " << c.stage;
-        EXPECT_EQ(g.sceneLoaded, c.loads ? 1 : 0) << "stage " << c.stage;
-        EXPECT_EQ(g.timeLimit, c.loads ? 9 : 0) << "stage " << c.stage;
+    struct Case {
+        const char* what;
+        int32_t stage;
+        // Lays out the folder; returns programDir, or "" for the folder itself.
+        std::function<std::string(const SceneDir&)> arrange;
+        int32_t time;   // 0: nothing loads
+    };
+    const Case cases[] = {
+        {"the stage's number names the file", 10,
+         [&](const SceneDir& d) { d.writeScene(10, scene(10)); d.writeScene(1, scene(1)); return ""; }, 10},
+        {"no file for the stage", 2,
+         [&](const SceneDir& d) { d.writeScene(1, scene(1)); d.writeScene(10, scene(10)); return ""; }, 0},
+        {"a path of 259 characters fits", 1, [&](const SceneDir& d) { return deepFolder(d, 259); }, 9},
+        {"a path of 260 characters does not", 1, [&](const SceneDir& d) { return deepFolder(d, 260); }, 0},
+        {"a directory is no scene", 1,
+         [](const SceneDir& d) { std::filesystem::create_directory(d.path() + "/scene1.txt"); return ""; }, 0},
+        {"a device is no scene", 1,
+         [](const SceneDir& d) { std::filesystem::create_symlink("/dev/null", d.path() + "/scene1.txt"); return ""; }, 0},
+        {"a link to a regular file is followed", 1,
+         [&](const SceneDir& d) {
+             d.write("real.txt", scene(9));
+             std::filesystem::create_symlink(d.path() + "/real.txt", d.path() + "/scene1.txt");
+             return "";
+         }, 9},
+        {"an unterminated programDir", 1,
+         [&](const SceneDir& d) { d.writeScene(1, scene(1)); return std::string(PATH_SIZE, 'd'); }, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SceneDir caseDir;
+        const std::string programDir = c.arrange(caseDir);
+        GameState s{};
+        caseDir.useFor(s);
+        if (!programDir.empty()) std::memcpy(s.programDir, programDir.data(), std::min(programDir.size(), sizeof s.programDir));
+        // The scene block of an earlier stage, and the clocks it set.
+        std::strcpy(s.laneText[0], "old\n");
+        s.timeLimit = 30;
+        s.frogState = FROG_ALIVE;
+        s.sceneLoaded = 1;
+        s.stateTick = 1234;
+        s.sceneStartTick = 5678;
+        s.stage = c.stage;
+        s.gameMode = PLAYING;
+        host.clock = 9000;
+        loadScene(s, host);
+        const bool loads = c.time != 0;
+        EXPECT_EQ(s.gameMode, loads ? PLAYING : ALL_DONE);
+        EXPECT_EQ(s.sceneLoaded, loads ? 1 : 0);
+        EXPECT_EQ(s.timeLimit, c.time);
+        EXPECT_EQ(s.frogState, loads ? FROG_ALIVE : FROG_NONE);
+        EXPECT_STREQ(s.laneText[0], loads ? "000\n" : "");
+        EXPECT_EQ(s.stateTick, loads ? 9000u : 1234u);
+        EXPECT_EQ(s.sceneStartTick, loads ? 9000u : 5678u);
     }
-}
-
-TEST_F(Scene, UnterminatedProgramDirCountsAsMissing) {
-    std::memset(g.programDir, 'd', sizeof g.programDir);
-    loadScene(g, host);
-    EXPECT_EQ(g.gameMode, ALL_DONE);
 }
 
 }  // namespace
