@@ -86,7 +86,7 @@ void TerminalLink::openLink(const char* hostText, int32_t port) {
     // Still no answer: abandon the attempt so a late answer cannot revive the link.
     sockaddr unspec{};
     unspec.sa_family = AF_UNSPEC;
-    connect(fd, &unspec, sizeof unspec);
+    (void)connect(fd, &unspec, sizeof unspec);
     shutdown(fd, SHUT_RDWR);
 }
 

@@ -98,7 +98,7 @@ TEST_F(Sound, CueReachesTheOutput) {
     }
     const std::vector<int16_t> s = samples();
     // 0.1 s of stereo at the output rate, the edges allowed some slack.
-    EXPECT_NEAR(count(s, isLoud), OUTPUT_RATE / 10 * 2, 200);
+    EXPECT_NEAR(count(s, isLoud), OUTPUT_RATE * 2 / 10.0, 200);
 }
 
 TEST_F(Sound, NewerCueCutsTheOlder) {
@@ -113,7 +113,7 @@ TEST_F(Sound, NewerCueCutsTheOlder) {
     const long fullLong = 3L * OUTPUT_RATE * 2;
     EXPECT_GT(count(s, isQuiet), 0);
     EXPECT_LT(count(s, isQuiet), fullLong / 2);
-    EXPECT_NEAR(count(s, isLoud), OUTPUT_RATE / 10 * 2, 200);
+    EXPECT_NEAR(count(s, isLoud), OUTPUT_RATE * 2 / 10.0, 200);
     // Once the newer cue has started the older one never comes back.
     EXPECT_LT(count(s, isQuiet, last(s, isLoud)), 50);
 }

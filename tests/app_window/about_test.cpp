@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -56,35 +59,52 @@ TEST(CentringTest, CentresOverTheOwnerInsideTheWorkArea) {
     }
 }
 
-TEST(AboutDialogTest, ControlsSitAtTheirDialogUnitPlaces) {
+TEST(AboutDialogTest, ControlsSitAtTheirTemplatePlaces) {
     QWidget owner;
     AboutDialog about(&owner);
+    // The dialog font's base units, measured here: the average width of the
+    // 52 letters, rounded, and the character height.
+    const QFontMetrics metrics(about.font());
+    const int baseX = static_cast<int>(
+        std::lround(metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) /
+                    52.0));
+    const int baseY = metrics.height();
     const DialogUnits units = DialogUnits::of(about.font());
-    const auto inPixels = [&units](const QRect& du) {
-        return units.toPixels(du.x(), du.y(), du.width(), du.height());
+    EXPECT_EQ(units.baseX, baseX);
+    EXPECT_EQ(units.baseY, baseY);
+    // The template's rectangles in dialog units, as pixels: x by a quarter of
+    // baseX, y by an eighth of baseY, rounded to nearest.
+    const auto inPixels = [baseX, baseY](int x, int y, int w, int h) {
+        const auto px = [baseX](int u) { return static_cast<int>(std::lround(u * baseX / 4.0)); };
+        const auto py = [baseY](int u) { return static_cast<int>(std::lround(u * baseY / 8.0)); };
+        return QRect(px(x), py(y), px(w), py(h));
     };
+    const QRect okButton = inPixels(129, 122, 50, 14);
+    const QRect groupBox = inPixels(7, 7, 115, 129);
+    const QRect iconPlace = inPixels(55, 26, 21, 20);
+    const QRect textPlace = inPixels(25, 57, 78, 59);
     EXPECT_EQ(about.windowTitle(), QStringLiteral("About"));
-    EXPECT_EQ(about.size(), inPixels(AboutDialog::TEMPLATE_SIZE).size());
+    EXPECT_EQ(about.size(), inPixels(0, 0, 186, 143).size());
     EXPECT_EQ(about.font().pointSize(), 8);
 
     QPushButton* ok = about.okButton();
     EXPECT_EQ(ok->text(), QStringLiteral("OK"));
     EXPECT_TRUE(ok->isDefault());
-    EXPECT_EQ(ok->geometry(), inPixels(AboutDialog::OK_BUTTON));
+    EXPECT_EQ(ok->geometry(), okButton);
 
     const QList<QGroupBox*> groups = about.findChildren<QGroupBox*>();
     ASSERT_EQ(groups.size(), 1);
-    EXPECT_EQ(groups[0]->geometry(), inPixels(AboutDialog::GROUP_BOX));
+    EXPECT_EQ(groups[0]->geometry(), groupBox);
     EXPECT_TRUE(groups[0]->title().isEmpty());
 
     int icons = 0, texts = 0;
     for (QLabel* label : about.findChildren<QLabel*>()) {
         if (!label->pixmap().isNull()) {
             ++icons;
-            EXPECT_EQ(label->geometry(), inPixels(AboutDialog::ICON));
+            EXPECT_EQ(label->geometry(), iconPlace);
         } else {
             ++texts;
-            EXPECT_EQ(label->geometry(), inPixels(AboutDialog::TEXT));
+            EXPECT_EQ(label->geometry(), textPlace);
             EXPECT_TRUE(label->text().startsWith("Marshdash\nVersion 1.0"));
             EXPECT_TRUE(label->alignment() & Qt::AlignHCenter);
         }

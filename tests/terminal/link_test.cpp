@@ -281,7 +281,7 @@ TEST(TerminalLink, UnansweredConnectionAttemptGivesUpAndStaysDead) {
         a.sin_family = AF_INET;
         a.sin_port = htons(listener.port);
         a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        (void)connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a);   // non-blocking: in progress
         fillers.push_back(s);
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
