@@ -6,7 +6,8 @@
 #   marshdash_headers(TARGET FOLDERS game)                    every header of game/
 #   marshdash_headers(TARGET FILES app/sound.h app/host.h)    these headers only
 #
-# Headers are named from the source root either way: "game/state.h".
+# Headers are named from the source root either way: "game/state.h". A
+# header-only (INTERFACE) library works the same.
 function(marshdash_headers target)
     cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "FOLDERS;FILES")
     set(root ${CMAKE_BINARY_DIR}/include/${target})
@@ -23,5 +24,10 @@ function(marshdash_headers target)
         file(MAKE_DIRECTORY ${parent})
         file(CREATE_LINK ${CMAKE_SOURCE_DIR}/${header} ${root}/${header} SYMBOLIC)
     endforeach()
-    target_include_directories(${target} PUBLIC ${root})
+    get_target_property(type ${target} TYPE)
+    if(type STREQUAL "INTERFACE_LIBRARY")
+        target_include_directories(${target} INTERFACE ${root})
+    else()
+        target_include_directories(${target} PUBLIC ${root})
+    endif()
 endfunction()
