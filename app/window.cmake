@@ -22,6 +22,10 @@ add_library(marshdash_window STATIC
     ${CMAKE_CURRENT_SOURCE_DIR}/main_frame.h
     ${CMAKE_CURRENT_SOURCE_DIR}/playfield.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/playfield.h
+    ${CMAKE_CURRENT_SOURCE_DIR}/sign_state.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/sign_state.h
+    ${CMAKE_CURRENT_SOURCE_DIR}/status_bar.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/status_bar.h
 )
 set_target_properties(marshdash_window PROPERTIES AUTOMOC ON)
 target_include_directories(marshdash_window PUBLIC ${CMAKE_SOURCE_DIR})
