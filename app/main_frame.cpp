@@ -4,6 +4,7 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QLayout>
 #include <QMenuBar>
 #include <QScreen>
 #include <algorithm>
@@ -161,6 +162,7 @@ void MainFrame::onCommand(int id) {
         const QSize fieldSize = field->size();
         next.statusBar = !choices.statusBar;
         status->setVisible(next.statusBar);
+        layout()->activate();   // the smallest size without the bar, before the resize
         changeChoices(next);
         // The playfield keeps its size; the window grows or shrinks.
         if (!isFullScreen() && !isMaximized()) resizeField(fieldSize);
