@@ -13,6 +13,7 @@
 #include "app/icon.h"
 #include "app/keys.h"
 #include "app/playfield.h"
+#include "app/pointer_hider.h"
 #include "app/sign_state.h"
 #include "app/status_bar.h"
 #include "game/flow.h"
@@ -91,9 +92,7 @@ MainFrame::MainFrame(const char* programPath, bool startMuted)
     setStatusBar(status);
     status->setVisible(choices.statusBar);
 
-    pointerTimer.setSingleShot(true);
-    pointerTimer.setInterval(POINTER_HIDE_MS);
-    connect(&pointerTimer, &QTimer::timeout, this, [this] { setPointerHidden(true); });
+    pointer = new PointerHider(this, POINTER_HIDE_MS);
 
     game->lastKey = 0;
     game->gameMode = ATTRACT;
@@ -222,6 +221,8 @@ int MainFrame::runDialog(QDialog& dialog) {
 
 bool MainFrame::isPaused() const { return field->isPaused(); }
 
+bool MainFrame::pointerHidden() const { return pointer->pointerHidden(); }
+
 void MainFrame::setUserPaused(bool paused) {
     userPaused = paused && gameInProgress(*game);
     updatePause();
@@ -297,37 +298,13 @@ void MainFrame::fullScreenChanged() {
     const bool on = isFullScreen();
     menuBar()->setVisible(!on);
     fullScreenAction->setChecked(on);
+    // Moves without a button pressed count too.
     field->setMouseTracking(on);
     status->setMouseTracking(on);
-    if (on) {
-        qApp->installEventFilter(this);
-        pointerTimer.start();
-    } else {
-        qApp->removeEventFilter(this);
-        pointerTimer.stop();
-        setPointerHidden(false);
-    }
+    pointer->setEnabled(on);
     WindowSettings next = choices;
     next.fullScreen = on;
     changeChoices(next);
-}
-
-bool MainFrame::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::MouseMove || event->type() == QEvent::MouseButtonPress) {
-        setPointerHidden(false);
-        pointerTimer.start();
-    }
-    return QMainWindow::eventFilter(watched, event);
-}
-
-void MainFrame::setPointerHidden(bool hidden) {
-    if (hidden == hidePointer) return;
-    hidePointer = hidden;
-    if (hidden) {
-        setCursor(Qt::BlankCursor);
-    } else {
-        unsetCursor();
-    }
 }
 
 void MainFrame::changeChoices(const WindowSettings& next) {

@@ -4,7 +4,6 @@
 // full screen and the status bar.
 
 #include <QMainWindow>
-#include <QTimer>
 #include <memory>
 
 #include "app/host.h"
@@ -20,6 +19,7 @@ namespace marshdash {
 
 class GameStatusBar;
 class Playfield;
+class PointerHider;
 
 // Menu command identifiers, kept as the actions' data.
 enum Command : int {
@@ -74,7 +74,7 @@ public:
     int runDialog(QDialog& dialog);
 
     bool isPaused() const;
-    bool pointerHidden() const { return hidePointer; }
+    bool pointerHidden() const;
 
 signals:
     // The close has been handled; the program ends with exit code 1.
@@ -83,7 +83,6 @@ signals:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QAction* addCommand(QMenu* menu, const char* text, int id, QKeySequence shortcut = {});
@@ -96,7 +95,6 @@ private:
     void resizeField(QSize fieldSize);
     void setFullScreen(bool on);
     void fullScreenChanged();
-    void setPointerHidden(bool hidden);
     void changeChoices(const WindowSettings& next);
 
     std::unique_ptr<GameState> game;
@@ -115,8 +113,7 @@ private:
     QAction* pauseAction = nullptr;
     QAction* soundAction = nullptr;
     QActionGroup* volumeGroup = nullptr;
-    QTimer pointerTimer;
-    bool hidePointer = false;
+    PointerHider* pointer = nullptr;
     bool userPaused = false;
     int openMenus = 0;
     int openDialogs = 0;

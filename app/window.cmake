@@ -22,6 +22,8 @@ add_library(marshdash_window STATIC
     ${CMAKE_CURRENT_SOURCE_DIR}/main_frame.h
     ${CMAKE_CURRENT_SOURCE_DIR}/playfield.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/playfield.h
+    ${CMAKE_CURRENT_SOURCE_DIR}/pointer_hider.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/pointer_hider.h
     ${CMAKE_CURRENT_SOURCE_DIR}/sign_state.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/sign_state.h
     ${CMAKE_CURRENT_SOURCE_DIR}/status_bar.cpp
