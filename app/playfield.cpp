@@ -26,8 +26,7 @@ int pictureScale(QSize deviceSize) {
 }
 
 Playfield::Playfield(GameState& game_, Host& host_, TerminalLink& link_, QWidget* parent)
-    : QWidget(parent), game(game_), host(host_), link(link_), font(GLYPH_COLOUR),
-      picture(CLIENT_WIDTH, CLIENT_HEIGHT, QImage::Format_RGB32) {
+    : QWidget(parent), game(game_), host(host_), link(link_), font(GLYPH_COLOUR) {
     setFocusPolicy(Qt::StrongFocus);
     setMinimumSize(CLIENT_WIDTH, CLIENT_HEIGHT);
     // Every paint covers the whole widget, black first.
@@ -101,10 +100,8 @@ QRect Playfield::pictureRect() const {
     return QRect(QPoint((device.width() - size.width()) / 2, (device.height() - size.height()) / 2), size);
 }
 
-void Playfield::drawPicture() {
-    QPainter painter(&picture);
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.fillRect(picture.rect(), Qt::black);
+void Playfield::drawPicture(QPainter& painter) {
+    const QRect whole(0, 0, CLIENT_WIDTH, CLIENT_HEIGHT);
     const QImage& atlas = font.atlas();
     auto glyph = [&](QPoint at, uint8_t byte) {
         painter.drawImage(at, atlas,
@@ -118,7 +115,7 @@ void Playfield::drawPicture() {
     if (!paused) return;
 
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    painter.fillRect(picture.rect(), QColor(0, 0, 0, DIM_ALPHA));
+    painter.fillRect(whole, QColor(0, 0, 0, DIM_ALPHA));
     const int length = static_cast<int>(sizeof PAUSED_TEXT) - 1;
     const QSize text(length * FrameFont::CELL_WIDTH, FrameFont::CELL_HEIGHT);
     const QPoint at((CLIENT_WIDTH - text.width()) / 2, (CLIENT_HEIGHT - text.height()) / 2);
@@ -131,14 +128,19 @@ void Playfield::drawPicture() {
 
 void Playfield::paintEvent(QPaintEvent*) {
     ++paints;
-    drawPicture();
     QPainter painter(this);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     painter.fillRect(rect(), Qt::black);
-    // Whole device pixels, nearest neighbour: no smoothing hint is set.
+    // From device pixels to the picture's own: a whole factor, nearest
+    // neighbour (no smoothing hint is set).
     const qreal ratio = devicePixelRatioF();
-    painter.setTransform(QTransform::fromScale(1.0 / ratio, 1.0 / ratio));
-    painter.drawImage(pictureRect(), picture);
+    const QRect target = pictureRect();
+    const qreal scale = static_cast<qreal>(target.width()) / CLIENT_WIDTH;
+    QTransform toPicture = QTransform::fromScale(1.0 / ratio, 1.0 / ratio);
+    toPicture.translate(target.x(), target.y());
+    toPicture.scale(scale, scale);
+    painter.setTransform(toPicture);
+    drawPicture(painter);
 }
 
 }  // namespace marshdash

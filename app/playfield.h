@@ -3,7 +3,6 @@
 // and paints the frame. Holds no game rule of its own.
 
 #include <QBasicTimer>
-#include <QImage>
 #include <QWidget>
 #include <cstdint>
 #include <functional>
@@ -74,7 +73,8 @@ private:
     GameState& game;
     Host& host;
     TerminalLink& link;
-    void drawPicture();
+    // The 400 x 200 client picture, in its own coordinates.
+    void drawPicture(QPainter& painter);
 
     FrameFont font;
     QBasicTimer timer;
@@ -82,7 +82,6 @@ private:
     uint32_t paints = 0;
     bool paused = false;
     std::function<void(int)> keyHandler;
-    QImage picture;   // the 400 x 200 client picture at 1x
 };
 
 }  // namespace marshdash
