@@ -393,7 +393,9 @@ TEST_F(Flow, WhichScreensHoldAGameAndWhichKeysTheyActOn) {
         g.frogState = c.frog;
         g.sceneLoaded = 1;
         EXPECT_EQ(gameInProgress(g), c.inProgress) << c.mode;
-        if (c.acted != 0) EXPECT_TRUE(keyActs(g, c.acted)) << c.mode;
+        if (c.acted != 0) {
+            EXPECT_TRUE(keyActs(g, c.acted)) << c.mode;
+        }
         EXPECT_FALSE(keyActs(g, c.ignored)) << c.mode;
     }
 }
