@@ -5,6 +5,7 @@
 
 #include <QCursor>
 #include <QPoint>
+#include <utility>
 #include <vector>
 
 namespace marshdash {
@@ -27,11 +28,33 @@ std::string programFilePath() {
     }
 }
 
-WindowHost::WindowHost(const GameState& game_) : game(game_) {}
+GameClock::GameClock(Source source_) : source(std::move(source_)) {}
 
-uint32_t WindowHost::tickCount() { return monotonicMilliseconds(); }
+uint32_t GameClock::now() const { return stopped ? frozen : source() - offset; }
 
-void WindowHost::playSound(const char* cueFile) { sound.playCue(game.programDir, cueFile); }
+void GameClock::pause() {
+    if (stopped) return;
+    frozen = now();
+    stopped = true;
+}
+
+void GameClock::resume() {
+    if (!stopped) return;
+    offset = source() - frozen;
+    stopped = false;
+}
+
+void GameClock::setSource(Source source_) {
+    const uint32_t current = now();
+    source = std::move(source_);
+    offset = source() - current;
+}
+
+WindowHost::WindowHost(const GameState& game_, bool muted) : game(game_), player(muted) {}
+
+uint32_t WindowHost::tickCount() { return gameClock.now(); }
+
+void WindowHost::playSound(const char* cueFile) { player.playCue(game.programDir, cueFile); }
 
 uint32_t WindowHost::calendarSeconds() { return static_cast<uint32_t>(time(nullptr)); }
 

@@ -2,6 +2,7 @@
 // The services the engine asks of the outside world, on Linux.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "app/sound.h"
@@ -10,10 +11,38 @@
 
 namespace marshdash {
 
+// CLOCK_MONOTONIC in milliseconds, its low 32 bits.
+uint32_t monotonicMilliseconds();
+
+// The game's millisecond clock: a source clock less the time spent paused,
+// so every wait of the game stands still while paused. Wraps like the source.
+class GameClock {
+public:
+    using Source = std::function<uint32_t()>;
+    explicit GameClock(Source source = monotonicMilliseconds);
+
+    uint32_t now() const;
+    void pause();
+    void resume();
+    bool paused() const { return stopped; }
+    // A new source; the game time goes on from where it is.
+    void setSource(Source source);
+
+private:
+    Source source;
+    uint32_t offset = 0;   // source minus game time
+    uint32_t frozen = 0;   // game time when paused
+    bool stopped = false;
+};
+
 class WindowHost : public Host {
 public:
-    // Cues are looked up in the game's programDir.
-    explicit WindowHost(const GameState& game);
+    // Cues are looked up in the game's programDir; muted, no audio device
+    // is opened.
+    explicit WindowHost(const GameState& game, bool muted = false);
+
+    GameClock& clock() { return gameClock; }
+    SoundPlayer& sound() { return player; }
 
     uint32_t tickCount() override;
     void playSound(const char* cueFile) override;
@@ -23,11 +52,9 @@ public:
 
 private:
     const GameState& game;
-    SoundPlayer sound;
+    GameClock gameClock;
+    SoundPlayer player;
 };
-
-// CLOCK_MONOTONIC in milliseconds, its low 32 bits.
-uint32_t monotonicMilliseconds();
 
 // The full path of the running program file; empty when it cannot be read.
 std::string programFilePath();

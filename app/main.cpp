@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "app/display.h"
@@ -16,8 +17,12 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(false);
 
+    // --mute: no sound this run, without changing the remembered choice.
+    bool mute = false;
+    for (int i = 1; i < argc; ++i) mute = mute || std::strcmp(argv[i], "--mute") == 0;
+
     const std::string programPath = marshdash::programFilePath();
-    marshdash::MainFrame frame(programPath.c_str());
+    marshdash::MainFrame frame(programPath.c_str(), mute);
     QObject::connect(&frame, &marshdash::MainFrame::closed, &app,
                      [] { QCoreApplication::exit(1); });
     frame.show();

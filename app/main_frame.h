@@ -1,43 +1,80 @@
 #pragma once
 // The one top-level window: owns the game, the link to the sign and the
-// playfield; offers the File and Help menus.
+// playfield; offers the File, View, Options and Help menus, pause, zoom,
+// full screen and the status bar.
 
 #include <QMainWindow>
 #include <memory>
 
 #include "app/host.h"
+#include "app/settings.h"
 #include "game/state.h"
 #include "terminal/link.h"
 
+class QActionGroup;
+class QDialog;
 class QMenu;
 
 namespace marshdash {
 
+class GameStatusBar;
 class Playfield;
+class PointerHider;
 
 // Menu command identifiers, kept as the actions' data.
 enum Command : int {
     ID_FILE_NEW = 0xE100,
     ID_APP_ABOUT = 0xE140,
     ID_APP_EXIT = 0xE141,
+    ID_VIEW_ACTUAL_SIZE = 0xE200,
+    ID_VIEW_ZOOM_IN,
+    ID_VIEW_ZOOM_OUT,
+    ID_VIEW_FULL_SCREEN,
+    ID_VIEW_STATUS_BAR,
+    ID_OPTIONS_PAUSE = 0xE210,
+    ID_OPTIONS_SOUND,
+    ID_OPTIONS_VOLUME,   // + the step, 0..3
 };
 
 class MainFrame : public QMainWindow {
     Q_OBJECT
 public:
+    // Mouse pointer hidden after this long still in full screen.
+    static constexpr int POINTER_HIDE_MS = 2000;
+
     // Sets the game up: settings from next to `programPath`, the link, the
-    // timer, the attract screen, a 400 x 200 client area, the start cue.
-    explicit MainFrame(const char* programPath);
+    // timer, the attract screen, the remembered zoom, full screen and
+    // status bar, the start cue. `startMuted`: no sound this run, whatever
+    // the settings say.
+    explicit MainFrame(const char* programPath, bool startMuted = false);
     ~MainFrame() override;
 
     GameState& gameState() { return *game; }
     TerminalLink& terminalLink() { return link; }
+    WindowHost& windowHost() { return host; }
     Playfield* playfield() const { return field; }
+    GameStatusBar* gameStatusBar() const { return status; }
     QMenu* fileMenu() const { return file; }
+    QMenu* viewMenu() const { return view; }
+    QMenu* optionsMenu() const { return options; }
     QMenu* helpMenu() const { return help; }
+    const WindowSettings& windowSettings() const { return choices; }
 
     // The one handler of every menu command.
     void onCommand(int id);
+
+    // Every key meant for the game comes through here, from the keyboard or
+    // any other source: Esc leaves full screen; during a game P and Pause
+    // pause and resume, and while paused a key the game would act on
+    // resumes without reaching it. Any other key is stored for the next
+    // tick.
+    void gameKey(int code);
+
+    // Runs a modal dialog; the game is paused while it is open.
+    int runDialog(QDialog& dialog);
+
+    bool isPaused() const;
+    bool pointerHidden() const;
 
 signals:
     // The close has been handled; the program ends with exit code 1.
@@ -45,14 +82,41 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
+    QAction* addCommand(QMenu* menu, const char* text, int id, QKeySequence shortcut = {});
+    void watchMenu(QMenu* menu);
+    void updatePause();
+    void setUserPaused(bool paused);
+    void afterStep();
+    void setZoom(int zoom);
+    int largestZoom() const;
+    void resizeField(QSize fieldSize);
+    void setFullScreen(bool on);
+    void fullScreenChanged();
+    void changeChoices(const WindowSettings& next);
+
     std::unique_ptr<GameState> game;
+    AppSettings settings;
+    WindowSettings choices;
     WindowHost host;
     TerminalLink link;
     Playfield* field = nullptr;
+    GameStatusBar* status = nullptr;
     QMenu* file = nullptr;
+    QMenu* view = nullptr;
+    QMenu* options = nullptr;
     QMenu* help = nullptr;
+    QAction* fullScreenAction = nullptr;
+    QAction* statusBarAction = nullptr;
+    QAction* pauseAction = nullptr;
+    QAction* soundAction = nullptr;
+    QActionGroup* volumeGroup = nullptr;
+    PointerHider* pointer = nullptr;
+    bool userPaused = false;
+    int openMenus = 0;
+    int openDialogs = 0;
     bool closeHandled = false;
 };
 

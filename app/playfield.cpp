@@ -4,15 +4,31 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QTimerEvent>
+#include <QTransform>
+#include <algorithm>
 
 #include "app/keys.h"
 #include "game/flow.h"
 
 namespace marshdash {
 
+namespace {
+
+constexpr char PAUSED_TEXT[] = "PAUSED";
+constexpr int PAUSED_MARGIN = 8;
+constexpr int DIM_ALPHA = 170;   // of 255: how dark the frozen frame gets
+
+}  // namespace
+
+int pictureScale(QSize deviceSize) {
+    const int scale = std::min(deviceSize.width() / CLIENT_WIDTH, deviceSize.height() / CLIENT_HEIGHT);
+    return scale < 1 ? 1 : scale;
+}
+
 Playfield::Playfield(GameState& game_, Host& host_, TerminalLink& link_, QWidget* parent)
     : QWidget(parent), game(game_), host(host_), link(link_), font(GLYPH_COLOUR) {
     setFocusPolicy(Qt::StrongFocus);
+    setMinimumSize(CLIENT_WIDTH, CLIENT_HEIGHT);
     // Every paint covers the whole widget, black first.
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_NoSystemBackground);
@@ -26,8 +42,21 @@ void Playfield::startTicking(int32_t periodMs) {
 }
 
 void Playfield::step() {
+    if (paused) return;
     tick(game, host);
     link.sendFrame(game.displayFrame);
+    update();
+    emit stepped();
+}
+
+void Playfield::setPaused(bool pause) {
+    if (pause == paused) return;
+    paused = pause;
+    if (paused) {
+        timer.stop();
+    } else if (period > 0) {
+        timer.start(period, Qt::PreciseTimer, this);
+    }
     update();
 }
 
@@ -47,12 +76,54 @@ void Playfield::keyPressEvent(QKeyEvent* event) {
         }
         return;
     }
-    game.lastKey = static_cast<int8_t>(static_cast<uint8_t>(code));
+    if (keyHandler) {
+        keyHandler(code);
+    } else {
+        storeKey(code);
+    }
     event->accept();
 }
 
+void Playfield::storeKey(int code) { game.lastKey = static_cast<int8_t>(static_cast<uint8_t>(code)); }
+
 bool Playfield::focusNextPrevChild(bool) {
     return false;   // Tab is a game key, not a focus move
+}
+
+QRect Playfield::pictureRect() const {
+    // Device pixels: a whole factor there keeps every font pixel the same
+    // size on a fractional scale too.
+    const qreal ratio = devicePixelRatioF();
+    const QSize device(static_cast<int>(width() * ratio), static_cast<int>(height() * ratio));
+    const int scale = pictureScale(device);
+    const QSize size(CLIENT_WIDTH * scale, CLIENT_HEIGHT * scale);
+    return QRect(QPoint((device.width() - size.width()) / 2, (device.height() - size.height()) / 2), size);
+}
+
+void Playfield::drawPicture(QPainter& painter) {
+    const QRect whole(0, 0, CLIENT_WIDTH, CLIENT_HEIGHT);
+    const QImage& atlas = font.atlas();
+    auto glyph = [&](QPoint at, uint8_t byte) {
+        painter.drawImage(at, atlas,
+                          QRect(byte * FrameFont::CELL_WIDTH, 0, FrameFont::CELL_WIDTH, FrameFont::CELL_HEIGHT));
+    };
+    for (int r = 0; r < FRAME_ROWS; ++r) {
+        const uint8_t* row = visibleRow(game, r);
+        const int y = FRAME_TOP + ROW_PITCH * r;
+        for (int c = 0; c < VISIBLE_COLUMNS; ++c) glyph(QPoint(FRAME_LEFT + FrameFont::CELL_WIDTH * c, y), row[c]);
+    }
+    if (!paused) return;
+
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    painter.fillRect(whole, QColor(0, 0, 0, DIM_ALPHA));
+    const int length = static_cast<int>(sizeof PAUSED_TEXT) - 1;
+    const QSize text(length * FrameFont::CELL_WIDTH, FrameFont::CELL_HEIGHT);
+    const QPoint at((CLIENT_WIDTH - text.width()) / 2, (CLIENT_HEIGHT - text.height()) / 2);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.fillRect(QRect(at, text).adjusted(-PAUSED_MARGIN, -PAUSED_MARGIN, PAUSED_MARGIN, PAUSED_MARGIN),
+                     Qt::black);
+    for (int i = 0; i < length; ++i)
+        glyph(at + QPoint(FrameFont::CELL_WIDTH * i, 0), static_cast<uint8_t>(PAUSED_TEXT[i]));
 }
 
 void Playfield::paintEvent(QPaintEvent*) {
@@ -60,16 +131,16 @@ void Playfield::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     painter.fillRect(rect(), Qt::black);
-    const QImage& atlas = font.atlas();
-    for (int r = 0; r < FRAME_ROWS; ++r) {
-        const uint8_t* row = visibleRow(game, r);
-        const int y = FRAME_TOP + ROW_PITCH * r;
-        for (int c = 0; c < VISIBLE_COLUMNS; ++c) {
-            painter.drawImage(QPoint(FRAME_LEFT + FrameFont::CELL_WIDTH * c, y), atlas,
-                              QRect(row[c] * FrameFont::CELL_WIDTH, 0, FrameFont::CELL_WIDTH,
-                                    FrameFont::CELL_HEIGHT));
-        }
-    }
+    // From device pixels to the picture's own: a whole factor, nearest
+    // neighbour (no smoothing hint is set).
+    const qreal ratio = devicePixelRatioF();
+    const QRect target = pictureRect();
+    const qreal scale = static_cast<qreal>(target.width()) / CLIENT_WIDTH;
+    QTransform toPicture = QTransform::fromScale(1.0 / ratio, 1.0 / ratio);
+    toPicture.translate(target.x(), target.y());
+    toPicture.scale(scale, scale);
+    painter.setTransform(toPicture);
+    drawPicture(painter);
 }
 
 }  // namespace marshdash

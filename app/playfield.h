@@ -5,6 +5,8 @@
 #include <QBasicTimer>
 #include <QWidget>
 #include <cstdint>
+#include <functional>
+#include <utility>
 
 #include "app/font.h"
 #include "game/host.h"
@@ -21,6 +23,10 @@ constexpr int ROW_PITCH = 32;
 constexpr uint32_t GLYPH_COLOUR = 0xC86432;   // red 200, green 100, blue 50
 constexpr int MIN_TICK_PERIOD = 10;           // ms
 
+// The largest whole factor by which the client picture fits an area of
+// `deviceSize` device pixels; 1 at least.
+int pictureScale(QSize deviceSize);
+
 class Playfield : public QWidget {
     Q_OBJECT
 public:
@@ -31,7 +37,20 @@ public:
     int tickPeriod() const { return period; }
 
     // One timer period: the game step, the send, the repaint request.
+    // Nothing while paused.
     void step();
+
+    // Paused: the timer stands, the frozen frame is shown dimmed under
+    // "PAUSED".
+    void setPaused(bool paused);
+    bool isPaused() const { return paused; }
+
+    // Key codes go to `handler` when set, else straight into lastKey.
+    void setKeyHandler(std::function<void(int)> handler) { keyHandler = std::move(handler); }
+    void storeKey(int code);
+
+    // Where the picture lands, in device pixels of the widget, and its factor.
+    QRect pictureRect() const;
 
     const FrameFont& frameFont() const { return font; }
     uint32_t paintCount() const { return paints; }
@@ -41,6 +60,8 @@ public:
 signals:
     // F10 was pressed: the window opens its File menu.
     void menuKeyPressed();
+    // A step has run.
+    void stepped();
 
 protected:
     void timerEvent(QTimerEvent* event) override;
@@ -52,10 +73,15 @@ private:
     GameState& game;
     Host& host;
     TerminalLink& link;
+    // The 400 x 200 client picture, in its own coordinates.
+    void drawPicture(QPainter& painter);
+
     FrameFont font;
     QBasicTimer timer;
     int period = 0;
     uint32_t paints = 0;
+    bool paused = false;
+    std::function<void(int)> keyHandler;
 };
 
 }  // namespace marshdash

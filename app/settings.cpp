@@ -37,6 +37,33 @@ void setProgramDir(GameState& game, const char* programPath) {
     }
 }
 
+constexpr int32_t VOLUME_PERCENT_STEP = 25;
+
+// A value that is a plain decimal number in [low, high], or `fallback`.
+int32_t readBounded(const char* section, const char* key, int32_t low, int32_t high, int32_t fallback,
+                    const char* path) {
+    char text[16];
+    const uint32_t length = getProfileString(section, key, "", text, sizeof text, path);
+    if (length == 0 || length >= sizeof text - 1) return fallback;
+    int32_t value = 0;
+    for (uint32_t i = 0; i < length; ++i) {
+        if (text[i] < '0' || text[i] > '9') return fallback;
+        value = value * 10 + (text[i] - '0');
+        if (value > high) return fallback;
+    }
+    return value < low ? fallback : value;
+}
+
+bool readFlag(const char* section, const char* key, bool fallback, const char* path) {
+    return readBounded(section, key, 0, 1, fallback ? 1 : 0, path) == 1;
+}
+
+void writeNumber(const char* section, const char* key, int32_t value, const char* path) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%d", static_cast<int>(value));
+    writeProfileString(section, key, text, path);
+}
+
 }  // namespace
 
 AppSettings loadSettings(GameState& game, const char* programPath) {
@@ -59,6 +86,31 @@ void saveHighScore(const GameState& game) {
     char value[16];
     std::snprintf(value, sizeof value, "%d", static_cast<int>(game.highScore));
     writeProfileString("GameInfo", "HighScore", value, path);
+}
+
+WindowSettings loadWindowSettings(const GameState& game) {
+    WindowSettings settings;
+    char path[PATH_SIZE];
+    if (!settingsPath(game, path)) return settings;
+    settings.zoom = readBounded("Window", "Zoom", 1, MAX_ZOOM, settings.zoom, path);
+    settings.fullScreen = readFlag("Window", "FullScreen", settings.fullScreen, path);
+    settings.statusBar = readFlag("Window", "StatusBar", settings.statusBar, path);
+    settings.muted = readFlag("Sound", "Muted", settings.muted, path);
+    const int32_t percent = readBounded("Sound", "Volume", VOLUME_PERCENT_STEP, 100,
+                                        (settings.volumeStep + 1) * VOLUME_PERCENT_STEP, path);
+    if (percent % VOLUME_PERCENT_STEP == 0) settings.volumeStep = percent / VOLUME_PERCENT_STEP - 1;
+    return settings;
+}
+
+void saveWindowSettings(const GameState& game, const WindowSettings& before, const WindowSettings& now) {
+    char path[PATH_SIZE];
+    if (!settingsPath(game, path)) return;
+    if (now.zoom != before.zoom) writeNumber("Window", "Zoom", now.zoom, path);
+    if (now.fullScreen != before.fullScreen) writeNumber("Window", "FullScreen", now.fullScreen, path);
+    if (now.statusBar != before.statusBar) writeNumber("Window", "StatusBar", now.statusBar, path);
+    if (now.muted != before.muted) writeNumber("Sound", "Muted", now.muted, path);
+    if (now.volumeStep != before.volumeStep)
+        writeNumber("Sound", "Volume", (now.volumeStep + 1) * VOLUME_PERCENT_STEP, path);
 }
 
 }  // namespace marshdash

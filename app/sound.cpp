@@ -1,6 +1,7 @@
 #include "app/sound.h"
 
 #include <SDL.h>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -39,9 +40,37 @@ private:
     int saved_ = -1;
 };
 
+// The first `length` bytes of `samples` at `level` of SDL_MIX_MAXVOLUME,
+// mixed onto silence.
+void scaleVolume(std::vector<Uint8>& samples, int length, SDL_AudioFormat format, Uint8 silence, int level) {
+    std::vector<Uint8> scaled(static_cast<size_t>(length), silence);
+    SDL_MixAudioFormat(scaled.data(), samples.data(), format, static_cast<Uint32>(length), level);
+    std::copy(scaled.begin(), scaled.end(), samples.begin());
+}
+
 }  // namespace
 
-SoundPlayer::SoundPlayer() {
+SoundPlayer::SoundPlayer(bool muted) : muted_(muted) {
+    if (!muted_) open();
+}
+
+SoundPlayer::~SoundPlayer() { close(); }
+
+void SoundPlayer::setMuted(bool muted) {
+    if (muted == muted_) return;
+    muted_ = muted;
+    if (muted_) {
+        close();
+    } else {
+        open();
+    }
+}
+
+void SoundPlayer::setVolume(int step) {
+    volume_ = step < 0 ? 0 : step >= VOLUME_STEPS ? VOLUME_STEPS - 1 : step;
+}
+
+void SoundPlayer::open() {
     // SDL would otherwise take over SIGINT and SIGTERM from the program.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     QuietStderr quiet;
@@ -61,13 +90,16 @@ SoundPlayer::SoundPlayer() {
     format_ = got.format;
     channels_ = got.channels;
     frequency_ = got.freq;
+    silence_ = got.silence;
     SDL_PauseAudioDevice(device_, 0);
 }
 
-SoundPlayer::~SoundPlayer() {
+void SoundPlayer::close() {
     QuietStderr quiet;
     if (device_ != 0) SDL_CloseAudioDevice(device_);
     if (initialised_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    device_ = 0;
+    initialised_ = false;
 }
 
 void SoundPlayer::playCue(const char* programDir, const char* cueFile) {
@@ -92,7 +124,11 @@ void SoundPlayer::playCue(const char* programDir, const char* cueFile) {
             if (available > 0) {
                 std::vector<Uint8> converted(static_cast<size_t>(available));
                 const int got = SDL_AudioStreamGet(stream, converted.data(), available);
-                if (got > 0) SDL_QueueAudio(device_, converted.data(), static_cast<Uint32>(got));
+                if (got > 0) {
+                    if (volume_ < VOLUME_STEPS - 1)
+                        scaleVolume(converted, got, format_, silence_, SDL_MIX_MAXVOLUME * (volume_ + 1) / VOLUME_STEPS);
+                    SDL_QueueAudio(device_, converted.data(), static_cast<Uint32>(got));
+                }
             }
         }
         SDL_FreeAudioStream(stream);

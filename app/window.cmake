@@ -22,10 +22,15 @@ add_library(marshdash_window STATIC
     ${CMAKE_CURRENT_SOURCE_DIR}/main_frame.h
     ${CMAKE_CURRENT_SOURCE_DIR}/playfield.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/playfield.h
+    ${CMAKE_CURRENT_SOURCE_DIR}/pointer_hider.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/pointer_hider.h
+    ${CMAKE_CURRENT_SOURCE_DIR}/sign_state.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/sign_state.h
+    ${CMAKE_CURRENT_SOURCE_DIR}/status_bar.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/status_bar.h
 )
 set_target_properties(marshdash_window PROPERTIES AUTOMOC ON)
-marshdash_headers(marshdash_window FILES
-    app/about.h app/display.h app/font.h app/host.h app/icon.h app/keys.h app/main_frame.h app/playfield.h)
+marshdash_headers(marshdash_window OWN)
 target_link_libraries(marshdash_window PUBLIC
     Qt6::Widgets marshdash_game marshdash_terminal marshdash_settings marshdash_sound
     PRIVATE ZLIB::ZLIB PkgConfig::XCB marshdash_cp437)

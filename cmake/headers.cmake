@@ -5,12 +5,22 @@
 #
 #   marshdash_headers(TARGET FOLDERS game)                    every header of game/
 #   marshdash_headers(TARGET FILES app/sound.h app/host.h)    these headers only
+#   marshdash_headers(TARGET OWN)                             the headers among its sources
 #
 # Headers are named from the source root either way: "game/state.h". A
 # header-only (INTERFACE) library works the same.
 function(marshdash_headers target)
-    cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "FOLDERS;FILES")
+    cmake_parse_arguments(PARSE_ARGV 1 arg "OWN" "" "FOLDERS;FILES")
     set(root ${CMAKE_BINARY_DIR}/include/${target})
+    if(arg_OWN)
+        get_target_property(sources ${target} SOURCES)
+        foreach(source ${sources})
+            if(source MATCHES "\\.h$")
+                file(RELATIVE_PATH header ${CMAKE_SOURCE_DIR} ${source})
+                list(APPEND arg_FILES ${header})
+            endif()
+        endforeach()
+    endif()
     foreach(folder ${arg_FOLDERS})
         get_filename_component(parent ${root}/${folder} DIRECTORY)
         file(MAKE_DIRECTORY ${parent})

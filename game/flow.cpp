@@ -33,6 +33,16 @@ void putNumberLine(GameState& g, int row, const char* format, long long value) {
     putText(g, row, 0, line);
 }
 
+// The values every new game starts from.
+void setUpNewGame(GameState& g) {
+    g.score = 0;
+    g.pendingPoints = 0;
+    g.stage = NEW_GAME_STAGE;
+    g.lives = NEW_GAME_LIVES;
+    g.homesFilled = 0;
+    resetScene(g);
+}
+
 }  // namespace
 
 void tick(GameState& g, Host& host) {
@@ -52,13 +62,27 @@ void attractTick(GameState& g) {
     clearDisplay(g);
     putText(g, 1, 0, "     PRESS  ANY      ");
     putText(g, 2, 0, "    KEY TO BEGIN     ");
-    g.score = 0;
-    g.pendingPoints = 0;
-    g.stage = NEW_GAME_STAGE;
-    g.lives = NEW_GAME_LIVES;
-    g.homesFilled = 0;
-    resetScene(g);
+    setUpNewGame(g);
     g.lastKey = 0;
+}
+
+void newGame(GameState& g) {
+    setUpNewGame(g);
+    g.gameMode = PLAYING;
+    g.lastKey = 0;
+}
+
+bool gameInProgress(const GameState& g) {
+    return g.gameMode == PLAYING || g.gameMode == DIED || g.gameMode == HOME_REACHED;
+}
+
+bool keyActs(const GameState& g, int8_t key) {
+    switch (g.gameMode) {
+    case ATTRACT: return isStartKey(key);
+    case PLAYING: return (g.sceneLoaded == 0 || g.frogState == FROG_ALIVE) && isMoveKey(key);
+    case GAME_OVER: return key != 0;
+    default: return false;   // the other screens ignore keys
+    }
 }
 
 void gameOverTick(GameState& g, Host& host) {

@@ -17,4 +17,12 @@ void allDoneTick(GameState&, Host&);
 // One step of counting pending points into the score.
 void countUpPoints(GameState&, uint32_t now);
 
+// Abandons whatever runs, its points with it, and starts stage 1: the next
+// tick is the first playing tick.
+void newGame(GameState&);
+// A game is under way: the playing, died and well-done screens.
+bool gameInProgress(const GameState&);
+// The current screen would act on this key code.
+bool keyActs(const GameState&, int8_t key);
+
 }  // namespace marshdash

@@ -75,7 +75,6 @@ uint8_t aliveGlyph(uint32_t now, uint32_t stateTick) {
     return glyph;
 }
 
-
 void applyKey(GameState& g, Host& host, uint8_t& frogGlyph) {
     switch (g.lastKey) {
     case KEY_LEFT:
@@ -145,6 +144,8 @@ void collide(GameState& g, Host& host, int32_t remainingTime, uint8_t& frogGlyph
 }
 
 }  // namespace
+
+bool isMoveKey(int8_t key) { return key >= KEY_LEFT && key <= KEY_DOWN; }
 
 void drawHomeRow(GameState& g) {
     uint8_t* row = g.displayFrame.cells[0];

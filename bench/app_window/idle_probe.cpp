@@ -54,6 +54,9 @@ int main(int argc, char** argv) {
     const std::string programPath = marshdash::programFilePath();
     marshdash::MainFrame frame(programPath.c_str());
     frame.show();
+    // Without a window manager nobody else activates it, and an inactive
+    // window holds a game in progress.
+    frame.activateWindow();
     QCoreApplication::processEvents();
     marshdash::Playfield* field = frame.playfield();
     marshdash::GameState& game = frame.gameState();
@@ -78,7 +81,7 @@ int main(int argc, char** argv) {
         QCoreApplication::sendEvent(field, &press);
     });
     report("playing", seconds, cpuSeconds() - cpu, field->paintCount() - paints);
-    std::printf("max RSS %ld kB; ended in mode %d at stage %d, score %d\n", maxRssKb(),
-                static_cast<int>(game.gameMode), game.stage, game.score);
+    std::printf("max RSS %ld kB; ended in mode %d at stage %d, score %d%s\n", maxRssKb(),
+                static_cast<int>(game.gameMode), game.stage, game.score, frame.isPaused() ? ", paused" : "");
     return 0;
 }

@@ -113,4 +113,47 @@ TEST_F(Settings, OverlongDirectoryOpensNothing) {
     EXPECT_EQ(strnlen(game.programDir, sizeof game.programDir), 259u);
 }
 
+TEST_F(Settings, WindowChoicesReadBackAndBadValuesFallBack) {
+    const struct {
+        const char* name;
+        const char* text;
+        WindowSettings expected;
+    } cases[] = {
+        {"no sections", "[Settings]\nIPPort=5\n", {}},
+        {"all set", "[Window]\nZoom=3\nFullScreen=1\nStatusBar=0\n[Sound]\nMuted=1\nVolume=50\n",
+         {3, true, false, true, 1}},
+        {"largest zoom", "[Window]\nZoom=8\n", {8, false, true, false, 3}},
+        {"out of range", "[Window]\nZoom=9\nFullScreen=2\n[Sound]\nVolume=125\n", {}},
+        {"zero and negative", "[Window]\nZoom=0\nStatusBar=-1\n[Sound]\nVolume=0\n", {}},
+        {"not numbers", "[Window]\nZoom=2x\nFullScreen=yes\n[Sound]\nMuted=true\nVolume=30\n", {}},
+        {"empty and huge", "[Window]\nZoom=\nFullScreen=99999999999999999999\n", {}},
+    };
+    for (const auto& c : cases) {
+        writeFile(ini, c.text);
+        load();
+        const WindowSettings w = loadWindowSettings(game);
+        EXPECT_EQ(w.zoom, c.expected.zoom) << c.name;
+        EXPECT_EQ(w.fullScreen, c.expected.fullScreen) << c.name;
+        EXPECT_EQ(w.statusBar, c.expected.statusBar) << c.name;
+        EXPECT_EQ(w.muted, c.expected.muted) << c.name;
+        EXPECT_EQ(w.volumeStep, c.expected.volumeStep) << c.name;
+    }
+}
+
+TEST_F(Settings, WindowChoicesWriteOnlyWhatChanged) {
+    writeFile(ini, "[GameInfo]\nHighScore=7\n");
+    load();
+    const WindowSettings before;
+    WindowSettings now = before;
+    saveWindowSettings(game, before, now);
+    EXPECT_EQ(readFile(ini), "[GameInfo]\nHighScore=7\n");
+    now.zoom = 2;
+    now.volumeStep = 0;
+    saveWindowSettings(game, before, now);
+    EXPECT_EQ(readFile(ini), "[GameInfo]\nHighScore=7\n[Window]\nZoom=2\n[Sound]\nVolume=25\n");
+    const WindowSettings back = loadWindowSettings(game);
+    EXPECT_EQ(back.zoom, 2);
+    EXPECT_EQ(back.volumeStep, 0);
+}
+
 }  // namespace

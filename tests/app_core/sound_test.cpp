@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -171,6 +172,47 @@ TEST_F(Sound, WithoutDeviceEverythingIsQuietAndStderrStays) {
     EXPECT_EQ(before.st_dev, after.st_dev);
     EXPECT_EQ(before.st_ino, after.st_ino);
     EXPECT_FALSE(std::filesystem::exists(output));
+}
+
+TEST_F(Sound, MutedHoldsNoDeviceUntilUnmuted) {
+    {
+        SoundPlayer player(true);
+        player.playCue(programDir.c_str(), "short.wav");
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        // The disk driver creates its file when a device is opened.
+        EXPECT_FALSE(std::filesystem::exists(output));
+        player.setMuted(false);
+        player.playCue(programDir.c_str(), "short.wav");
+        ASSERT_TRUE(waitFor([](const std::vector<int16_t>& s) { return burstEnded(s, isLoud); }));
+        player.setMuted(true);
+        std::filesystem::remove(output);
+        player.playCue(programDir.c_str(), "short.wav");
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        EXPECT_FALSE(std::filesystem::exists(output));
+    }
+}
+
+TEST_F(Sound, VolumeStepsScaleTheCue) {
+    const struct {
+        int step;
+        int level;   // of LOUD_LEVEL, in quarters
+    } cases[] = {{0, 1}, {1, 2}, {3, 4}, {7, 4}, {-2, 1}};
+    for (const auto& c : cases) {
+        std::filesystem::remove(output);
+        {
+            SoundPlayer player;
+            player.setVolume(c.step);
+            player.playCue(programDir.c_str(), "short.wav");
+            ASSERT_TRUE(waitFor([](const std::vector<int16_t>& s) {
+                return s.size() > OUTPUT_RATE * 2 / 2 && count(s, [](int v) { return v != 0; }) > 0 &&
+                       s.size() - last(s, [](int v) { return v != 0; }) > OUTPUT_RATE * 2 / 5;
+            }));
+        }
+        const std::vector<int16_t> s = samples();
+        int peak = 0;
+        for (int16_t v : s) peak = std::max(peak, std::abs(static_cast<int>(v)));
+        EXPECT_NEAR(peak, LOUD_LEVEL * c.level / 4, 400) << "step " << c.step;
+    }
 }
 
 }  // namespace

@@ -36,6 +36,30 @@ TEST(WindowHostTest, ClockIsMonotonicMillisecondsLow32Bits) {
     EXPECT_LE(static_cast<uint32_t>(time(nullptr)) - host.calendarSeconds(), 1u);
 }
 
+// The game clock stands while paused and wraps like the source.
+TEST(GameClockTest, StandsStillWhilePausedAcrossAWrap) {
+    uint32_t source = 0xFFFFF000u;
+    GameClock clock([&source] { return source; });
+    EXPECT_EQ(clock.now(), 0xFFFFF000u);
+    source += 100;
+    clock.pause();
+    clock.pause();   // a second pause changes nothing
+    source += 10000;   // across the wrap
+    EXPECT_EQ(clock.now(), 0xFFFFF064u);
+    clock.resume();
+    EXPECT_EQ(clock.now(), 0xFFFFF064u);
+    source += 0x1000;
+    EXPECT_EQ(clock.now(), 0x64u);   // wrapped with the source
+    clock.resume();
+    EXPECT_EQ(clock.now(), 0x64u);
+
+    uint32_t other = 5;
+    clock.setSource([&other] { return other; });
+    EXPECT_EQ(clock.now(), 0x64u);
+    other += 7;
+    EXPECT_EQ(clock.now(), 0x6Bu);
+}
+
 TEST(WindowHostTest, CursorPositionPacksXLowAndYHigh) {
     GameState game{};
     WindowHost host(game);

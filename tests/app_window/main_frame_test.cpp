@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QStatusBar>
+#include <QTest>
 #include <QTimer>
 #include <QToolBar>
 #include <cstring>
@@ -15,27 +16,12 @@
 
 #include "app/about.h"
 #include "app/playfield.h"
-#include "support.h"
+#include "app/status_bar.h"
+#include "frame_fixture.h"
 
 using namespace marshdash;
 
 namespace {
-
-// A window whose settings point the link at a listener of our own.
-class MainFrameTest : public testing::Test {
-protected:
-    void open(int updateSpeed = 300) {
-        dir.write("Settings.ini", settingsFor(sign.port, updateSpeed) + "[Other]\nKeep=this\n");
-        frame = std::make_unique<MainFrame>(dir.program().c_str());
-        ASSERT_TRUE(sign.acceptClient());
-        QObject::connect(frame.get(), &MainFrame::closed, [this] { ++closes; });
-    }
-
-    ProgramDir dir;
-    Listener sign;
-    std::unique_ptr<MainFrame> frame;
-    int closes = 0;
-};
 
 TEST_F(MainFrameTest, StartsInTheAttractScreenWithA400By200ClientArea) {
     open();
@@ -54,7 +40,8 @@ TEST_F(MainFrameTest, StartsInTheAttractScreenWithA400By200ClientArea) {
     EXPECT_TRUE(iconSizes.contains(QSize(32, 32)));
     EXPECT_TRUE(iconSizes.contains(QSize(16, 16)));
     EXPECT_TRUE(frame->findChildren<QToolBar*>().isEmpty());
-    EXPECT_TRUE(frame->findChildren<QStatusBar*>().isEmpty());
+    EXPECT_TRUE(frame->gameStatusBar()->isVisible());
+    EXPECT_EQ(frame->gameStatusBar()->signText(), QStringLiteral("sign connected"));
 }
 
 TEST_F(MainFrameTest, StepTicksThenSendsThenRepaints) {
@@ -85,10 +72,11 @@ TEST_F(MainFrameTest, StepTicksThenSendsThenRepaints) {
 
 struct MenuItem {
     QString text;
-    int id;   // 0: separator
+    int id;   // 0: separator or submenu
+    QKeySequence shortcut;
 };
 
-TEST_F(MainFrameTest, MenusHoldTheirTextsAndCommandIdentifiers) {
+TEST_F(MainFrameTest, MenusHoldTheirTextsCommandIdentifiersAndShortcuts) {
     open();
     const struct {
         QMenu* menu;
@@ -96,12 +84,27 @@ TEST_F(MainFrameTest, MenusHoldTheirTextsAndCommandIdentifiers) {
         std::vector<MenuItem> items;
     } menus[] = {
         {frame->fileMenu(), "&File",
-         {{"&New\tCtrl+N", ID_FILE_NEW}, {"", 0}, {"E&xit", ID_APP_EXIT}}},
-        {frame->helpMenu(), "&Help", {{"&About Marshdash...", ID_APP_ABOUT}}},
+         {{"&New\tCtrl+N", ID_FILE_NEW, QKeySequence("Ctrl+N")},
+          {"", 0, {}},
+          {"E&xit", ID_APP_EXIT, QKeySequence("Ctrl+Q")}}},
+        {frame->viewMenu(), "&View",
+         {{"&Actual Size", ID_VIEW_ACTUAL_SIZE, QKeySequence("Ctrl+0")},
+          {"Zoom &In", ID_VIEW_ZOOM_IN, QKeySequence("Ctrl++")},
+          {"Zoom &Out", ID_VIEW_ZOOM_OUT, QKeySequence("Ctrl+-")},
+          {"", 0, {}},
+          {"&Full Screen", ID_VIEW_FULL_SCREEN, QKeySequence("F11")},
+          {"", 0, {}},
+          {"&Status Bar", ID_VIEW_STATUS_BAR, {}}}},
+        {frame->optionsMenu(), "&Options",
+         {{"&Pause", ID_OPTIONS_PAUSE, QKeySequence("Ctrl+P")},
+          {"", 0, {}},
+          {"&Sound", ID_OPTIONS_SOUND, QKeySequence("Ctrl+M")},
+          {"&Volume", 0, {}}}},
+        {frame->helpMenu(), "&Help", {{"&About Marshdash...", ID_APP_ABOUT, {}}}},
     };
     const QList<QAction*> bar = frame->menuBar()->actions();
-    ASSERT_EQ(bar.size(), 2);
-    for (size_t m = 0; m < 2; ++m) {
+    ASSERT_EQ(bar.size(), 4);
+    for (size_t m = 0; m < 4; ++m) {
         const auto& expected = menus[m];
         EXPECT_EQ(bar[m]->menu(), expected.menu);
         EXPECT_EQ(expected.menu->title(), expected.title);
@@ -109,13 +112,21 @@ TEST_F(MainFrameTest, MenusHoldTheirTextsAndCommandIdentifiers) {
         ASSERT_EQ(actions.size(), static_cast<qsizetype>(expected.items.size()));
         for (size_t i = 0; i < expected.items.size(); ++i) {
             const MenuItem& item = expected.items[i];
-            EXPECT_EQ(actions[i]->isSeparator(), item.id == 0);
-            if (item.id == 0) continue;
+            EXPECT_EQ(actions[i]->isSeparator(), item.text.isEmpty());
+            if (item.text.isEmpty()) continue;
             EXPECT_EQ(actions[i]->text(), item.text);
-            EXPECT_EQ(actions[i]->data().toInt(), item.id);
-            EXPECT_TRUE(actions[i]->shortcut().isEmpty()) << item.text.toStdString();
+            if (item.id != 0) {
+                EXPECT_EQ(actions[i]->data().toInt(), item.id);
+            }
+            EXPECT_EQ(actions[i]->shortcut(), item.shortcut) << item.text.toStdString();
         }
     }
+    QMenu* volume = frame->optionsMenu()->actions()[3]->menu();
+    ASSERT_NE(volume, nullptr);
+    QStringList levels;
+    for (QAction* a : volume->actions()) levels << a->text();
+    EXPECT_EQ(levels, QStringList({"&25 %", "&50 %", "&75 %", "&100 %"}));
+    EXPECT_TRUE(volume->actions()[3]->isChecked());
 }
 
 TEST_F(MainFrameTest, F10OpensTheFileMenu) {
@@ -148,16 +159,29 @@ TEST_F(MainFrameTest, AltAloneSelectsTheMenuBar) {
     EXPECT_EQ(frame->gameState().lastKey, 0x26);
 }
 
-TEST_F(MainFrameTest, NewDoesNothing) {
-    open();
-    frame->show();
-    frame->gameState().lastKey = 0x41;
+// File, New and Ctrl+N start a game from any screen; Ctrl+Q exits.
+TEST_F(MainFrameTest, NewAndItsShortcutStartAGameFromAnyScreen) {
+    open(100000);
+    showActive();
+    GameState& game = frame->gameState();
     frame->fileMenu()->actions()[0]->trigger();
-    spin(20);
-    EXPECT_TRUE(frame->isVisible());
-    EXPECT_EQ(frame->gameState().gameMode, ATTRACT);
-    EXPECT_EQ(frame->gameState().lastKey, 0x41);
+    EXPECT_EQ(game.gameMode, PLAYING);
+    EXPECT_EQ(game.lastKey, 0);
+    for (GameMode mode : {PLAYING, GAME_OVER, DIED, ALL_DONE}) {
+        game.gameMode = mode;
+        game.score = 500;
+        game.lives = 1;
+        key(Qt::Key_N, Qt::ControlModifier);
+        EXPECT_EQ(game.gameMode, PLAYING) << mode;
+        EXPECT_EQ(game.score, 0) << mode;
+        EXPECT_EQ(game.lives, 3) << mode;
+        EXPECT_EQ(game.lastKey, 0) << mode;   // the N never reaches the game
+    }
     EXPECT_EQ(closes, 0);
+    key(Qt::Key_Q, Qt::ControlModifier);
+    spin(50);
+    EXPECT_EQ(closes, 1);
+    EXPECT_FALSE(frame->isVisible());
 }
 
 TEST_F(MainFrameTest, ExitSavesTheHighScoreAndClosesTheLinkOnce) {

@@ -130,34 +130,94 @@ protected:
     }
 };
 
-TEST_F(PaintTest, GlyphPixelsOnlyInTheirCells) {
+// The picture at the largest whole factor that fits, centred, black around.
+TEST_F(PaintTest, GlyphPixelsOnlyInTheirScaledCells) {
     if (!field->frameFont().fromConsoleFont()) GTEST_SKIP() << "console font not installed";
-    for (QSize size : {QSize(CLIENT_WIDTH, CLIENT_HEIGHT), QSize(700, 450)}) {
-        const QImage image = grabWith({{0, 0}, {4, 19}, {1, 10}}, size);
-        ASSERT_EQ(image.size(), size);
+    const struct {
+        QSize size;
+        int scale;
+        QPoint origin;
+    } cases[] = {
+        {{CLIENT_WIDTH, CLIENT_HEIGHT}, 1, {0, 0}},
+        {{700, 450}, 1, {150, 125}},
+        {{800, 400}, 2, {0, 0}},
+        {{1199, 599}, 2, {199, 99}},
+        {{1210, 610}, 3, {5, 5}},
+    };
+    for (const auto& c : cases) {
+        const QImage image = grabWith({{0, 0}, {4, 19}, {1, 10}}, c.size);
+        ASSERT_EQ(image.size(), c.size);
+        EXPECT_EQ(field->pictureRect(), QRect(c.origin, QSize(CLIENT_WIDTH, CLIENT_HEIGHT) * c.scale));
         int aPixels = 0;
         for (int y = 0; y < image.height(); ++y) {
+            const QRgb* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
             for (int x = 0; x < image.width(); ++x) {
-                const QRgb pixel = image.pixel(x, y);
-                const int col = (x - FRAME_LEFT) / FrameFont::CELL_WIDTH;
-                const int row = (y - FRAME_TOP) / ROW_PITCH;
-                const bool inFrame = x >= FRAME_LEFT && y >= FRAME_TOP && col < VISIBLE_COLUMNS &&
-                                     row < FRAME_ROWS;
+                const QRgb pixel = line[x] | 0xFF000000u;
+                // Back to the 1x picture, then to the cell.
+                const int px = x >= c.origin.x() ? (x - c.origin.x()) / c.scale : -1;
+                const int py = y >= c.origin.y() ? (y - c.origin.y()) / c.scale : -1;
+                const int col = (px - FRAME_LEFT) / FrameFont::CELL_WIDTH;
+                const int row = (py - FRAME_TOP) / ROW_PITCH;
+                const bool inFrame = px >= FRAME_LEFT && py >= FRAME_TOP && px < CLIENT_WIDTH &&
+                                     py < CLIENT_HEIGHT && col < VISIBLE_COLUMNS && row < FRAME_ROWS;
                 const uint8_t byte = inFrame ? game->displayFrame.cells[row][col] : 0x20;
                 if (byte == 0xDB) {
-                    ASSERT_EQ(pixel, ORANGE) << x << "," << y;
+                    ASSERT_EQ(pixel, ORANGE) << x << "," << y << " at " << c.scale << "x";
                 } else if (byte == 'A') {
                     ASSERT_TRUE(pixel == ORANGE || pixel == BLACK) << x << "," << y;
                     aPixels += pixel == ORANGE;
                 } else {
-                    ASSERT_EQ(pixel, BLACK) << x << "," << y << " byte " << int(byte);
+                    ASSERT_EQ(pixel, BLACK) << x << "," << y << " byte " << int(byte) << " at " << c.scale << "x";
                 }
             }
         }
-        // Font pixels come in 2 x 2 squares.
+        // Font pixels come in squares of 2 x 2 picture pixels, each scale x scale.
         EXPECT_GT(aPixels, 0);
-        EXPECT_EQ(aPixels % 4, 0);
+        EXPECT_EQ(aPixels % (4 * c.scale * c.scale), 0) << c.scale << "x";
     }
+}
+
+TEST_F(PaintTest, NeverSmallerThanTheActualSize) {
+    EXPECT_EQ(field->minimumSize(), QSize(CLIENT_WIDTH, CLIENT_HEIGHT));
+    const struct {
+        QSize device;
+        int scale;
+    } cases[] = {{{0, 0}, 1}, {{399, 199}, 1}, {{400, 200}, 1}, {{799, 1000}, 1}, {{1000, 399}, 1},
+                 {{800, 400}, 2}, {{1600, 650}, 3}, {{3000, 800}, 4}};
+    for (const auto& c : cases) EXPECT_EQ(pictureScale(c.device), c.scale) << c.device.width() << "x" << c.device.height();
+}
+
+// Paused: no step, the frozen frame dimmed, "PAUSED" over it.
+TEST_F(PaintTest, PausedFrameIsDimmedUnderPausedAndDoesNotStep) {
+    if (!field->frameFont().fromConsoleFont()) GTEST_SKIP() << "console font not installed";
+    const QImage running = grabWith({{0, 0}}, {CLIENT_WIDTH, CLIENT_HEIGHT});
+    ASSERT_EQ(running.pixel(FRAME_LEFT + 1, FRAME_TOP + 1), ORANGE);
+
+    field->setPaused(true);
+    game->lastKey = 0x20;
+    field->step();
+    EXPECT_EQ(game->gameMode, ATTRACT);   // no tick ran
+    EXPECT_EQ(game->lastKey, 0x20);
+
+    const QImage paused = field->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QRgb dimmed = paused.pixel(FRAME_LEFT + 1, FRAME_TOP + 1);
+    EXPECT_NE(dimmed, ORANGE);
+    EXPECT_NE(dimmed, BLACK);
+    EXPECT_LT(qRed(dimmed), qRed(ORANGE));
+    // The text sits in the middle of the picture, in full colour.
+    int lit = 0;
+    for (int y = 84; y < 116; ++y)
+        for (int x = 152; x < 248; ++x) lit += paused.pixel(x, y) == ORANGE;
+    EXPECT_GT(lit, 100);
+
+    field->setPaused(false);
+    field->step();
+    EXPECT_NE(game->gameMode, ATTRACT);
+    const QImage resumed = field->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    int dim = 0;
+    for (int y = 0; y < resumed.height(); ++y)
+        for (int x = 0; x < resumed.width(); ++x) dim += resumed.pixel(x, y) != ORANGE && resumed.pixel(x, y) != BLACK;
+    EXPECT_EQ(dim, 0);
 }
 
 TEST(FrameFontTest, Psf1HeaderChecks) {

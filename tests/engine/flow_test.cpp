@@ -342,5 +342,61 @@ TEST_F(Flow, AllDoneHighScoreCatchesUpOneTickAfterTheScore) {
     EXPECT_EQ(host.sounds, std::vector<std::string>{cue::START});
 }
 
+TEST_F(Flow, NewGameAbandonsAnyScreenWithoutItsPoints) {
+    for (GameMode mode : {ATTRACT, PLAYING, GAME_OVER, DIED, HOME_REACHED, ALL_DONE}) {
+        g = GameState{};
+        g.gameMode = mode;
+        g.score = 700;
+        g.pendingPoints = 150;
+        g.highScore = 600;
+        g.stage = 3;
+        g.lives = 1;
+        g.homesFilled = 2;
+        g.sceneLoaded = 1;
+        g.frogState = FROG_ALIVE;
+        g.lastKey = 0x26;
+        newGame(g);
+        EXPECT_EQ(g.gameMode, PLAYING) << mode;
+        EXPECT_EQ(g.score, 0) << mode;
+        EXPECT_EQ(g.pendingPoints, 0) << mode;
+        EXPECT_EQ(g.highScore, 600) << mode;   // abandoned points never become the high score
+        EXPECT_EQ(g.stage, 1) << mode;
+        EXPECT_EQ(g.lives, 3) << mode;
+        EXPECT_EQ(g.homesFilled, 0) << mode;
+        EXPECT_EQ(g.sceneLoaded, 0) << mode;   // the next tick reads scene 1
+        EXPECT_EQ(g.lastKey, 0) << mode;
+    }
+    EXPECT_TRUE(host.sounds.empty());
+}
+
+TEST_F(Flow, WhichScreensHoldAGameAndWhichKeysTheyActOn) {
+    const struct {
+        GameMode mode;
+        FrogState frog;
+        bool inProgress;
+        int8_t acted;      // a key the screen acts on, 0: none
+        int8_t ignored;
+    } cases[] = {
+        {ATTRACT, FROG_NONE, false, 0x50, 0x26},
+        {PLAYING, FROG_ALIVE, true, 0x26, 0x20},
+        {PLAYING, FROG_DROWNED, true, 0, 0x25},
+        {GAME_OVER, FROG_NONE, false, 0x26, 0},
+        {DIED, FROG_NONE, true, 0, 0x20},
+        {HOME_REACHED, FROG_NONE, true, 0, 0x26},
+        {ALL_DONE, FROG_NONE, false, 0, 0x20},
+    };
+    for (const auto& c : cases) {
+        g = GameState{};
+        g.gameMode = c.mode;
+        g.frogState = c.frog;
+        g.sceneLoaded = 1;
+        EXPECT_EQ(gameInProgress(g), c.inProgress) << c.mode;
+        if (c.acted != 0) {
+            EXPECT_TRUE(keyActs(g, c.acted)) << c.mode;
+        }
+        EXPECT_FALSE(keyActs(g, c.ignored)) << c.mode;
+    }
+}
+
 }  // namespace
 }  // namespace marshdash::test

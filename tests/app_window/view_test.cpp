@@ -1,0 +1,187 @@
+// Zoom, full screen, the status bar and the sound items, with the choices
+// they leave in Settings.ini.
+
+#include <gtest/gtest.h>
+
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QScreen>
+#include <string>
+
+#include "app/playfield.h"
+#include "app/status_bar.h"
+#include "frame_fixture.h"
+
+using namespace marshdash;
+
+namespace {
+
+const QSize ACTUAL(CLIENT_WIDTH, CLIENT_HEIGHT);
+
+class ViewTest : public MainFrameTest {
+protected:
+    QSize fieldSize() const { return frame->playfield()->size(); }
+    bool settingsHave(const std::string& text) const {
+        return dir.read("Settings.ini").find(text) != std::string::npos;
+    }
+};
+
+TEST_F(ViewTest, ZoomShortcutsSizeThePlayfieldByWholeFactors) {
+    open();
+    showActive();
+    ASSERT_GE(frame->screen()->availableGeometry().width(), 2 * CLIENT_WIDTH) << "screen too small for 2x";
+    EXPECT_EQ(fieldSize(), ACTUAL);
+    key(Qt::Key_Plus, Qt::ControlModifier);
+    spin(20);
+    EXPECT_EQ(fieldSize(), ACTUAL * 2);
+    EXPECT_EQ(frame->playfield()->pictureRect(), QRect(QPoint(0, 0), ACTUAL * 2));
+    EXPECT_TRUE(settingsHave("[Window]\nZoom=2\n"));
+    key(Qt::Key_Minus, Qt::ControlModifier);
+    spin(20);
+    EXPECT_EQ(fieldSize(), ACTUAL);
+    key(Qt::Key_Minus, Qt::ControlModifier);   // never below 1x
+    key(Qt::Key_Equal, Qt::ControlModifier);
+    spin(20);
+    EXPECT_EQ(fieldSize(), ACTUAL * 2);
+    key(Qt::Key_0, Qt::ControlModifier);
+    spin(20);
+    EXPECT_EQ(fieldSize(), ACTUAL);
+    EXPECT_TRUE(settingsHave("[Window]\nZoom=1\n"));
+    EXPECT_EQ(frame->gameState().lastKey, 0x11);   // only Ctrl itself reached the game
+
+    // A real resize: the picture keeps its factor and is centred.
+    frame->resize(frame->width() + 100, frame->height() + 60);
+    spin(20);
+    EXPECT_EQ(frame->playfield()->pictureRect(), QRect(QPoint(50, 30), ACTUAL));
+    frame->resize(100, 50);   // cannot clip the playfield
+    spin(20);
+    EXPECT_EQ(fieldSize(), ACTUAL);
+}
+
+TEST_F(ViewTest, RememberedChoicesApplyAtStartAndBadOnesFallBack) {
+    open(300, "[Window]\nZoom=2\nStatusBar=0\n[Sound]\nMuted=1\nVolume=50\n");
+    showActive();
+    EXPECT_EQ(fieldSize(), ACTUAL * 2);
+    EXPECT_FALSE(frame->gameStatusBar()->isVisible());
+    EXPECT_FALSE(frame->isFullScreen());
+    EXPECT_TRUE(frame->windowHost().sound().muted());
+    EXPECT_EQ(frame->windowHost().sound().volume(), 1);
+    frame.reset();
+
+    Listener second;
+    dir.write("Settings.ini", settingsFor(second.port) + "[Window]\nZoom=two\nFullScreen=maybe\n");
+    frame = std::make_unique<MainFrame>(dir.program().c_str());
+    ASSERT_TRUE(second.acceptClient());
+    showActive();
+    EXPECT_EQ(fieldSize(), ACTUAL);
+    EXPECT_FALSE(frame->isFullScreen());
+    EXPECT_TRUE(frame->gameStatusBar()->isVisible());
+}
+
+TEST_F(ViewTest, FullScreenHidesTheMenuBarThenThePointer) {
+    open();
+    showActive();
+    key(Qt::Key_F11);
+    spin(20);
+    ASSERT_TRUE(frame->isFullScreen());
+    EXPECT_FALSE(frame->menuBar()->isVisible());
+    EXPECT_TRUE(frame->viewMenu()->actions()[4]->isChecked());
+    EXPECT_EQ(frame->gameState().lastKey, 0);   // F11 is no start key any more
+    EXPECT_TRUE(settingsHave("FullScreen=1"));
+    EXPECT_FALSE(frame->pointerHidden());
+    spin(MainFrame::POINTER_HIDE_MS + 200);
+    EXPECT_TRUE(frame->pointerHidden());
+    EXPECT_EQ(frame->cursor().shape(), Qt::BlankCursor);
+    QTest::mouseMove(frame->playfield(), QPoint(30, 30));
+    spin(20);
+    EXPECT_FALSE(frame->pointerHidden());
+
+    // The shortcuts still work without the menu bar; Esc leaves.
+    key(Qt::Key_N, Qt::ControlModifier);
+    EXPECT_EQ(frame->gameState().gameMode, PLAYING);
+    key(Qt::Key_Escape);
+    spin(20);
+    EXPECT_FALSE(frame->isFullScreen());
+    EXPECT_TRUE(frame->menuBar()->isVisible());
+    EXPECT_EQ(frame->gameState().lastKey, 0);
+    EXPECT_TRUE(settingsHave("FullScreen=0"));
+    key(Qt::Key_F11);
+    key(Qt::Key_F11);
+    spin(20);
+    EXPECT_FALSE(frame->isFullScreen());
+    EXPECT_EQ(fieldSize(), ACTUAL);
+
+    // Out of full screen Esc is the game's key again.
+    frame->gameState().gameMode = GAME_OVER;
+    key(Qt::Key_Escape);
+    EXPECT_EQ(frame->gameState().lastKey, 0x1B);
+}
+
+TEST_F(ViewTest, StartsInFullScreenWhenItEndedThere) {
+    open(300, "[Window]\nFullScreen=1\n");
+    showActive();
+    EXPECT_TRUE(frame->isFullScreen());
+    EXPECT_FALSE(frame->menuBar()->isVisible());
+}
+
+TEST_F(ViewTest, StatusBarShowsChangedValuesOnceAndToggles) {
+    open(100000);
+    showActive();
+    GameStatusBar* bar = frame->gameStatusBar();
+    frame->playfield()->step();   // the attract screen sets up lives and stage
+    EXPECT_EQ(bar->gameText(), QStringLiteral("Score: 0   Lives: 3   Stage: 1   High score: 0"));
+    EXPECT_EQ(bar->signText(), QStringLiteral("sign connected"));
+    const uint32_t rewrites = bar->rewrites();
+    frame->playfield()->step();
+    EXPECT_EQ(bar->rewrites(), rewrites);   // nothing changed, nothing written
+    frame->gameState().highScore = 4200;
+    frame->playfield()->step();
+    EXPECT_EQ(bar->rewrites(), rewrites + 1);
+    EXPECT_EQ(bar->gameText(), QStringLiteral("Score: 0   Lives: 3   Stage: 1   High score: 4200"));
+    frame->terminalLink().closeLink();
+    frame->playfield()->step();
+    EXPECT_EQ(bar->signText(), QStringLiteral("no sign"));
+
+    const QSize before = fieldSize();
+    frame->viewMenu()->actions()[6]->trigger();
+    spin(20);
+    EXPECT_FALSE(bar->isVisible());
+    EXPECT_EQ(fieldSize(), before);
+    EXPECT_TRUE(settingsHave("StatusBar=0"));
+    frame->viewMenu()->actions()[6]->trigger();
+    spin(20);
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_EQ(fieldSize(), before);
+    EXPECT_TRUE(settingsHave("StatusBar=1"));
+}
+
+TEST_F(ViewTest, SoundItemsMuteAndSetTheVolume) {
+    open();
+    showActive();
+    SoundPlayer& sound = frame->windowHost().sound();
+    EXPECT_FALSE(sound.muted());
+    key(Qt::Key_M, Qt::ControlModifier);
+    EXPECT_TRUE(sound.muted());
+    EXPECT_FALSE(frame->optionsMenu()->actions()[2]->isChecked());
+    EXPECT_TRUE(settingsHave("[Sound]\nMuted=1\n"));
+    key(Qt::Key_M, Qt::ControlModifier);
+    EXPECT_FALSE(sound.muted());
+    EXPECT_TRUE(settingsHave("Muted=0"));
+
+    QMenu* volume = frame->optionsMenu()->actions()[3]->menu();
+    volume->actions()[1]->trigger();
+    EXPECT_EQ(sound.volume(), 1);
+    EXPECT_TRUE(volume->actions()[1]->isChecked());
+    EXPECT_TRUE(settingsHave("Volume=50"));
+}
+
+TEST_F(ViewTest, MuteFromTheCommandLineIsNotRemembered) {
+    open(300, "", true);
+    EXPECT_TRUE(frame->windowHost().sound().muted());
+    EXPECT_FALSE(frame->optionsMenu()->actions()[2]->isChecked());
+    frame.reset();
+    EXPECT_FALSE(settingsHave("Muted"));
+}
+
+}  // namespace
