@@ -4,6 +4,7 @@
 
 #include "game/arith.h"
 #include "game/frog.h"
+#include "game/keys.h"
 #include "game/text.h"
 
 namespace marshdash {
@@ -11,17 +12,10 @@ namespace {
 
 constexpr int32_t NEW_GAME_STAGE = 1;
 constexpr int32_t NEW_GAME_LIVES = 3;
-constexpr int32_t COUNT_UP_STEP = 75;
 constexpr uint32_t DIED_WAIT = 3000;
 constexpr uint32_t HOME_REACHED_WAIT = 3000;
 constexpr uint32_t GAME_OVER_WAIT = 5000;
 constexpr uint32_t ALL_DONE_WAIT = 5000;
-
-// Return, space, and the codes 0x41..0x5A and 0x61..0x7A.
-bool isStartKey(int8_t lastKey) {
-    const uint8_t key = static_cast<uint8_t>(lastKey);
-    return key == 0x0D || key == 0x20 || (key >= 0x41 && key <= 0x5A) || (key >= 0x61 && key <= 0x7A);
-}
 
 // Formats a message with one number and writes it from column 0.
 void putNumberLine(GameState& g, int row, const char* format, long long value) {
@@ -45,7 +39,7 @@ void tick(GameState& g, Host& host) {
 }
 
 void attractTick(GameState& g) {
-    if (isStartKey(g.lastKey)) g.gameMode = PLAYING;
+    if (key::isStartKey(static_cast<uint8_t>(g.lastKey))) g.gameMode = PLAYING;
     clearDisplay(g);
     putText(g, 1, 0, "     PRESS  ANY      ");
     putText(g, 2, 0, "    KEY TO BEGIN     ");

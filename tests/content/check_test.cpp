@@ -42,7 +42,8 @@ struct ProblemCase {
     const char* name;
     std::string file;
     int line;
-    const char* fragment;   // part of the message expected on that line
+    const char* fragment;           // part of the message expected on that line
+    const char* absent = nullptr;   // part of a message that must not be reported at all
 };
 
 void PrintTo(const ProblemCase& c, std::ostream* os) { *os << c.name; }
@@ -55,6 +56,9 @@ TEST_P(CheckProblems, ReportedOnTheirLine) {
     bool found = false;
     for (const Problem& p : problems) found = found || (p.line == c.line && p.message.find(c.fragment) != std::string::npos);
     EXPECT_TRUE(found) << "expected line " << c.line << " \"" << c.fragment << "\", got:\n" << describe(problems);
+    if (c.absent == nullptr) return;
+    for (const Problem& p : problems)
+        EXPECT_EQ(p.message.find(c.absent), std::string::npos) << "unexpected:\n" << describe(problems);
 }
 
 const std::string LONG_TITLE = std::string(98, 'T') + "\n";
@@ -83,15 +87,50 @@ INSTANTIATE_TEST_SUITE_P(
         ProblemCase{"LineFive", scene(SETTINGS + "LINE: 5\n"), 11, "LINE 5 is outside 1..4"},
         ProblemCase{"FrogXNegative", scene(SETTINGS + "FROG-X: -1\n"), 11, "FROG-X -1 is outside 0..19"},
         ProblemCase{"FrogXTwenty", scene(SETTINGS + "FROG-X: 20\n"), 11, "FROG-X 20 is outside 0..19"},
-        ProblemCase{"FrogYFive", scene(SETTINGS + "FROG-Y: 5\n"), 11, "FROG-Y 5 is outside 0..4"},
-        ProblemCase{"HomesNine", scene("HOMES: 9\nTIME: 30\n"), 7, "HOMES 9 is above 8"},
+        ProblemCase{"FrogYFive", scene(SETTINGS + "FROG-Y: 5\n"), 11, "FROG-Y 5 is held at 4"},
+        ProblemCase{"HomesNine", scene("HOMES: 9\nTIME: 30\n"), 7, "HOMES 9 is held at 8, above the 4 free homes"},
         ProblemCase{"HomesAboveFreeHomes", scene("HOMES: 5\nTIME: 30\n"), 7, "above the 4 free homes"},
-        ProblemCase{"NegativeFlyBonus", scene(SETTINGS + "FLY-BONUS: -5\n"), 11, "FLY-BONUS -5 is negative"},
-        ProblemCase{"TimeZero", scene("HOMES: 2\nTIME: 0\n"), 8, "TIME of 0"},
+        ProblemCase{"NegativeFlyBonus", scene(SETTINGS + "FLY-BONUS: -5\n"), 11, "FLY-BONUS -5 is held at 0"},
+        ProblemCase{"TimeZero", scene("HOMES: 2\nTIME: 0\n"), 8,
+                    "TIME 0 leaves no time to play: the frog is squashed as soon as it leaves the bottom-right"},
         ProblemCase{"TimeMissing", scene("HOMES: 2\n"), 0, "no TIME"},
         ProblemCase{"StartOnWater", TITLE + HOME_ROW + "11\n11\n11\n" + START_ROW_WATER + SETTINGS, 6,
                     "starts on water"},
         ProblemCase{"StartOnDeadlyCell", scene(SETTINGS + "FROG-Y: 3\nFROG-X: 2\n"), 11, "deadly"},
         ProblemCase{"StartOnJaws", TITLE + HOME_ROW + "1<11\n11\n11\n00\n" + SETTINGS + "FROG-Y: 1\nFROG-X: 1\n",
-                    11, "deadly"}),
+                    11, "deadly"},
+        ProblemCase{"HomesNegative", scene("HOMES: -2\nTIME: 30\n"), 7, "HOMES -2 is negative: the first home finishes"},
+        ProblemCase{"HomesOutOfRange", scene("HOMES: 99999999999\nTIME: 30\n"), 7, "HOMES 99999999999 is held at 8"},
+        ProblemCase{"TimeMissingWithStartOutsideTheCorner", scene("HOMES: 2\nFROG-X: 5\n"), 0,
+                    "no TIME setting: with a time limit of 0 the frog is squashed on the tick that loads the scene"},
+        ProblemCase{"TimeBeyond32Bits", scene("HOMES: 2\nTIME: 9999999999\n"), 8,
+                    "TIME 9999999999 is held at 2147483647: a home reached at once earns 2147483647 points, which the "
+                    "well-done screen counts into the score at 75 a tick, for 99 days 10 hours",
+                    "no TIME"},
+        ProblemCase{"TimeBelow32Bits", scene("HOMES: 2\nTIME: -9999999999\n"), 8,
+                    "TIME -9999999999 is held at -2147483648 and leaves no time", "no TIME"},
+        ProblemCase{"TimeForMinutes", scene("HOMES: 2\nTIME: 20000\n"), 8, "for 1 minute 20 seconds at 300 ms a tick"},
+        ProblemCase{"SpeedBeyond32Bits", scene(SETTINGS + "SPEED: -99999999999\n"), 11,
+                    "SPEED -99999999999 is held at -2147483648"},
+        ProblemCase{"LineOutOfRangeKeepsTheLane", scene(SETTINGS + "LINE: 3\nLINE: 9\n"), 12,
+                    "LINE 9 is outside 1..4: the game ignores it and lane 3 stays current"},
+        ProblemCase{"FrogXOffTheLeft", scene(SETTINGS + "FROG-X: -4\n"), 11,
+                    "the frog is squashed at column 0 on the tick that loads the scene"},
+        ProblemCase{"HomeInALane", TITLE + HOME_ROW + "11^1^\n11\n11\n00\n" + SETTINGS, 3,
+                    "lane 1 (row 1) has a ^ at characters 3 and 5: the game takes a frog that lands on it as reaching "
+                    "a home"},
+        ProblemCase{"FlyInALane", TITLE + HOME_ROW + "11\n\xB2\xB8\xB2\xA9\n11\n00\n" + SETTINGS, 4,
+                    "lane 2 (row 2) has a fly byte (0xB8) at characters 2 and 4"},
+        ProblemCase{"JawsInAStillLane", scene(SETTINGS + "LINE: 4\nCROC-EAT: 6000\nSPEED: 0\n"), 12,
+                    "CROC-EAT on lane 4 (row 4), whose SPEED is 0: jaws snap only in moving lanes"},
+        ProblemCase{"DivesInAStillLane", scene(SETTINGS + "LINE: 3\nCROC-ABOVE: 5000\nCROC-DIVE: 1000\n"), 12,
+                    "CROC-ABOVE on lane 3 (row 3), whose SPEED is 0: only moving lanes dive"},
+        ProblemCase{"DiversNeverSurface", scene(SETTINGS + "LINE: 3\nSPEED: 400\nCROC-ABOVE: 5000\nCROC-DIVE: 5000\n"),
+                    14, "CROC-DIVE 5000 is not shorter than CROC-ABOVE 5000 on lane 3 (row 3): its divers are under"},
+        ProblemCase{"Utf8Glyphs", TITLE + HOME_ROW + "11\xE2\x96\x93\xE2\x96\x93 \n11\n11\n00\n" + SETTINGS, 3,
+                    "the file looks like UTF-8: \"\xE2\x96\x93\" is stored as the 3 bytes E2 96 93"},
+        ProblemCase{"EndMarkBeforeTheSettings", scene("HOMES: 2\n\x1ATIME: 30\n"), 8,
+                    "a 0x1A byte ends the file here: the game reads none of the 9 bytes after it, so the scene it "
+                    "reads has no TIME setting",
+                    "no TIME setting:"}),
     [](const ::testing::TestParamInfo<ProblemCase>& info) { return std::string(info.param.name); });

@@ -8,7 +8,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "tools/scene/scene_lines.h"
+#include "tools/scene/file_bytes.h"
 
 using marshdash::scenetool::readFileBytes;
 
