@@ -1,9 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstring>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "game/engine.h"
+#include "game/keys.h"
 #include "tools/scene/check.h"
+#include "tools/scene/host_fixed.h"
 
 using marshdash::scenetool::checkScene;
 using marshdash::scenetool::Problem;
@@ -92,7 +99,7 @@ INSTANTIATE_TEST_SUITE_P(
         ProblemCase{"HomesAboveFreeHomes", scene("HOMES: 5\nTIME: 30\n"), 7, "above the 4 free homes"},
         ProblemCase{"NegativeFlyBonus", scene(SETTINGS + "FLY-BONUS: -5\n"), 11, "FLY-BONUS -5 is held at 0"},
         ProblemCase{"TimeZero", scene("HOMES: 2\nTIME: 0\n"), 8,
-                    "TIME 0 leaves no time to play: the frog is squashed as soon as it leaves the bottom-right"},
+                    "TIME 0 leaves no time to play: the frog is squashed on the tick after it leaves the bottom-right"},
         ProblemCase{"TimeMissing", scene("HOMES: 2\n"), 0, "no TIME"},
         ProblemCase{"StartOnWater", TITLE + HOME_ROW + "11\n11\n11\n" + START_ROW_WATER + SETTINGS, 6,
                     "starts on water"},
@@ -134,3 +141,137 @@ INSTANTIATE_TEST_SUITE_P(
                     "reads has no TIME setting",
                     "no TIME setting:"}),
     [](const ::testing::TestParamInfo<ProblemCase>& info) { return std::string(info.param.name); });
+
+// What the messages above say the game does, played through the game itself.
+namespace {
+
+using namespace marshdash;
+using marshdash::scenetool::FixedHost;
+using marshdash::scenetool::SceneFolder;
+
+// A scene played from the tick that loads it; still lanes unless it says otherwise.
+struct Played {
+    SceneFolder folder;
+    FixedHost host;
+    std::unique_ptr<GameState> g = std::make_unique<GameState>();
+
+    explicit Played(const std::string& bytes) {
+        std::string error;
+        EXPECT_TRUE(folder.create(bytes, error)) << error;
+        std::snprintf(g->programDir, sizeof g->programDir, "%s", folder.dir().c_str());
+        g->stage = 1;
+        g->lives = 3;
+        g->gameMode = PLAYING;
+        host.now = 100'000;
+        tick(*g, host);
+    }
+    void step(uint8_t code = key::NONE, uint32_t ms = 100) {
+        host.now += ms;
+        g->lastKey = static_cast<int8_t>(code);
+        tick(*g, host);
+    }
+    const uint8_t* row(int r) const { return g->displayFrame.cells[r]; }
+};
+
+const std::string SAFE = "11111111111111111111\n";
+const std::string CORNER_HOME = "###################^\n";   // a home straight above the start
+
+std::string withLane3(const std::string& lane, const std::string& settings) {
+    return TITLE + CORNER_HOME + SAFE + SAFE + lane + SAFE + settings;
+}
+
+}  // namespace
+
+TEST(CheckClaims, LaneCellsActAsTheirRolesSay) {
+    // A ^ in a lane is a home.
+    Played home(withLane3(std::string(19, '1') + "^\n", "TIME: 30\n"));
+    home.step(key::UP);
+    EXPECT_EQ(home.g->gameMode, HOME_REACHED);
+    EXPECT_EQ(home.g->homesFilled, 1);
+
+    // A fly byte in a lane stays and is eaten each time.
+    Played fly(withLane3(std::string(19, '1') + "\xA9\n", "TIME: 30\nFLY-BONUS: 50\n"));
+    fly.step(key::UP);
+    fly.step(key::DOWN);
+    fly.step(key::UP);
+    EXPECT_EQ(fly.g->frogState, FROG_ALIVE);
+    EXPECT_EQ(fly.g->pendingPoints, 100);
+
+    // UTF-8 bytes are one cell each.
+    Played utf8(withLane3("\xE2\x96\x93\n", "TIME: 30\n"));
+    EXPECT_EQ(laneLength(*utf8.g, 2), 3);
+}
+
+TEST(CheckClaims, StillLanesNeitherSnapNorDiveAndLongDivesNeverSurface) {
+    const std::string heads = "\xAE\xAF\xAE\xAF\xAE\xAF\xAE\xAF\xAE\xAF\xAE\xAF\xAE\xAF\xAE\xAF\xAE\xAF\xAE\xAF\n";
+    const std::string hazards = "TIME: 30\nLINE: 3\nCROC-EAT: 4000\nCROC-ABOVE: 5000\nCROC-DIVE: 2000\n";
+    for (const char* speed : {"SPEED: 0\n", "SPEED: 100000\n"}) {
+        Played p(withLane3(heads, hazards + speed));
+        bool changed = false;
+        for (int i = 0; i < 120; ++i) {
+            p.step();
+            changed = changed || std::string(reinterpret_cast<const char*>(p.row(3)), 20) != heads.substr(0, 20);
+        }
+        EXPECT_EQ(changed, speed[7] != '0') << speed;
+    }
+    for (const char* dive : {"CROC-DIVE: 5000\n", "CROC-DIVE: 6000\n", "CROC-DIVE: 2500\n"}) {
+        Played p(withLane3("88888888888888888888\n", std::string("TIME: 30\nLINE: 3\nSPEED: 400\nCROC-ABOVE: 5000\n") + dive));
+        bool surfaced = false;
+        for (int i = 0; i < 150; ++i) {
+            p.step();
+            surfaced = surfaced || std::memchr(p.row(3), '8', 20) != nullptr;
+        }
+        EXPECT_EQ(surfaced, dive[11] == '2') << dive;
+    }
+}
+
+TEST(CheckClaims, HomesAndTimeDoWhatTheMessagesSay) {
+    // HOMES below 1: the first home ends the stage, without the last home's extra points.
+    Played negative(withLane3(SAFE, "HOMES: -2\nTIME: 30\n"));
+    for (int i = 0; i < 4; ++i) negative.step(key::UP);
+    ASSERT_EQ(negative.g->gameMode, HOME_REACHED);
+    EXPECT_EQ(negative.g->pendingPoints, 30 + HOME_POINTS);
+    for (int i = 0; i < 200 && negative.g->gameMode == HOME_REACHED; ++i) negative.step(key::NONE, 300);
+    EXPECT_EQ(negative.g->stage, 2);
+
+    // A large TIME: the count-up takes points / 75 ticks.
+    struct Case {
+        const char* time;
+        int32_t points;
+    };
+    for (const Case& c : {Case{"TIME: 20000\n", 20000 + HOME_POINTS}, Case{"TIME: 9999999999\n", INT32_MAX}}) {
+        Played p(withLane3(SAFE, std::string("HOMES: 2\n") + c.time));
+        for (int i = 0; i < 4; ++i) p.step(key::UP);
+        ASSERT_EQ(p.g->gameMode, HOME_REACHED);
+        EXPECT_EQ(p.g->pendingPoints, c.points) << c.time;
+        if (c.points > 100'000) continue;
+        int ticks = 0;
+        for (; p.g->pendingPoints > 0; ++ticks) p.step(key::NONE, 300);
+        EXPECT_EQ(ticks, (c.points + COUNT_UP_STEP - 1) / COUNT_UP_STEP);
+        EXPECT_EQ(ticks * 300, 80'400);   // "1 minute 20 seconds"
+    }
+
+    // No time: squashed at load outside the corner, on the tick after leaving it inside.
+    Played outside(withLane3(SAFE, "FROG-X: 5\n"));
+    EXPECT_EQ(outside.g->frogState, FROG_SQUASHED);
+    Played corner(withLane3(SAFE, "TIME: 0\n"));
+    corner.step(key::LEFT);
+    corner.step(key::UP);
+    EXPECT_EQ(corner.g->frogState, FROG_ALIVE);
+    corner.step();
+    EXPECT_EQ(corner.g->frogState, FROG_SQUASHED);
+
+    // 0x1A: nothing after it is read.
+    Played cut(withLane3(SAFE, "HOMES: 2\n\x1ATIME: 30\n"));
+    EXPECT_EQ(cut.g->timeLimit, 0);
+    EXPECT_EQ(cut.g->homesNeeded, 2);
+}
+
+TEST(CheckClaims, AStartOffThePlayfieldIsSquashedAtTheEdge) {
+    for (const auto& [setting, column] : {std::pair{"FROG-X: 20\n", 19}, std::pair{"FROG-X: -4\n", 0},
+                                          std::pair{"FROG-X: 99999999999\n", 19}}) {
+        Played p(withLane3(SAFE, std::string("TIME: 30\n") + setting));
+        EXPECT_EQ(p.g->frogState, FROG_SQUASHED) << setting;
+        EXPECT_EQ(p.g->frogX, column) << setting;
+    }
+}

@@ -385,7 +385,7 @@ private:
 
     void checkTime() {
         const int32_t time = g_->timeLimit;
-        const std::string when = startsHidden() ? "as soon as it leaves the bottom-right corner"
+        const std::string when = startsHidden() ? "on the tick after it leaves the bottom-right corner"
                                                 : "on the tick that loads the scene";
         if (timeLine_ == 0) {
             if (!cutShort()) report(0, "no TIME setting: with a time limit of 0 the frog is squashed " + when);
