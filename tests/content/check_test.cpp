@@ -43,6 +43,12 @@ TEST(Check, WellFormedScenesAreClean) {
     std::string crlf;
     for (char c : scene()) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
     EXPECT_TRUE(checkScene(crlf).empty()) << describe(checkScene(crlf));
+    // UTF-8 in the title, which is never shown, and code page 437 bytes that
+    // happen to pair up as UTF-8 among others that do not.
+    const std::string title = "Caf\xC3\xA9\n" + HOME_ROW + "11\n11\n11\n00\n" + SETTINGS;
+    EXPECT_TRUE(checkScene(title).empty()) << describe(checkScene(title));
+    const std::string paired = TITLE + HOME_ROW + "1\xC4\xB2\xB2\xB2\n" + LANES.substr(LANES.find('\n') + 1) + SETTINGS;
+    EXPECT_TRUE(checkScene(paired).empty()) << describe(checkScene(paired));
 }
 
 struct ProblemCase {
@@ -80,6 +86,7 @@ INSTANTIATE_TEST_SUITE_P(
         ProblemCase{"LaneWithoutCell", TITLE + HOME_ROW + "11\n\n11\n00000\n" + SETTINGS, 4, "has no cell"},
         ProblemCase{"MissingLanes", TITLE + HOME_ROW + "11\n", 4, "lane 2 (row 2) is missing"},
         ProblemCase{"EmptyFile", "", 0, "the file is empty"},
+        ProblemCase{"OnlyAnEndMark", "\x1A", 0, "the game reads nothing of the file: it starts with a 0x1A byte"},
         ProblemCase{"TitleCutByLimit", LONG_TITLE + HOME_ROW + LANES + SETTINGS, 1, "longer than 97"},
         ProblemCase{"SettingCutByLimit", scene(SETTINGS + "TIME: 30" + std::string(200, ' ') + "\n"), 11,
                     "longer than 197"},

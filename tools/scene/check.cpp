@@ -111,11 +111,12 @@ public:
         readScene(reader, *g_, this);
         endMark_ = reader.endMarkOffset();
 
-        checkEndMark();
         if (reads_[0].length == 0) {
-            if (bytes_.empty()) report(0, "the file is empty: it needs a title, a home row and four lane lines");
+            report(0, bytes_.empty() ? "the file is empty: it needs a title, a home row and four lane lines"
+                                     : "the game reads nothing of the file: it starts with a 0x1A byte, which ends it");
             return sorted();
         }
+        checkEndMark();
         checkEncoding();
         checkHomeRow();
         for (int lane = 0; lane < LANE_COUNT; ++lane) checkLane(lane);
@@ -241,19 +242,23 @@ private:
     }
 
     // Multi-byte UTF-8 where code page 437 glyphs were meant: every high byte
-    // of the file forms a sequence, and some sequence is a glyph the game has.
+    // of the file forms a sequence, and one in the home row or a lane is a
+    // glyph the game has.
     void checkEncoding() {
         size_t first = std::string::npos, firstLength = 0;
         char32_t firstGlyph = 0;
+        int line = 1;
         for (size_t i = 0; i < bytes_.size();) {
             if (static_cast<uint8_t>(bytes_[i]) < 0x80) {
+                line += bytes_[i] == '\n';
                 ++i;
                 continue;
             }
             char32_t cp = 0;
             const size_t length = utf8Sequence(bytes_, i, cp);
             if (length == 0) return;
-            if (first == std::string::npos && cp437ByteOf(cp) >= 0) {
+            const bool shownLine = line >= 2 && line <= POSITIONAL_LINES;
+            if (first == std::string::npos && shownLine && cp437ByteOf(cp) >= 0) {
                 first = i;
                 firstLength = length;
                 firstGlyph = cp;
