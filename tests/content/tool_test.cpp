@@ -134,7 +134,8 @@ TEST(SceneTool, AnyBytesAreHandled) {
     std::mt19937 rng(12345);
     const std::string pieces[] = {"\n", "\r\n", "^", " ", "8", "\xAE", "\xAF", "\xB0", "\xB1", "\xB2",
                                   "LINE:", "SPEED:", "-", "9", "TIME:2", "HOMES:", "FROG-X:", "\x1A", std::string(1, '\0'),
-                                  "FLY-APPEAR:1", "CROC-EAT:1", "CROC-DIVE:99", "CROC-ABOVE:2", "2147483647"};
+                                  "FLY-APPEAR:1", "CROC-EAT:1", "CROC-DIVE:99", "CROC-ABOVE:2", "2147483647",
+                                  "\xE2\x96\x93", "\xA9", "TIME:99999999999", "HOMES:-3"};
     ProveOptions prove;
     prove.phases = 1;
     ShowOptions show;

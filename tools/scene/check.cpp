@@ -296,8 +296,9 @@ private:
         if (static_cast<int>(text.size()) < VISIBLE_COLUMNS)
             report(read.line, "home row has " + std::to_string(text.size()) + " cells; it needs " +
                                   std::to_string(VISIBLE_COLUMNS) +
-                                  ": the game fills the rest of the top row with a line end and zero bytes, "
-                                  "which kill the frog");
+                                  ": the game fills the rest of the top row with " +
+                                  (read.hasLineEnd ? "its line end and zero bytes" : "zero bytes") +
+                                  ", which kill the frog");
         drawLoadingFrame();
         freeHomes_ = 0;
         for (int c = 0; c < VISIBLE_COLUMNS; ++c)
