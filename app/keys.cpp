@@ -2,6 +2,8 @@
 
 #include <iterator>
 
+#include "game/keys.h"
+
 namespace marshdash {
 
 namespace {
@@ -15,12 +17,12 @@ struct KeyCode {
 // shifted digits give the code of their unshifted key.
 constexpr KeyCode KEY_TABLE[] = {
     {Qt::Key_Backspace, 0x08}, {Qt::Key_Tab, 0x09},      {Qt::Key_Backtab, 0x09},
-    {Qt::Key_Clear, 0x0C},     {Qt::Key_Return, 0x0D},   {Qt::Key_Enter, 0x0D},
+    {Qt::Key_Clear, 0x0C},     {Qt::Key_Return, key::RETURN}, {Qt::Key_Enter, key::RETURN},
     {Qt::Key_Shift, 0x10},     {Qt::Key_Control, 0x11},  {Qt::Key_Pause, 0x13},
-    {Qt::Key_CapsLock, 0x14},  {Qt::Key_Escape, 0x1B},   {Qt::Key_Space, 0x20},
+    {Qt::Key_CapsLock, 0x14},  {Qt::Key_Escape, 0x1B},   {Qt::Key_Space, key::SPACE},
     {Qt::Key_PageUp, 0x21},    {Qt::Key_PageDown, 0x22}, {Qt::Key_End, 0x23},
-    {Qt::Key_Home, 0x24},      {Qt::Key_Left, 0x25},     {Qt::Key_Up, 0x26},
-    {Qt::Key_Right, 0x27},     {Qt::Key_Down, 0x28},     {Qt::Key_Print, 0x2C},
+    {Qt::Key_Home, 0x24},      {Qt::Key_Left, key::LEFT},     {Qt::Key_Up, key::UP},
+    {Qt::Key_Right, key::RIGHT},     {Qt::Key_Down, key::DOWN},     {Qt::Key_Print, 0x2C},
     {Qt::Key_Insert, 0x2D},    {Qt::Key_Delete, 0x2E},   {Qt::Key_Meta, 0x5B},
     {Qt::Key_Menu, 0x5D},      {Qt::Key_NumLock, 0x90},  {Qt::Key_ScrollLock, 0x91},
     // Shift + digit row
@@ -41,8 +43,8 @@ constexpr KeyCode KEY_TABLE[] = {
 
 // The keypad's digits and operators, when Qt flags the key as a keypad key.
 constexpr KeyCode KEYPAD_TABLE[] = {
-    {Qt::Key_Asterisk, 0x6A}, {Qt::Key_Plus, 0x6B},   {Qt::Key_Comma, 0x6C},
-    {Qt::Key_Minus, 0x6D},    {Qt::Key_Period, 0x6E}, {Qt::Key_Slash, 0x6F},
+    {Qt::Key_Asterisk, key::NUMPAD_MULTIPLY}, {Qt::Key_Plus, key::NUMPAD_ADD}, {Qt::Key_Comma, key::NUMPAD_SEPARATOR},
+    {Qt::Key_Minus, key::NUMPAD_SUBTRACT}, {Qt::Key_Period, key::NUMPAD_DECIMAL}, {Qt::Key_Slash, key::NUMPAD_DIVIDE},
 };
 
 int lookUp(const KeyCode* first, const KeyCode* last, int qtKey) {
@@ -60,13 +62,13 @@ int virtualKeyCode(int qtKey, Qt::KeyboardModifiers modifiers) {
         return MENU_KEY;
     }
     if (modifiers & Qt::KeypadModifier) {
-        if (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9) return 0x60 + (qtKey - Qt::Key_0);
+        if (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9) return key::NUMPAD_0 + (qtKey - Qt::Key_0);
         int code = lookUp(std::begin(KEYPAD_TABLE), std::end(KEYPAD_TABLE), qtKey);
         if (code >= 0) return code;
     }
-    if (qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z) return 0x41 + (qtKey - Qt::Key_A);
-    if (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9) return 0x30 + (qtKey - Qt::Key_0);
-    if (qtKey >= Qt::Key_F1 && qtKey <= Qt::Key_F24) return 0x70 + (qtKey - Qt::Key_F1);
+    if (qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z) return key::LETTER_A + (qtKey - Qt::Key_A);
+    if (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9) return key::DIGIT_0 + (qtKey - Qt::Key_0);
+    if (qtKey >= Qt::Key_F1 && qtKey <= Qt::Key_F24) return key::F1 + (qtKey - Qt::Key_F1);
     int code = lookUp(std::begin(KEY_TABLE), std::end(KEY_TABLE), qtKey);
     return code >= 0 ? code : UNKNOWN_KEY;
 }

@@ -5,6 +5,7 @@
 #include "game/arith.h"
 #include "game/cues.h"
 #include "game/frog.h"
+#include "game/keys.h"
 #include "game/text.h"
 
 namespace marshdash {
@@ -12,19 +13,10 @@ namespace {
 
 constexpr int32_t NEW_GAME_STAGE = 1;
 constexpr int32_t NEW_GAME_LIVES = 3;
-constexpr int32_t COUNT_UP_STEP = 75;
 constexpr uint32_t DIED_WAIT = 3000;
 constexpr uint32_t HOME_REACHED_WAIT = 3000;
 constexpr uint32_t GAME_OVER_WAIT = 5000;
 constexpr uint32_t ALL_DONE_WAIT = 5000;
-
-// Virtual-key codes: Return 0x0D, space 0x20, the letters 0x41..0x5A, and
-// 0x61..0x7A, which are not lower-case letters but keypad 1..9 and its
-// operators (0x61..0x6F) and F1 to F11 (0x70..0x7A).
-bool isStartKey(int8_t lastKey) {
-    const uint8_t key = static_cast<uint8_t>(lastKey);
-    return key == 0x0D || key == 0x20 || (key >= 0x41 && key <= 0x5A) || (key >= 0x61 && key <= 0x7A);
-}
 
 // Formats a message with one number and writes it from column 0.
 void putNumberLine(GameState& g, int row, const char* format, long long value) {
@@ -58,7 +50,7 @@ void tick(GameState& g, Host& host) {
 }
 
 void attractTick(GameState& g) {
-    if (isStartKey(g.lastKey)) g.gameMode = PLAYING;
+    if (key::isStartKey(static_cast<uint8_t>(g.lastKey))) g.gameMode = PLAYING;
     clearDisplay(g);
     putText(g, 1, 0, "     PRESS  ANY      ");
     putText(g, 2, 0, "    KEY TO BEGIN     ");
@@ -78,8 +70,8 @@ bool gameInProgress(const GameState& g) {
 
 bool keyActs(const GameState& g, int8_t key) {
     switch (g.gameMode) {
-    case ATTRACT: return isStartKey(key);
-    case PLAYING: return (g.sceneLoaded == 0 || g.frogState == FROG_ALIVE) && isMoveKey(key);
+    case ATTRACT: return key::isStartKey(static_cast<uint8_t>(key));
+    case PLAYING: return (g.sceneLoaded == 0 || g.frogState == FROG_ALIVE) && key::isMoveKey(static_cast<uint8_t>(key));
     case GAME_OVER: return key != 0;
     default: return false;   // the other screens ignore keys
     }

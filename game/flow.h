@@ -6,6 +6,9 @@
 
 namespace marshdash {
 
+// Points counted into the score per tick of the well-done and all-done screens.
+constexpr int32_t COUNT_UP_STEP = 75;
+
 // Runs the handler of the current screen.
 void tick(GameState&, Host&);
 

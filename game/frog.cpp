@@ -3,18 +3,15 @@
 #include <cstdio>
 
 #include "game/arith.h"
+#include "game/cell_role.h"
 #include "game/cues.h"
+#include "game/keys.h"
 #include "game/lanes.h"
 #include "game/scene.h"
 #include "game/text.h"
 
 namespace marshdash {
 namespace {
-
-constexpr int8_t KEY_LEFT = 0x25;
-constexpr int8_t KEY_UP = 0x26;
-constexpr int8_t KEY_RIGHT = 0x27;
-constexpr int8_t KEY_DOWN = 0x28;
 
 constexpr int32_t LAST_COLUMN = VISIBLE_COLUMNS - 1;
 constexpr int32_t START_ROW = FRAME_ROWS - 1;
@@ -24,23 +21,10 @@ constexpr int32_t HIDDEN_FROM_COLUMN = 13;   // the time display hides behind a 
 
 constexpr uint32_t ANIMATION_STEP = 800;
 constexpr uint32_t IDLE_CYCLE = 50;
-constexpr int32_t HOME_POINTS = 100;
-constexpr int32_t LAST_HOME_POINTS = 100;
 constexpr int32_t BONUS_TEXT_TICKS = 6;
 constexpr uint32_t BONUS_BLINK = 400;
 
 constexpr uint8_t NOT_DRAWN = cell::BLANK;
-
-enum class CellClass { WATER, SAFE, JAWS, HOME, FLY, DEADLY };
-
-CellClass classify(uint8_t b) {
-    if (b == cell::BLANK) return CellClass::WATER;
-    if ((b >= 0x30 && b <= 0x39) || (b >= cell::HEAD_RIGHT && b <= cell::SHADE_DARK)) return CellClass::SAFE;
-    if (b == cell::JAW_OPEN_LEFT || b == cell::JAW_CLOSED || b == cell::JAW_OPEN_RIGHT) return CellClass::JAWS;
-    if (b == cell::HOME) return CellClass::HOME;
-    if (b == cell::FLY_A || b == cell::FLY_B) return CellClass::FLY;
-    return CellClass::DEADLY;
-}
 
 bool isDying(FrogState s) { return s == FROG_SQUASHED || s == FROG_EATEN || s == FROG_DROWNED; }
 
@@ -76,27 +60,27 @@ uint8_t aliveGlyph(uint32_t now, uint32_t stateTick) {
 }
 
 void applyKey(GameState& g, Host& host, uint8_t& frogGlyph) {
-    switch (g.lastKey) {
-    case KEY_LEFT:
+    switch (static_cast<uint8_t>(g.lastKey)) {
+    case key::LEFT:
         if (g.frogX > 0) {
             host.playSound(cue::HOP);
             g.frogX -= 1;
         }
         break;
-    case KEY_UP:
+    case key::UP:
         if (g.frogY > 0) {
             host.playSound(cue::HOP);
             g.frogY -= 1;
         }
         frogGlyph = cell::FROG_UP;
         break;
-    case KEY_RIGHT:
+    case key::RIGHT:
         if (g.frogX < LAST_COLUMN) {
             host.playSound(cue::HOP);
             g.frogX += 1;
         }
         break;
-    case KEY_DOWN:
+    case key::DOWN:
         if (g.frogY < START_ROW) {
             host.playSound(cue::HOP);
             g.frogY += 1;
@@ -119,12 +103,12 @@ void drawBonusText(GameState& g, uint32_t now) {
 
 void collide(GameState& g, Host& host, int32_t remainingTime, uint8_t& frogGlyph) {
     if (g.frogX < 0 || g.frogX > LAST_COLUMN || g.frogY < 0 || g.frogY >= FRAME_ROWS) return;
-    switch (classify(g.displayFrame.cells[g.frogY][g.frogX])) {
-    case CellClass::WATER: g.frogState = FROG_DROWNED; break;
-    case CellClass::SAFE: break;
-    case CellClass::JAWS: g.frogState = FROG_EATEN; break;
-    case CellClass::DEADLY: g.frogState = FROG_SQUASHED; break;
-    case CellClass::HOME:
+    switch (cellRole(g.displayFrame.cells[g.frogY][g.frogX])) {
+    case CellRole::WATER: g.frogState = FROG_DROWNED; break;
+    case CellRole::SAFE: break;
+    case CellRole::JAWS: g.frogState = FROG_EATEN; break;
+    case CellRole::DEADLY: g.frogState = FROG_SQUASHED; break;
+    case CellRole::HOME:
         g.gameMode = HOME_REACHED;
         if (g.homesFilled >= 0 && g.homesFilled < MAX_HOMES) g.homeColumns[g.homesFilled] = g.frogX;
         g.homesFilled = saturatingAdd(g.homesFilled, 1);
@@ -132,7 +116,7 @@ void collide(GameState& g, Host& host, int32_t remainingTime, uint8_t& frogGlyph
         if (g.homesFilled == g.homesNeeded) g.pendingPoints = saturatingAdd(g.pendingPoints, LAST_HOME_POINTS);
         frogGlyph = cell::FROG;
         break;
-    case CellClass::FLY:
+    case CellRole::FLY:
         for (Lane& lane : g.lanes) lane.flyPeriod = 0;
         g.bonusTicks = BONUS_TEXT_TICKS;
         g.pendingPoints = saturatingAdd(g.pendingPoints, g.flyBonus);
@@ -145,7 +129,6 @@ void collide(GameState& g, Host& host, int32_t remainingTime, uint8_t& frogGlyph
 
 }  // namespace
 
-bool isMoveKey(int8_t key) { return key >= KEY_LEFT && key <= KEY_DOWN; }
 
 void drawHomeRow(GameState& g) {
     uint8_t* row = g.displayFrame.cells[0];

@@ -6,10 +6,14 @@
 
 namespace marshdash {
 
+// A home earns the seconds left plus HOME_POINTS; the one that fills the
+// last home needed earns LAST_HOME_POINTS more.
+constexpr int32_t HOME_POINTS = 100;
+constexpr int32_t LAST_HOME_POINTS = 100;
+
 void playingTick(GameState&, Host&);
 
 // The arrow keys, which move the frog.
-bool isMoveKey(int8_t key);
 
 // Row 0: the first 20 bytes of the home row text, zero bytes after its end,
 // and the frog marker on every filled home.

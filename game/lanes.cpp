@@ -18,11 +18,6 @@ constexpr uint32_t FLY_BLINK = 400;
 constexpr int32_t FLY_ENTRY_STILL_OR_RIGHT = 1;
 constexpr int32_t FLY_ENTRY_LEFT = 23;
 
-// The lane's cells: its text less the final byte, the line end.
-int32_t laneLength(const GameState& g, int lane) {
-    return static_cast<int32_t>(boundedLength(g.laneText[lane], LANE_TEXT_SIZE)) - 1;
-}
-
 uint8_t* laneRow(GameState& g, int lane) { return g.displayFrame.cells[lane + 1]; }
 
 // The dive table: edge bytes near both ends of the window, blank inside it.
@@ -43,6 +38,10 @@ uint8_t divedByte(uint8_t original, int32_t t, int32_t length) {
 }
 
 }  // namespace
+
+int32_t laneLength(const GameState& g, int lane) {
+    return static_cast<int32_t>(boundedLength(g.laneText[lane], LANE_TEXT_SIZE)) - 1;
+}
 
 void scrollLanes(GameState& g, uint32_t now) {
     for (int i = 0; i < LANE_COUNT; ++i) {
@@ -81,7 +80,7 @@ int32_t laneShift(const GameState& g, int lane) {
 void applyDives(GameState& g, uint32_t now) {
     for (int i = 0; i < LANE_COUNT; ++i) {
         const Lane& lane = g.lanes[i];
-        if (lane.divePeriod <= 0 || lane.speed == 0) continue;
+        if (!divesRun(lane)) continue;
         const int32_t t =
             static_cast<int32_t>((now + DIVE_CLOCK_OFFSET) % static_cast<uint32_t>(lane.divePeriod));
         if (!(t < lane.diveLength)) continue;
@@ -93,7 +92,7 @@ void applyDives(GameState& g, uint32_t now) {
 void applyJaws(GameState& g, uint32_t now) {
     for (int i = 0; i < LANE_COUNT; ++i) {
         const Lane& lane = g.lanes[i];
-        if (lane.crocEatPeriod <= 0 || lane.speed == 0) continue;
+        if (!jawsRun(lane)) continue;
         const uint32_t u = now % static_cast<uint32_t>(lane.crocEatPeriod);
         if (u >= JAWS_WINDOW) continue;
         const bool open = (u / JAW_STEP) % 2 == 0;

@@ -10,7 +10,7 @@
 #include <unistd.h>
 
 #include "game/cues.h"
-#include "tools/scene/scene_lines.h"
+#include "tools/scene/file_bytes.h"
 
 using marshdash::scenetool::readFileBytes;
 

@@ -3,14 +3,17 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "game/engine.h"
 #include "tools/scene/check.h"
 #include "tools/scene/prove.h"
-#include "tools/scene/scene_lines.h"
+#include "tools/scene/file_bytes.h"
 
+using namespace marshdash;
 using namespace marshdash::scenetool;
 
 namespace {
@@ -35,6 +38,23 @@ std::vector<std::string> shippedStages() {
     return stages;
 }
 
+// The lines as the game reads them: the six positional lines as stored, then each setting line.
+std::vector<std::string> sceneLines(const std::string& bytes) {
+    struct Lines : SceneObserver {
+        std::vector<std::string> lines;
+        void positional(int, const LineRead&, const char* stored) override { lines.emplace_back(stored); }
+        void setting(const LineRead& read, const char* line, const Setting&, const GameState&, int) override {
+            if (read.length > 0) lines.emplace_back(line);
+        }
+    } collect;
+    auto g = std::make_unique<GameState>();
+    clearSceneForLoad(*g);
+    MemorySource source(bytes);
+    SceneReader reader(source);
+    readScene(reader, *g, &collect);
+    return collect.lines;
+}
+
 }  // namespace
 
 TEST(Levels, EnoughStagesEachCopiedNextToTheProgram) {
@@ -53,7 +73,7 @@ class Stage : public ::testing::TestWithParam<int> {};
 TEST_P(Stage, PassesCheckAndHasATitle) {
     const std::string bytes = read(stageFile(GetParam()));
     for (const Problem& p : checkScene(bytes)) ADD_FAILURE() << "line " << p.line << ": " << p.message;
-    EXPECT_GT(splitScene(bytes).lines.at(0).text.size(), 1u) << "a stage needs a title";
+    EXPECT_GT(sceneLines(bytes).at(0).size(), 1u) << "a stage needs a title";
 }
 
 TEST_P(Stage, IsProvenAtEveryPhaseAndItsPathsReplay) {
@@ -87,14 +107,14 @@ TEST(Levels, TogetherTheyUseEveryCellRole) {
     std::set<uint8_t> used;
     bool digits = false, flies = false, left = false, right = false;
     for (const std::string& stage : shippedStages()) {
-        const SceneLines lines = splitScene(stage);
-        for (size_t i = 1; i < POSITIONAL_LINES && i < lines.lines.size(); ++i)
-            for (unsigned char c : lines.lines[i].text) {
+        const std::vector<std::string> lines = sceneLines(stage);
+        for (size_t i = 1; i < POSITIONAL_LINES && i < lines.size(); ++i)
+            for (unsigned char c : lines[i]) {
                 used.insert(c);
                 digits = digits || (c >= '0' && c <= '9' && c != '8');
             }
-        for (size_t i = POSITIONAL_LINES; i < lines.lines.size(); ++i) {
-            const std::string& t = lines.lines[i].text;
+        for (size_t i = POSITIONAL_LINES; i < lines.size(); ++i) {
+            const std::string& t = lines[i];
             flies = flies || t.rfind("FLY-APPEAR:", 0) == 0;
             if (t.rfind("SPEED: -", 0) == 0) right = true;
             else if (t.rfind("SPEED: ", 0) == 0 && t != "SPEED: 0\n") left = true;

@@ -3,16 +3,23 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <random>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "game/engine.h"
 #include "tools/scene/check.h"
+#include "tools/scene/host_fixed.h"
 #include "tools/scene/prove.h"
 #include "tools/scene/show.h"
 
+using namespace marshdash;
 using namespace marshdash::scenetool;
 
 namespace {
@@ -37,8 +44,9 @@ ToolRun runTool(const std::string& args) {
 class ToolFiles : public ::testing::Test {
 protected:
     void SetUp() override {
-        char dir[] = "/tmp/marshdash-tool-XXXXXX";
-        ASSERT_NE(mkdtemp(dir), nullptr);
+        const char* tmp = std::getenv("TMPDIR");
+        std::string dir = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/marshdash-tool-XXXXXX";
+        ASSERT_NE(mkdtemp(dir.data()), nullptr);
         dir_ = dir;
     }
     void TearDown() override {
@@ -67,6 +75,7 @@ TEST_F(ToolFiles, ExitStatusAndMessages) {
     const std::string good = write("good.txt", GOOD);
     const std::string bad = write("bad.txt", "Bad\n^^\n");
     const std::string missing = dir_ + "/missing.txt";
+    const std::string empty = write("empty.txt", "");
     struct Case {
         std::string args;
         int status;
@@ -80,9 +89,16 @@ TEST_F(ToolFiles, ExitStatusAndMessages) {
         {"prove --phases 1 " + bad, 1, "NOT proven"},
         {"show --frames 2 " + good, 0, "|00000000000000000000|"},
         {"show " + missing, 2, "cannot open"},
-        {"frobnicate " + good, 2, "usage"},
         {"check", 2, "usage"},
-        {"prove --phases zero " + good, 2, "usage"},
+        {"prove --phases zero " + good, 2, "--phases takes a number from 1 to 100000, not \"zero\""},
+        {"show --frames " , 2, "--frames needs a number"},
+        {"check --verbose " + good, 2, "unknown option \"--verbose\""},
+        {"frobnicate " + good, 2, "unknown command \"frobnicate\""},
+        {"show " + good + " " + good, 2, "show takes one FILE, not 2"},
+        {"show " + empty, 1, empty + ": the file is empty"},
+        {"check " + dir_, 2, dir_ + ": is a directory"},
+        {"show " + dir_, 2, dir_ + ": is a directory"},
+        {"check /dev/null", 2, "/dev/null: is not a regular file"},
     };
     for (const Case& c : cases) {
         const ToolRun run = runTool(c.args);
@@ -118,7 +134,8 @@ TEST(SceneTool, AnyBytesAreHandled) {
     std::mt19937 rng(12345);
     const std::string pieces[] = {"\n", "\r\n", "^", " ", "8", "\xAE", "\xAF", "\xB0", "\xB1", "\xB2",
                                   "LINE:", "SPEED:", "-", "9", "TIME:2", "HOMES:", "FROG-X:", "\x1A", std::string(1, '\0'),
-                                  "FLY-APPEAR:1", "CROC-EAT:1", "CROC-DIVE:99", "CROC-ABOVE:2", "2147483647"};
+                                  "FLY-APPEAR:1", "CROC-EAT:1", "CROC-DIVE:99", "CROC-ABOVE:2", "2147483647",
+                                  "\xE2\x96\x93", "\xA9", "TIME:99999999999", "HOMES:-3"};
     ProveOptions prove;
     prove.phases = 1;
     ShowOptions show;
@@ -131,6 +148,25 @@ TEST(SceneTool, AnyBytesAreHandled) {
             else file += pieces[rng() % std::size(pieces)];
         }
         checkScene(file);
+        // The reader gives the game's loader and the checker the same scene.
+        auto fromMemory = std::make_unique<GameState>();
+        clearSceneForLoad(*fromMemory);
+        MemorySource source(file);
+        SceneReader reader(source);
+        readScene(reader, *fromMemory);
+        fromMemory->frogState = FROG_ALIVE;
+        SceneFolder folder;
+        std::string folderError;
+        ASSERT_TRUE(folder.create(file, folderError)) << folderError;
+        auto fromFile = std::make_unique<GameState>();
+        std::snprintf(fromFile->programDir, sizeof fromFile->programDir, "%s", folder.dir().c_str());
+        fromFile->stage = 1;
+        FixedHost host;
+        loadScene(*fromFile, host);
+        EXPECT_EQ(std::memcmp(fromMemory->sceneTitle, fromFile->sceneTitle,
+                              offsetof(GameState, flySeed) - offsetof(GameState, sceneTitle)),
+                  0)
+            << "file " << i;
         const Proof proof = proveScene(file, prove);
         EXPECT_TRUE(proof.readable);
         std::string error;

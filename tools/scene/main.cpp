@@ -13,7 +13,7 @@
 
 #include "tools/scene/check.h"
 #include "tools/scene/prove.h"
-#include "tools/scene/scene_lines.h"
+#include "tools/scene/file_bytes.h"
 #include "tools/scene/show.h"
 
 using namespace marshdash::scenetool;
@@ -48,16 +48,26 @@ struct Args {
     bool all = false;
 };
 
-bool parseArgs(int argc, char** argv, Args& args) {
+// False with `error` naming the argument at fault; an empty error means
+// nothing was wrong but the files.
+bool parseArgs(int argc, char** argv, Args& args, std::string& error) {
     for (int i = 2; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--all") {
             args.all = true;
         } else if (a == "--phases" || a == "--period" || a == "--frames") {
-            if (i + 1 >= argc) return false;
+            if (i + 1 >= argc) {
+                error = a + " needs a number";
+                return false;
+            }
             long& target = a == "--phases" ? args.phases : a == "--period" ? args.period : args.frames;
-            if (!parseNumber(argv[++i], 1, a == "--period" ? 60'000 : 100'000, target)) return false;
+            const long most = a == "--period" ? 60'000 : 100'000;
+            if (!parseNumber(argv[++i], 1, most, target)) {
+                error = a + " takes a number from 1 to " + std::to_string(most) + ", not \"" + argv[i] + "\"";
+                return false;
+            }
         } else if (a.size() > 1 && a[0] == '-') {
+            error = "unknown option \"" + a + "\"";
             return false;
         } else {
             args.files.push_back(a);
@@ -152,9 +162,16 @@ int runProve(const Args& args) {
 }
 
 int runShow(const Args& args) {
-    if (args.files.size() != 1) return usage();
+    if (args.files.size() != 1) {
+        std::fprintf(stderr, "marshdash-scene: show takes one FILE, not %zu\n", args.files.size());
+        return usage();
+    }
     std::string bytes;
     if (!load(args.files[0], bytes)) return EXIT_USAGE;
+    if (bytes.empty()) {
+        std::fprintf(stderr, "%s: the file is empty\n", args.files[0].c_str());
+        return EXIT_PROBLEMS;
+    }
     ShowOptions options;
     options.frames = static_cast<int>(args.frames);
     options.tickPeriod = static_cast<uint32_t>(args.period);
@@ -184,10 +201,17 @@ int runShow(const Args& args) {
 int main(int argc, char** argv) {
     if (argc < 2) return usage();
     const std::string command = argv[1];
+    if (command != "check" && command != "prove" && command != "show") {
+        std::fprintf(stderr, "marshdash-scene: unknown command \"%s\"\n", command.c_str());
+        return usage();
+    }
     Args args;
-    if (!parseArgs(argc, argv, args)) return usage();
+    std::string error;
+    if (!parseArgs(argc, argv, args, error)) {
+        if (!error.empty()) std::fprintf(stderr, "marshdash-scene: %s\n", error.c_str());
+        return usage();
+    }
     if (command == "check") return runCheck(args);
     if (command == "prove") return runProve(args);
-    if (command == "show") return runShow(args);
-    return usage();
+    return runShow(args);
 }

@@ -5,17 +5,18 @@
 #include <unordered_set>
 
 #include "game/engine.h"
+#include "game/keys.h"
 #include "tools/scene/host_fixed.h"
 
 namespace marshdash::scenetool {
 namespace {
 
-constexpr int8_t KEY_NONE = 0;
-constexpr int8_t KEY_LEFT = 0x25;
-constexpr int8_t KEY_UP = 0x26;
-constexpr int8_t KEY_RIGHT = 0x27;
-constexpr int8_t KEY_DOWN = 0x28;
-constexpr int8_t KEY_START = 0x20;
+constexpr int8_t KEY_NONE = key::NONE;
+constexpr int8_t KEY_LEFT = key::LEFT;
+constexpr int8_t KEY_UP = key::UP;
+constexpr int8_t KEY_RIGHT = key::RIGHT;
+constexpr int8_t KEY_DOWN = key::DOWN;
+constexpr int8_t KEY_START = key::SPACE;
 
 constexpr int8_t SEARCH_KEYS[] = {KEY_NONE, KEY_UP, KEY_LEFT, KEY_RIGHT, KEY_DOWN};
 constexpr int MAX_SEARCH_TICKS = 6000;
