@@ -18,8 +18,8 @@ struct KeyCode {
 constexpr KeyCode KEY_TABLE[] = {
     {Qt::Key_Backspace, 0x08}, {Qt::Key_Tab, 0x09},      {Qt::Key_Backtab, 0x09},
     {Qt::Key_Clear, 0x0C},     {Qt::Key_Return, key::RETURN}, {Qt::Key_Enter, key::RETURN},
-    {Qt::Key_Shift, 0x10},     {Qt::Key_Control, 0x11},  {Qt::Key_Pause, 0x13},
-    {Qt::Key_CapsLock, 0x14},  {Qt::Key_Escape, 0x1B},   {Qt::Key_Space, key::SPACE},
+    {Qt::Key_Shift, 0x10},     {Qt::Key_Control, 0x11},  {Qt::Key_Pause, key::PAUSE},
+    {Qt::Key_CapsLock, 0x14},  {Qt::Key_Escape, key::ESCAPE},   {Qt::Key_Space, key::SPACE},
     {Qt::Key_PageUp, 0x21},    {Qt::Key_PageDown, 0x22}, {Qt::Key_End, 0x23},
     {Qt::Key_Home, 0x24},      {Qt::Key_Left, key::LEFT},     {Qt::Key_Up, key::UP},
     {Qt::Key_Right, key::RIGHT},     {Qt::Key_Down, key::DOWN},     {Qt::Key_Print, 0x2C},

@@ -10,11 +10,6 @@ constexpr int MENU_KEY = -1;
 // A key the table does not know; still counts as "any key".
 constexpr int UNKNOWN_KEY = 0xFF;
 
-// Codes the window itself looks at.
-constexpr int VK_PAUSE = 0x13;
-constexpr int VK_ESCAPE = 0x1B;
-constexpr int VK_P = 0x50;
-
 // The virtual-key code (0..255) for a key press, or MENU_KEY.
 int virtualKeyCode(int qtKey, Qt::KeyboardModifiers modifiers);
 

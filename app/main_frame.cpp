@@ -19,6 +19,7 @@
 #include "app/status_bar.h"
 #include "game/cues.h"
 #include "game/flow.h"
+#include "game/keys.h"
 
 namespace marshdash {
 
@@ -190,7 +191,7 @@ void MainFrame::onCommand(int id) {
 }
 
 void MainFrame::gameKey(int code) {
-    if (code == VK_ESCAPE && isFullScreen()) {
+    if (code == key::ESCAPE && isFullScreen()) {
         setFullScreen(false);
         return;
     }
@@ -198,7 +199,7 @@ void MainFrame::gameKey(int code) {
         field->storeKey(code);
         return;
     }
-    if (code == VK_P || code == VK_PAUSE) {
+    if (code == key::LETTER_P || code == key::PAUSE) {
         setUserPaused(!userPaused);
         return;
     }

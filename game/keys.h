@@ -10,6 +10,11 @@ constexpr uint8_t NONE = 0x00;
 constexpr uint8_t RETURN = 0x0D;
 constexpr uint8_t SPACE = 0x20;
 
+// Keys the window takes for itself while a game is in progress.
+constexpr uint8_t PAUSE = 0x13;
+constexpr uint8_t ESCAPE = 0x1B;
+constexpr uint8_t LETTER_P = 0x50;
+
 // The hop keys.
 constexpr uint8_t LEFT = 0x25;
 constexpr uint8_t UP = 0x26;
