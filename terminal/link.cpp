@@ -287,6 +287,11 @@ bool TerminalLink::push(const uint8_t* bytes, int32_t length, int32_t& sent, boo
 
 void TerminalLink::closeSocket() {
     if (socketHandle < 0) return;
+    // Unread bytes from the sign would turn the close into a reset that drops
+    // what is still queued for it.
+    uint8_t buffer[4096];
+    for (int i = 0; i < 16 && recv(socketHandle, buffer, sizeof buffer, MSG_DONTWAIT) > 0; ++i) {
+    }
     shutdown(socketHandle, SHUT_RDWR);
     close(socketHandle);
     socketHandle = -1;

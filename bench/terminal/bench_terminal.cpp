@@ -67,6 +67,7 @@ void BM_SendFrameReadingSign(benchmark::State& state) {
     LoopbackReader reader;
     {
         TerminalLink link;
+        link.setReporter(nullptr);
         link.openLink("127.0.0.1", reader.port);
         const DisplayFrame frame = patternFrame();
         settle(link, frame);
@@ -80,6 +81,7 @@ BENCHMARK(BM_SendFrameReadingSign);
 // there are; reported is the slowest of them ("first_stalled_ms"), then the
 // cost of every later frame.
 void stalledSign(benchmark::State& state, TerminalLink& link) {
+    link.setReporter(nullptr);
     uint16_t port = 0;
     int listenFd = listenOn(port, 1, 1);
     link.openLink("127.0.0.1", port);
@@ -120,6 +122,7 @@ BENCHMARK(BM_SendFrameStalledSignNoQueueLimit)->Iterations(200);
 void BM_TickWithNoSign(benchmark::State& state) {
     const uint16_t port = closedPort();
     TerminalLink link;
+    link.setReporter(nullptr);
     link.openLink("127.0.0.1", port);
     const DisplayFrame frame = patternFrame();
     for (auto _ : state) link.sendFrame(frame);
@@ -130,6 +133,7 @@ BENCHMARK(BM_TickWithNoSign);
 void BM_RefusedAttempt(benchmark::State& state) {
     const uint16_t port = closedPort();
     TerminalLink link;
+    link.setReporter(nullptr);
     const DisplayFrame frame = patternFrame();
     for (auto _ : state) {
         link.openLink("127.0.0.1", port);
@@ -145,6 +149,7 @@ void BM_OpenUnansweredAddress(benchmark::State& state) {
     const std::vector<int> fillers = fillAcceptQueue(port);
     for (auto _ : state) {
         TerminalLink link;
+        link.setReporter(nullptr);
         link.openLink("127.0.0.1", port);
     }
     for (int s : fillers) close(s);
