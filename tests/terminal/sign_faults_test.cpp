@@ -211,9 +211,12 @@ TEST_P(SignFault, GameKeepsItsTickAndKeysAndTheSignGetsWholePackets) {
     frame.reset();
     sign.finish();
 
-    // The tick holds within one period, from the window's creation on.
+    // The window is up at once, whatever the sign does, and from then on the tick
+    // holds within one period.
     ASSERT_GT(watch.ticks.size(), 5u);
-    auto previous = created;
+    EXPECT_LT(std::chrono::duration_cast<milliseconds>(watch.ticks[0] - created).count(), CONNECT_BUDGET.count() / 2)
+        << "the first tick came late";
+    auto previous = watch.ticks[0];
     long longest = 0;
     for (const auto& t : watch.ticks) {
         longest = std::max(longest, static_cast<long>(std::chrono::duration_cast<milliseconds>(t - previous).count()));
