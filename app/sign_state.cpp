@@ -2,10 +2,15 @@
 
 namespace marshdash {
 
-// The link tells only whether it holds a socket; a held socket counts as
-// connected until the link can tell a sign that stopped answering.
+// A first attempt still under way shows as no sign until it is answered.
 SignState signState(const TerminalLink& link) {
-    return link.isOpen() ? SignState::CONNECTED : SignState::NO_SIGN;
+    switch (link.state()) {
+    case LinkState::CONNECTED: return SignState::CONNECTED;
+    case LinkState::RETRYING: return SignState::NOT_ANSWERING;
+    case LinkState::CLOSED:
+    case LinkState::CONNECTING: break;
+    }
+    return SignState::NO_SIGN;
 }
 
 const char* signStateText(SignState state) {

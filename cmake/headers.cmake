@@ -12,6 +12,9 @@
 function(marshdash_headers target)
     cmake_parse_arguments(PARSE_ARGV 1 arg "OWN" "" "FOLDERS;FILES")
     set(root ${CMAKE_BINARY_DIR}/include/${target})
+    # Laid anew each configure, so a header list that changed leaves nothing stale
+    # (REMOVE_RECURSE removes links, never what they point to).
+    file(REMOVE_RECURSE ${root})
     if(arg_OWN)
         get_target_property(sources ${target} SOURCES)
         foreach(source ${sources})
@@ -31,6 +34,10 @@ function(marshdash_headers target)
             message(FATAL_ERROR "${target}: no header ${header}")
         endif()
         get_filename_component(parent ${root}/${header} DIRECTORY)
+        if(IS_SYMLINK ${parent})
+            # The folder is a link into the sources: a link made in it would replace the header.
+            message(FATAL_ERROR "${target}: ${header} is already in a folder it shows whole")
+        endif()
         file(MAKE_DIRECTORY ${parent})
         file(CREATE_LINK ${CMAKE_SOURCE_DIR}/${header} ${root}/${header} SYMBOLIC)
     endforeach()

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "terminal/link.h"
+#include "terminal/packet.h"
 
 namespace marshdash {
 

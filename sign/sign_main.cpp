@@ -3,7 +3,6 @@
 
 #include <arpa/inet.h>
 #include <cerrno>
-#include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
@@ -18,6 +17,7 @@
 
 #include "cp437/cp437.h"
 #include "sign/packet_reader.h"
+#include "terminal/address.h"
 
 namespace {
 
@@ -95,44 +95,33 @@ bool parseOptions(int argc, char** argv, Options& options) {
 
 // Resolves HOST:PORT to an IPv4 address; prints why not and returns false on failure.
 bool parseListenAddress(const std::string& text, sockaddr_in& out) {
-    auto colon = text.rfind(':');
-    if (colon == std::string::npos || colon == 0 || colon + 1 == text.size()) {
+    std::string host;
+    uint16_t port = 0;
+    switch (splitHostPort(text, host, port)) {
+    case HostPortFault::NOT_HOST_PORT:
         std::fprintf(stderr, "%s: --listen needs HOST:PORT, not '%s'\n", PROGRAM, text.c_str());
         return false;
-    }
-    std::string host = text.substr(0, colon);
-    std::string portText = text.substr(colon + 1);
-    char* end = nullptr;
-    errno = 0;
-    long port = std::strtol(portText.c_str(), &end, 10);
-    if (*end != '\0' || errno != 0 || port < 0 || port > 65535) {
-        std::fprintf(stderr, "%s: port must be 0..65535, not '%s'\n", PROGRAM, portText.c_str());
+    case HostPortFault::BAD_PORT:
+        std::fprintf(stderr, "%s: port must be 0..65535, not '%s'\n", PROGRAM, text.substr(text.rfind(':') + 1).c_str());
         return false;
+    case HostPortFault::NONE:
+        break;
     }
     out = sockaddr_in{};
     out.sin_family = AF_INET;
-    out.sin_port = htons(static_cast<uint16_t>(port));
-    if (inet_pton(AF_INET, host.c_str(), &out.sin_addr) == 1) return true;
-    addrinfo hints{};
-    hints.ai_family = AF_INET;
-    hints.ai_socktype = SOCK_STREAM;
-    hints.ai_flags = AI_PASSIVE;
-    addrinfo* found = nullptr;
-    int rc = getaddrinfo(host.c_str(), nullptr, &hints, &found);
-    if (rc != 0 || found == nullptr) {
-        std::fprintf(stderr, "%s: cannot resolve '%s': %s\n", PROGRAM, host.c_str(),
-                     rc != 0 ? gai_strerror(rc) : "no address");
+    out.sin_port = htons(port);
+    std::string why;
+    if (!resolveIPv4(host.c_str(), out.sin_addr, &why)) {
+        std::fprintf(stderr, "%s: cannot resolve '%s': %s\n", PROGRAM, host.c_str(), why.c_str());
         return false;
     }
-    out.sin_addr = reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr;
-    freeaddrinfo(found);
     return true;
 }
 
 std::string addressText(const sockaddr_in& address) {
     char host[INET_ADDRSTRLEN] = "?";
     inet_ntop(AF_INET, &address.sin_addr, host, sizeof host);
-    return std::string(host) + ":" + std::to_string(ntohs(address.sin_port));
+    return hostPortText(host, ntohs(address.sin_port));
 }
 
 // Writes everything to stdout; false when stdout is gone.

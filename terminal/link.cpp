@@ -1,137 +1,308 @@
 #include "terminal/link.h"
 
-#include <arpa/inet.h>
-#include <cerrno>
-#include <netdb.h>
-#include <netinet/in.h>
+#include <linux/sockios.h>
+#include <netinet/tcp.h>
 #include <poll.h>
+#include <pthread.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "terminal/address.h"
+
 namespace marshdash {
 
-const uint8_t FRAME_HEADER[5] = {0x0F, 0x20, 0x0E, 0x02, 0x20};
-const uint8_t FRAME_TRAILER[3] = {0x03, 0x09, 0x00};
+// A name look-up on a thread of its own, so a dead name server holds up nothing.
+// The link only ever reads it once `done` is set; whoever lets go of it last frees it.
+struct NameLookup {
+    std::string host;
+    std::atomic<bool> done{false};
+    bool found = false;
+    in_addr address{};
+    std::string why;
+};
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Milliseconds left until the deadline, rounded up so a wait never ends early; 0 when passed.
-int msUntil(Clock::time_point deadline) {
-    auto left = deadline - Clock::now();
-    if (left <= Clock::duration::zero()) return 0;
-    auto ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
-    return ms > 60000 ? 60000 : static_cast<int>(ms);
+void* runLookup(void* arg) {
+    auto* held = static_cast<std::shared_ptr<NameLookup>*>(arg);
+    NameLookup& job = **held;
+    job.found = resolveIPv4(job.host.c_str(), job.address, &job.why);
+    job.done.store(true, std::memory_order_release);
+    delete held;
+    return nullptr;
 }
 
-// Waits until the socket can take bytes (or has an error to report), at most until the deadline.
-bool waitWritable(int fd, Clock::time_point deadline) {
-    for (;;) {
-        pollfd p{fd, POLLOUT, 0};
-        int r = poll(&p, 1, msUntil(deadline));
-        if (r > 0) return true;
-        if (r == 0) return false;
-        if (errno != EINTR) return false;
-    }
-}
-
-// Dotted IPv4 text, or else the first IPv4 address the resolver gives for the name.
-bool resolveIPv4(const char* hostText, in_addr& out) {
-    if (hostText == nullptr) return false;
-    if (inet_pton(AF_INET, hostText, &out) == 1) return true;
-    addrinfo hints{};
-    hints.ai_family = AF_INET;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* found = nullptr;
-    if (getaddrinfo(hostText, nullptr, &hints, &found) != 0 || found == nullptr) return false;
-    bool ok = false;
-    for (addrinfo* a = found; a != nullptr; a = a->ai_next) {
-        if (a->ai_family == AF_INET && a->ai_addr != nullptr) {
-            out = reinterpret_cast<const sockaddr_in*>(a->ai_addr)->sin_addr;
-            ok = true;
-            break;
-        }
-    }
-    freeaddrinfo(found);
+// Starts the look-up on a detached thread; false when no thread could be made.
+bool startLookupThread(const std::shared_ptr<NameLookup>& job) {
+    pthread_attr_t attr;
+    if (pthread_attr_init(&attr) != 0) return false;
+    pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
+    auto* held = new std::shared_ptr<NameLookup>(job);
+    pthread_t thread;
+    const bool ok = pthread_create(&thread, &attr, runLookup, held) == 0;
+    pthread_attr_destroy(&attr);
+    if (!ok) delete held;
     return ok;
 }
 
+// Milliseconds left until the deadline, rounded up so a wait never ends early; 0 when passed.
+int msUntil(Clock::time_point deadline) {
+    const auto left = deadline - Clock::now();
+    if (left <= Clock::duration::zero()) return 0;
+    const auto ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
+    return ms > 60000 ? 60000 : static_cast<int>(ms);
+}
+
+std::string errorText(int error) {
+    if (error == ECONNRESET) return "connection reset";   // the C library's wording differs by version
+    if (error == ECONNREFUSED) return "connection refused";
+    std::string text = std::strerror(error);
+    if (!text.empty()) text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
+    return text;
+}
+
+void reportOnStandardError(const std::string& line) { std::fprintf(stderr, "marshdash: %s\n", line.c_str()); }
+
 }  // namespace
+
+TerminalLink::TerminalLink(LinkLimits limits_) : limits(limits_), report(reportOnStandardError) {}
 
 TerminalLink::~TerminalLink() { closeLink(); }
 
-void TerminalLink::openLink(const char* hostText, int32_t port) {
-    closeLink();  // the link holds at most one socket
+void TerminalLink::openLink(const char* hostText, int32_t portSetting) {
+    closeLink();   // the link holds at most one connection
+    host = hostText != nullptr ? hostText : "";
+    port = portOf(portSetting);
+    name = hostPortText(host.c_str(), port);
+    numeric = parseIPv4(host.c_str(), numericAddress);
+    retryDelay = FIRST_RETRY;
+    linkState = LinkState::CONNECTING;
+    startAttempt(Clock::now());
+}
 
-    // Non-blocking throughout: the connection attempt and the sends wait in poll with a bound.
-    int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    if (fd < 0) return;
-    socketHandle = fd;
+void TerminalLink::startAttempt(Clock::time_point now) {
+    if (numeric) {
+        startConnect(numericAddress, now);
+        return;
+    }
+    if (host.empty()) {
+        attemptFailed("not found (no address)", now);
+        return;
+    }
+    auto job = std::make_shared<NameLookup>();
+    job->host = host;
+    if (!startLookupThread(job)) {
+        attemptFailed("not found (cannot start the look-up)", now);
+        return;
+    }
+    lookup = std::move(job);
+    step = Step::RESOLVING;
+}
+
+void TerminalLink::startConnect(const in_addr& address, Clock::time_point now) {
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        attemptFailed("not answering (" + errorText(errno) + ")", now);
+        return;
+    }
+    // A small send buffer keeps old frames from piling up in the kernel; each
+    // packet is one send, so there is nothing for Nagle's delay to join.
+    setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &limits.sendBuffer, sizeof limits.sendBuffer);
+    const int one = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
 
     sockaddr_in peer{};
     peer.sin_family = AF_INET;
-    peer.sin_port = htons(static_cast<uint16_t>(static_cast<uint32_t>(port) & 0xFFFFu));
-    if (!resolveIPv4(hostText, peer.sin_addr)) return;  // socket stays, never connected
-
-    if (connect(fd, reinterpret_cast<const sockaddr*>(&peer), sizeof peer) == 0) return;
-    if (errno != EINPROGRESS && errno != EINTR) return;  // refused at once: sends will fail
-
-    if (waitWritable(fd, Clock::now() + CONNECT_BUDGET)) {
-        int err = 0;
-        socklen_t len = sizeof err;
-        getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len);  // consumes a pending failure
-        return;
+    peer.sin_port = htons(port);
+    peer.sin_addr = address;
+    socketHandle = fd;
+    if (connect(fd, reinterpret_cast<const sockaddr*>(&peer), sizeof peer) == 0) {
+        connected();
+    } else if (errno == EINPROGRESS || errno == EINTR) {
+        step = Step::CONNECTING;
+        connectDeadline = now + CONNECT_BUDGET;
+    } else {
+        attemptFailed("not answering (" + errorText(errno) + ")", now);
     }
-    // Still no answer: abandon the attempt so a late answer cannot revive the link.
-    sockaddr unspec{};
-    unspec.sa_family = AF_UNSPEC;
-    (void)connect(fd, &unspec, sizeof unspec);
-    shutdown(fd, SHUT_RDWR);
 }
 
-bool TerminalLink::sendAll(const uint8_t* bytes, int32_t length) {
-    if (length <= 0) return true;
-    if (socketHandle < 0 || bytes == nullptr) return false;
+void TerminalLink::checkConnection() {
+    switch (step) {
+    case Step::IDLE:
+        return;
+    case Step::WAITING: {
+        const Clock::time_point now = Clock::now();
+        if (now >= nextAttempt) startAttempt(now);
+        return;
+    }
+    case Step::RESOLVING:
+        if (!lookup->done.load(std::memory_order_acquire)) return;
+        {
+            std::shared_ptr<NameLookup> job = std::move(lookup);
+            if (job->found) {
+                startConnect(job->address, Clock::now());
+            } else {
+                attemptFailed("not found (" + job->why + ")", Clock::now());
+            }
+        }
+        return;
+    case Step::CONNECTING: {
+        pollfd p{socketHandle, POLLOUT, 0};
+        if (poll(&p, 1, 0) == 1) {
+            int error = 0;
+            socklen_t length = sizeof error;
+            if (getsockopt(socketHandle, SOL_SOCKET, SO_ERROR, &error, &length) != 0) error = errno;
+            if (error == 0) {
+                connected();
+            } else {
+                attemptFailed("not answering (" + errorText(error) + ")", Clock::now());
+            }
+            return;
+        }
+        const Clock::time_point now = Clock::now();
+        if (now >= connectDeadline) attemptFailed("not answering (no answer)", now);
+        return;
+    }
+    case Step::CONNECTED:
+        drainIncoming();
+        return;
+    }
+}
 
-    // A piece sent on its own gets a budget of its own; inside a frame the pieces share one.
-    Clock::time_point deadline = inFrame ? frameDeadline : Clock::now() + FRAME_SEND_BUDGET;
+void TerminalLink::drainIncoming() {
+    // Whatever the sign says is thrown away; a bounded amount per tick.
+    uint8_t buffer[4096];
+    for (int i = 0; i < 16; ++i) {
+        const ssize_t n = recv(socketHandle, buffer, sizeof buffer, MSG_DONTWAIT);
+        if (n > 0) continue;
+        if (n == 0) {
+            lost("closed by the sign");
+        } else if (errno == EINTR) {
+            continue;
+        } else if (errno != EAGAIN && errno != EWOULDBLOCK) {
+            lost(errorText(errno));
+        }
+        return;
+    }
+}
+
+void TerminalLink::attemptFailed(const std::string& what, Clock::time_point now) {
+    closeSocket();
+    step = Step::WAITING;
+    nextAttempt = now + retryDelay;
+    retryDelay = std::min<Clock::duration>(retryDelay * 2, LONGEST_RETRY);
+    setState(LinkState::RETRYING, "sign " + name + " " + what + "; retrying");
+}
+
+void TerminalLink::connected() {
+    step = Step::CONNECTED;
+    retryDelay = FIRST_RETRY;
+    restStart = restEnd = 0;   // a new connection starts with a whole packet
+    behind = false;
+    setState(LinkState::CONNECTED, "sign " + name + " connected");
+}
+
+void TerminalLink::lost(const std::string& why) {
+    closeSocket();
+    step = Step::WAITING;
+    nextAttempt = Clock::now() + FIRST_RETRY;
+    retryDelay = std::min<Clock::duration>(FIRST_RETRY * 2, LONGEST_RETRY);
+    setState(LinkState::RETRYING, "sign " + name + " lost (" + why + "); retrying");
+}
+
+void TerminalLink::setState(LinkState next, const std::string& line) {
+    if (next == linkState) return;   // one line per change, never one per retry
+    linkState = next;
+    if (report) report(line);
+}
+
+void TerminalLink::sendFrame(const DisplayFrame& frame) {
+    checkConnection();
+    if (step == Step::CONNECTED) sendPacket(frame);
+}
+
+void TerminalLink::sendPacket(const DisplayFrame& frame) {
+    const Clock::time_point start = Clock::now();
+    // A sign that is behind gets no more waiting until it catches up: an unfinished
+    // packet's rest goes as far as the socket takes it at once, and only then may a
+    // new packet start.
+    if (restStart < restEnd) {
+        int32_t sent = 0;
+        if (!push(rest + restStart, restEnd - restStart, sent, false, start)) return;
+        restStart += sent;
+        if (restStart < restEnd) return;   // this frame is dropped whole
+    }
+
+    // Queue behind at most one unsent packet; a fuller queue means the sign is behind.
+    int unsent = 0;
+    if (ioctl(socketHandle, SIOCOUTQNSD, &unsent) == 0 && unsent > limits.queueLimit) {
+        behind = true;
+        return;
+    }
+
+    uint8_t packet[FRAME_PACKET_SIZE];
+    buildPacket(frame, packet);
     int32_t sent = 0;
+    if (!push(packet, FRAME_PACKET_SIZE, sent, !behind, start + FRAME_SEND_BUDGET)) return;
+    behind = sent < FRAME_PACKET_SIZE;
+    if (sent == 0 || sent == FRAME_PACKET_SIZE) return;   // not started: dropped whole; or done
+    std::memcpy(rest, packet, FRAME_PACKET_SIZE);
+    restStart = sent;
+    restEnd = FRAME_PACKET_SIZE;
+}
+
+bool TerminalLink::push(const uint8_t* bytes, int32_t length, int32_t& sent, bool mayWait,
+                        Clock::time_point deadline) {
     while (sent < length) {
-        ssize_t n = send(socketHandle, bytes + sent, static_cast<size_t>(length - sent),
-                         MSG_NOSIGNAL | MSG_DONTWAIT);
+        const ssize_t n = send(socketHandle, bytes + sent, static_cast<size_t>(length - sent),
+                               MSG_NOSIGNAL | MSG_DONTWAIT);
         if (n > 0) {
             sent += static_cast<int32_t>(n);
             continue;
         }
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            if (msUntil(deadline) == 0 || !waitWritable(socketHandle, deadline)) return false;
+            if (!mayWait) return true;
+            pollfd p{socketHandle, POLLOUT, 0};
+            const int wait = msUntil(deadline);
+            if (wait == 0) return true;
+            if (poll(&p, 1, wait) < 0 && errno != EINTR) return true;
             continue;
         }
+        lost(errorText(n < 0 ? errno : EPIPE));
         return false;
     }
     return true;
 }
 
-void TerminalLink::sendFrame(const DisplayFrame& frame) {
+void TerminalLink::closeSocket() {
     if (socketHandle < 0) return;
-    inFrame = true;
-    frameDeadline = Clock::now() + FRAME_SEND_BUDGET;
-    // Seven pieces; a failed one neither stops the others nor changes the link.
-    sendAll(FRAME_HEADER, FRAME_HEADER_SIZE);
-    for (int row = 0; row < FRAME_ROWS; ++row) sendAll(frame.cells[row], VISIBLE_COLUMNS);
-    sendAll(FRAME_TRAILER, FRAME_TRAILER_SIZE);
-    inFrame = false;
-}
-
-void TerminalLink::closeLink() {
-    if (socketHandle < 0) return;
+    // Unread bytes from the sign would turn the close into a reset that drops
+    // what is still queued for it.
+    uint8_t buffer[4096];
+    for (int i = 0; i < 16 && recv(socketHandle, buffer, sizeof buffer, MSG_DONTWAIT) > 0; ++i) {
+    }
     shutdown(socketHandle, SHUT_RDWR);
     close(socketHandle);
     socketHandle = -1;
 }
 
-bool TerminalLink::isOpen() const { return socketHandle >= 0; }
+void TerminalLink::closeLink() {
+    closeSocket();
+    lookup.reset();   // a look-up still running finishes on its own
+    step = Step::IDLE;
+    linkState = LinkState::CLOSED;
+    restStart = restEnd = 0;
+}
 
 }  // namespace marshdash

@@ -41,6 +41,7 @@ TEST_F(MainFrameTest, StartsInTheAttractScreenWithA400By200ClientArea) {
     EXPECT_TRUE(iconSizes.contains(QSize(16, 16)));
     EXPECT_TRUE(frame->findChildren<QToolBar*>().isEmpty());
     EXPECT_TRUE(frame->gameStatusBar()->isVisible());
+    frame->playfield()->step();   // the link looks at its connection once per tick
     EXPECT_EQ(frame->gameStatusBar()->signText(), QStringLiteral("sign connected"));
 }
 

@@ -1,8 +1,10 @@
-// scripts/run-game starts the sign simulator on the port the game will use.
+// scripts/run-game starts the sign simulator where the game will connect, and
+// only when that is this machine; the game itself says where (--print-sign).
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -12,21 +14,25 @@
 namespace {
 
 // A copy of the script beside stand-ins for the two programs: the sign
-// writes down its arguments, the game waits for them and ends as after a
-// close.
+// writes down its arguments; the game prints the address it is given and,
+// when that is on this machine, waits for the sign before it ends as after a close.
 struct ScriptTree {
     ProgramDir root;
 
-    ScriptTree() {
+    explicit ScriptTree(const std::string& signAt) {
         std::filesystem::create_directories(root.path + "scripts");
         std::filesystem::create_directories(root.path + "build");
         std::filesystem::copy_file(std::string(MARSHDASH_SOURCE_DIR) + "/scripts/run-game",
                                    root.path + "scripts/run-game");
+        root.write("build/sign-at", signAt + "\n");
         root.write("build/marshdash-sign",
                    "#!/bin/sh\necho \"$@\" > \"$(dirname \"$0\")/sign-args\"\nexec sleep 30\n");
         root.write("build/marshdash",
-                   "#!/bin/sh\nn=0\nwhile [ ! -s \"$(dirname \"$0\")/sign-args\" ] && [ $n -lt 100 ]; do\n"
-                   "    sleep 0.05; n=$((n + 1))\ndone\nexit 1\n");
+                   "#!/bin/sh\nhere=$(dirname \"$0\")\n"
+                   "if [ \"$*\" = --print-sign ]; then cat \"$here/sign-at\"; exit 0; fi\n"
+                   "case $(cat \"$here/sign-at\") in 127.*|localhost:*)\n"
+                   "    n=0\n    while [ ! -s \"$here/sign-args\" ] && [ $n -lt 100 ]; do sleep 0.05; n=$((n + 1)); done\n"
+                   "esac\nexit 1\n");
         for (const char* program : {"build/marshdash-sign", "build/marshdash"}) {
             std::filesystem::permissions(root.path + program, std::filesystem::perms::owner_all);
         }
@@ -40,27 +46,56 @@ struct ScriptTree {
     }
 };
 
-TEST(RunGameTest, SignListensWhereTheGameConnects) {
-    Listener sign;   // stands for the simulator's socket, so the script finds the port open
-    ASSERT_GT(sign.port, 0);
-    const std::string port = std::to_string(sign.port);
+TEST(RunGameTest, SimulatorListensWhereTheGameConnectsWhenThatIsThisMachine) {
+    const struct {
+        const char* signAt;
+        const char* signArgs;   // empty: no simulator started
+    } cases[] = {
+        {"127.0.0.1:2001", "--listen 127.0.0.1:2001\n"},
+        {"127.0.0.2:40000", "--listen 127.0.0.2:40000\n"},
+        {"localhost:2001", "--listen localhost:2001\n"},
+        {"10.0.0.7:2001", ""},
+        {"sign.example:2001", ""},
+    };
+    for (const auto& c : cases) {
+        ScriptTree tree(c.signAt);
+        EXPECT_EQ(tree.run(), 0) << c.signAt;
+        EXPECT_EQ(tree.root.read("build/sign-args"), c.signArgs) << c.signAt;
+    }
+}
+
+// The output of `marshdash --print-sign` with the settings file given.
+std::string printSign(const ProgramDir& dir, const std::string& settings) {
+    std::filesystem::remove(dir.path + "Settings.ini");
+    if (!settings.empty()) dir.write("Settings.ini", settings);
+    const std::string command = "'" + dir.program() + "' --print-sign 2>/dev/null";
+    std::string out;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[256];
+        while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) out += buffer;
+        if (pclose(pipe) != 0) out += "(failed)";
+    }
+    return out;
+}
+
+TEST(PrintSignTest, PrintsHostAndPortAsTheSettingsGiveThem) {
+    ProgramDir dir;   // the game reads the settings next to itself: a copy of it here
+    std::filesystem::copy_file(MARSHDASH_GAME_BINARY, dir.program());
     const struct {
         const char* name;
         std::string settings;
+        std::string printed;
     } cases[] = {
-        {"plain", "[Settings]\nIPPort=" + port + "\n"},
-        {"names in any case, CR LF", "[ settings ]\r\n ipport = " + port + "\r\n"},
-        {"text after the number", "[Settings]\nIPPort=" + port + " ; the sign\n"},
-        {"quoted", "[Settings]\nIPPort=\"" + port + "\"\n"},
-        {"low 16 bits", "[Settings]\nIPPort=" + std::to_string(sign.port + 65536) + "\n"},
-        {"negative wraps", "[Settings]\nIPPort=-" + std::to_string(65536 - sign.port) + "\n"},
+        {"no settings file", "", "127.0.0.1:2001\n"},
+        {"plain", "[Settings]\nIPAddress=127.0.0.1\nIPPort=4321\n", "127.0.0.1:4321\n"},
+        {"names in any case, CR LF", "[ settings ]\r\n ipport = 4321\r\n", "127.0.0.1:4321\n"},
+        {"text after the number", "[Settings]\nIPPort=4321 ; the sign\n", "127.0.0.1:4321\n"},
+        {"quoted", "[Settings]\nIPPort=\"4321\"\n", "127.0.0.1:4321\n"},
+        {"low 16 bits", "[Settings]\nIPPort=" + std::to_string(4321 + 65536) + "\n", "127.0.0.1:4321\n"},
+        {"negative wraps", "[Settings]\nIPPort=-" + std::to_string(65536 - 4321) + "\n", "127.0.0.1:4321\n"},
+        {"a host name", "[Settings]\nIPAddress=sign.local\n", "sign.local:2001\n"},
     };
-    for (const auto& c : cases) {
-        ScriptTree tree;
-        tree.root.write("build/Settings.ini", c.settings);
-        EXPECT_EQ(tree.run(), 0) << c.name;
-        EXPECT_EQ(tree.root.read("build/sign-args"), "--listen 127.0.0.1:" + port + "\n") << c.name;
-    }
+    for (const auto& c : cases) EXPECT_EQ(printSign(dir, c.settings), c.printed) << c.name;
 }
 
 }  // namespace

@@ -1,107 +1,24 @@
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cctype>
-#include <chrono>
+#include <iostream>
 #include <ostream>
 #include <string>
-#include <cstring>
 #include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "sign_stand_in.h"
 #include "terminal/link.h"
 
 namespace marshdash {
 namespace {
 
-using Clock = std::chrono::steady_clock;
-using Bytes = std::vector<uint8_t>;
-
-// Header and trailer as the sign expects them on the wire.
-const Bytes WIRE_HEADER = {0x0F, 0x20, 0x0E, 0x02, 0x20};
-const Bytes WIRE_TRAILER = {0x03, 0x09, 0x00};
-
-long msSince(Clock::time_point start) {
-    return static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
-}
-
-// A TCP listener on 127.0.0.1 with an ephemeral port.
-class Listener {
-public:
-    explicit Listener(int backlog = 4, int receiveBuffer = 0) {
-        fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (receiveBuffer > 0) setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        EXPECT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-        EXPECT_EQ(listen(fd, backlog), 0);
-        socklen_t len = sizeof a;
-        getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-        port = ntohs(a.sin_port);
-    }
-    ~Listener() {
-        for (int c : accepted) close(c);
-        if (fd >= 0) close(fd);
-    }
-
-    // The next connection, or -1 when none arrives in time.
-    int acceptOne(int timeoutMs) {
-        pollfd p{fd, POLLIN, 0};
-        if (poll(&p, 1, timeoutMs) != 1) return -1;
-        int c = accept4(fd, nullptr, nullptr, SOCK_CLOEXEC);
-        if (c >= 0) accepted.push_back(c);
-        return c;
-    }
-
-    // Everything the peer sends until it closes, or until the time is up.
-    static Bytes readUntilClosed(int c, int timeoutMs) {
-        Bytes got;
-        auto start = Clock::now();
-        uint8_t buf[4096];
-        for (;;) {
-            int left = timeoutMs - static_cast<int>(msSince(start));
-            pollfd p{c, POLLIN, 0};
-            if (left <= 0 || poll(&p, 1, left) != 1) break;
-            ssize_t n = read(c, buf, sizeof buf);
-            if (n <= 0) break;
-            got.insert(got.end(), buf, buf + n);
-        }
-        return got;
-    }
-
-    static Bytes readExactly(int c, size_t count, int timeoutMs) {
-        Bytes got;
-        auto start = Clock::now();
-        uint8_t buf[4096];
-        while (got.size() < count) {
-            int left = timeoutMs - static_cast<int>(msSince(start));
-            pollfd p{c, POLLIN, 0};
-            if (left <= 0 || poll(&p, 1, left) != 1) break;
-            ssize_t n = read(c, buf, std::min(sizeof buf, count - got.size()));
-            if (n <= 0) break;
-            got.insert(got.end(), buf, buf + n);
-        }
-        return got;
-    }
-
-    void closeAll() {
-        for (int c : accepted) close(c);
-        accepted.clear();
-        close(fd);
-        fd = -1;
-    }
-
-    int fd = -1;
-    uint16_t port = 0;
-    std::vector<int> accepted;
-};
+using namespace testing_support;
 
 // A frame whose visible cells count up from `first` and whose unseen columns hold `unseen`.
 DisplayFrame countingFrame(int first, uint8_t unseen) {
@@ -119,43 +36,74 @@ Bytes packetOf(const DisplayFrame& f) {
     return p;
 }
 
-TEST(TerminalLink, UnopenedLinkSendsNothingAndClosesHarmlessly) {
+// Frame n of a run: its number in the first eight cells, a pattern of it in the rest.
+DisplayFrame numberedFrame(uint32_t n) {
+    DisplayFrame f = countingFrame(static_cast<int>(n * 7), 0x55);
+    for (int i = 0; i < 8; ++i) f.cells[0][i] = static_cast<uint8_t>("0123456789ABCDEF"[(n >> (28 - 4 * i)) & 0xF]);
+    return f;
+}
+
+uint32_t numberOf(const Bytes& cells) { return static_cast<uint32_t>(std::stoul(std::string(cells.begin(), cells.begin() + 8), nullptr, 16)); }
+
+// A link whose state lines are kept instead of printed.
+struct QuietLink {
+    explicit QuietLink(LinkLimits limits = {}) : link(limits) {
+        link.setReporter([this](const std::string& line) { lines.push_back(line); });
+    }
+    // Runs the connection check until the state is reached or the time is up.
+    bool reach(LinkState wanted, int timeoutMs) {
+        const auto start = Clock::now();
+        while (link.state() != wanted && msSince(start) < timeoutMs) {
+            link.checkConnection();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return link.state() == wanted;
+    }
     TerminalLink link;
-    EXPECT_FALSE(link.isOpen());
-    uint8_t byte = 0x41;
-    EXPECT_FALSE(link.sendAll(&byte, 1));
-    EXPECT_TRUE(link.sendAll(&byte, 0));
-    EXPECT_TRUE(link.sendAll(&byte, -5));
-    link.sendFrame(countingFrame(0, 0));
-    link.closeLink();
-    link.closeLink();
-    EXPECT_FALSE(link.isOpen());
+    std::vector<std::string> lines;
+};
+
+TEST(TerminalLink, UnopenedLinkSendsNothingAndClosesHarmlessly) {
+    QuietLink q;
+    EXPECT_FALSE(q.link.isOpen());
+    EXPECT_EQ(q.link.state(), LinkState::CLOSED);
+    q.link.sendFrame(countingFrame(0, 0));
+    q.link.checkConnection();
+    q.link.closeLink();
+    q.link.closeLink();
+    EXPECT_EQ(q.link.state(), LinkState::CLOSED);
+    EXPECT_TRUE(q.lines.empty());
 }
 
 TEST(TerminalLink, SendsExactPacketsAndNothingAfterClose) {
-    Listener listener;
-    TerminalLink link;
-    link.openLink("127.0.0.1", listener.port);
-    ASSERT_TRUE(link.isOpen());
-    int c = listener.acceptOne(3000);
+    uint16_t port = 0;
+    const int listenFd = listenOn(port);
+    QuietLink q;
+    q.link.openLink("127.0.0.1", port);
+    EXPECT_TRUE(q.link.isOpen());
+    const int c = acceptWithin(listenFd, 3000);
     ASSERT_GE(c, 0);
+    ASSERT_TRUE(q.reach(LinkState::CONNECTED, 3000));
 
     // Three frames put every byte value 0x00..0xFF into visible cells; the unseen
     // columns of each hold a byte that frame does not show.
     const DisplayFrame frames[] = {countingFrame(0, 0xEE), countingFrame(100, 0x0A), countingFrame(200, 0x80)};
     Bytes expected;
     for (const auto& f : frames) {
-        link.sendFrame(f);
+        q.link.sendFrame(f);
         Bytes p = packetOf(f);
         expected.insert(expected.end(), p.begin(), p.end());
     }
-    ASSERT_EQ(expected.size(), 3u * FRAME_PACKET_SIZE);
-
-    link.closeLink();
-    EXPECT_FALSE(link.isOpen());
-    link.sendFrame(frames[0]);
-    link.closeLink();
-    EXPECT_EQ(Listener::readUntilClosed(c, 3000), expected);
+    q.link.closeLink();
+    EXPECT_EQ(q.link.state(), LinkState::CLOSED);
+    q.link.sendFrame(frames[0]);
+    q.link.closeLink();
+    Bytes got;
+    readToEnd(c, got);
+    EXPECT_EQ(got, expected);
+    EXPECT_EQ(q.lines, std::vector<std::string>{"sign 127.0.0.1:" + std::to_string(port) + " connected"});
+    close(c);
+    close(listenFd);
 }
 
 struct Address {
@@ -163,19 +111,27 @@ struct Address {
     int32_t portOffset;  // added to the listener's port
 };
 
-void PrintTo(const Address& a, std::ostream* os) { *os << (a.host ? a.host : "null") << " +" << a.portOffset; }
+void PrintTo(const Address& a, std::ostream* os) { *os << a.host << " +" << a.portOffset; }
 
 class LinkAddress : public ::testing::TestWithParam<Address> {};
 
 TEST_P(LinkAddress, ConnectsToTheListener) {
-    Listener listener;
-    TerminalLink link;
-    link.openLink(GetParam().host, static_cast<int32_t>(listener.port) + GetParam().portOffset);
-    int c = listener.acceptOne(3000);
+    uint16_t port = 0;
+    const int listenFd = listenOn(port);
+    QuietLink q;
+    q.link.openLink(GetParam().host, static_cast<int32_t>(port) + GetParam().portOffset);
+    EXPECT_EQ(q.link.signName(), std::string(GetParam().host) + ":" + std::to_string(port));
+    ASSERT_TRUE(q.reach(LinkState::CONNECTED, 3000));   // a name is looked up in the background
+    const int c = acceptWithin(listenFd, 3000);
     ASSERT_GE(c, 0);
-    DisplayFrame f = countingFrame(7, 0x20);
-    link.sendFrame(f);
-    EXPECT_EQ(Listener::readExactly(c, FRAME_PACKET_SIZE, 3000), packetOf(f));
+    const DisplayFrame f = countingFrame(7, 0x20);
+    q.link.sendFrame(f);
+    Bytes got;
+    while (got.size() < PACKET && readSome(c, got, 3000, PACKET - got.size()) && !got.empty()) {
+    }
+    EXPECT_EQ(got, packetOf(f));
+    close(c);
+    close(listenFd);
 }
 
 // Only the low 16 bits of the port count; names are looked up.
@@ -193,113 +149,271 @@ INSTANTIATE_TEST_SUITE_P(Addresses, LinkAddress,
 struct DeadAddress {
     const char* name;
     const char* host;
-    bool listenerPort;  // aim at a live listener (which must see nothing) or at a closed port
+    std::string line;   // what follows "sign HOST:PORT "
 };
 
 void PrintTo(const DeadAddress& a, std::ostream* os) { *os << a.name; }
 
-class LinkWithoutPeer : public ::testing::TestWithParam<DeadAddress> {};
+class LinkWithoutSign : public ::testing::TestWithParam<DeadAddress> {};
 
-TEST_P(LinkWithoutPeer, SendsFailQuietly) {
-    Listener listener;
-    uint16_t port = listener.port;
-    if (!GetParam().listenerPort) listener.closeAll();  // nothing listens there any more
-
-    TerminalLink link;
-    link.openLink(GetParam().host, port);  // a lookup may take the resolver's own time
-    EXPECT_TRUE(link.isOpen());            // the socket stays, unconnected
-
-    for (int i = 0; i < 3; ++i) {
-        auto start = Clock::now();
-        link.sendFrame(countingFrame(i, 0));
-        EXPECT_LT(msSince(start), 1000);
-    }
-    EXPECT_FALSE(link.sendAll(WIRE_HEADER.data(), static_cast<int32_t>(WIRE_HEADER.size())));
-    if (GetParam().listenerPort) {
-        EXPECT_LT(listener.acceptOne(200), 0);
-    }
+// One line when the first attempt fails, none for the retries after it.
+TEST_P(LinkWithoutSign, SaysSoOnceAndKeepsTrying) {
+    const uint16_t port = closedPort();
+    QuietLink q;
+    q.link.openLink(GetParam().host, port);
+    ASSERT_TRUE(q.reach(LinkState::RETRYING, 5000));
+    const auto start = Clock::now();
+    while (msSince(start) < 1300) q.link.sendFrame(countingFrame(0, 0));   // a retry falls in here
+    ASSERT_EQ(q.lines.size(), 1u);
+    const std::string prefix = "sign " + std::string(GetParam().host ? GetParam().host : "") + ":" + std::to_string(port) + " ";
+    EXPECT_EQ(q.lines[0].substr(0, prefix.size() + GetParam().line.size()), prefix + GetParam().line) << q.lines[0];
+    EXPECT_EQ(q.lines[0].substr(q.lines[0].size() - 10), "; retrying") << q.lines[0];
+    EXPECT_TRUE(q.link.isOpen());
+    EXPECT_EQ(q.link.state(), LinkState::RETRYING);
 }
 
-INSTANTIATE_TEST_SUITE_P(Addresses, LinkWithoutPeer,
-                         ::testing::Values(DeadAddress{"UnresolvableName", "no-such-host.invalid", true},
-                                           DeadAddress{"EmptyHost", "", true},
-                                           DeadAddress{"NullHost", nullptr, true},
-                                           DeadAddress{"RefusedPort", "127.0.0.1", false}),
+INSTANTIATE_TEST_SUITE_P(Addresses, LinkWithoutSign,
+                         ::testing::Values(DeadAddress{"Refused", "127.0.0.1", "not answering (connection refused)"},
+                                           DeadAddress{"UnresolvableName", "no-such-host.invalid", "not found ("},
+                                           DeadAddress{"EmptyHost", "", "not found (no address)"},
+                                           DeadAddress{"NullHost", nullptr, "not found (no address)"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(TerminalLink, PeerClosingMidGameDoesNotKillTheProcess) {
-    signal(SIGPIPE, SIG_DFL);  // a send that raised it would end the test run
-    Listener listener;
-    TerminalLink link;
-    link.openLink("127.0.0.1", listener.port);
-    int c = listener.acceptOne(3000);
+TEST(TerminalLink, ConnectsOnceTheSignComesUpAndStartsWithAWholePacket) {
+    uint16_t port = closedPort();
+    QuietLink q;
+    q.link.openLink("127.0.0.1", port);
+    ASSERT_TRUE(q.reach(LinkState::RETRYING, 1000));
+    const int listenFd = listenOn(port);
+    ASSERT_GE(listenFd, 0) << "port taken meanwhile";
+    ASSERT_TRUE(q.reach(LinkState::CONNECTED, 4000));   // attempts come 1 s, then 2 s apart
+    const int c = acceptWithin(listenFd, 1000);
     ASSERT_GE(c, 0);
-    link.sendFrame(countingFrame(0, 0));
-    ASSERT_EQ(Listener::readExactly(c, FRAME_PACKET_SIZE, 3000).size(), size_t(FRAME_PACKET_SIZE));
-    listener.closeAll();
-
-    bool failed = false;
-    for (int i = 0; i < 100 && !failed; ++i) {
-        link.sendFrame(countingFrame(i, 0));
-        failed = !link.sendAll(WIRE_HEADER.data(), static_cast<int32_t>(WIRE_HEADER.size()));
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    EXPECT_TRUE(failed);
-    EXPECT_TRUE(link.isOpen());  // a broken link keeps its socket until closed
-    link.sendFrame(countingFrame(0, 0));
+    q.link.sendFrame(countingFrame(3, 0));
+    Bytes got;
+    readSome(c, got, 2000);
+    EXPECT_EQ(got, packetOf(countingFrame(3, 0)));
+    const std::string sign = "sign 127.0.0.1:" + std::to_string(port);
+    EXPECT_EQ(q.lines, (std::vector<std::string>{sign + " not answering (connection refused); retrying", sign + " connected"}));
+    close(c);
+    close(listenFd);
 }
 
-TEST(TerminalLink, StalledReaderCannotHoldAFramePastItsBudget) {
-    Listener listener(4, 4096);
-    TerminalLink link;
-    link.openLink("127.0.0.1", listener.port);
-    ASSERT_GE(listener.acceptOne(3000), 0);  // accepted, never read
-
-    // Fill every buffer on the way; once they are full each frame waits out its budget.
-    const DisplayFrame f = countingFrame(0, 0);
-    long slowest = 0;
-    int slowFrames = 0;
-    for (int i = 0; i < 200000 && slowFrames < 3; ++i) {
-        auto start = Clock::now();
-        link.sendFrame(f);
-        long took = msSince(start);
-        slowest = std::max(slowest, took);
-        if (took >= FRAME_SEND_BUDGET.count() / 2) ++slowFrames;
+// The sign ends the connection: noticed, said once, and a new one is made.
+TEST(TerminalLink, ReplacesAConnectionTheSignEnds) {
+    signal(SIGPIPE, SIG_DFL);  // a send that raised it would end the test run
+    const struct {
+        const char* name;
+        bool reset;
+        const char* why;
+    } cases[] = {{"closed", false, "closed by the sign"}, {"reset", true, "connection reset"}};
+    for (const auto& c : cases) {
+        uint16_t port = 0;
+        const int listenFd = listenOn(port);
+        QuietLink q;
+        q.link.openLink("127.0.0.1", port);
+        int first = acceptWithin(listenFd, 3000);
+        ASSERT_GE(first, 0);
+        ASSERT_TRUE(q.reach(LinkState::CONNECTED, 3000));
+        q.link.sendFrame(countingFrame(0, 0));
+        Bytes got;
+        readSome(first, got, 2000);
+        if (c.reset) {
+            resetConnection(first);
+        } else {
+            close(first);
+        }
+        for (int i = 0; i < 200 && q.link.state() == LinkState::CONNECTED; ++i) {
+            q.link.sendFrame(countingFrame(i, 0));
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        ASSERT_EQ(q.link.state(), LinkState::RETRYING) << c.name;
+        ASSERT_TRUE(q.reach(LinkState::CONNECTED, 3000)) << c.name;
+        const int second = acceptWithin(listenFd, 1000);
+        ASSERT_GE(second, 0) << c.name;
+        q.link.sendFrame(countingFrame(9, 0));
+        got.clear();
+        readSome(second, got, 2000);
+        EXPECT_EQ(got, packetOf(countingFrame(9, 0))) << c.name;
+        const std::string sign = "sign 127.0.0.1:" + std::to_string(port);
+        EXPECT_EQ(q.lines, (std::vector<std::string>{sign + " connected", sign + " lost (" + c.why + "); retrying",
+                                                     sign + " connected"}))
+            << c.name;
+        close(second);
+        close(listenFd);
     }
-    EXPECT_EQ(slowFrames, 3) << "the buffers never filled";
-    EXPECT_LT(slowest, FRAME_SEND_BUDGET.count() + 400);
-    EXPECT_FALSE(link.sendAll(WIRE_HEADER.data(), static_cast<int32_t>(WIRE_HEADER.size())));
 }
 
-TEST(TerminalLink, UnansweredConnectionAttemptGivesUpAndStaysDead) {
+TEST(TerminalLink, UnansweredAttemptIsGivenUpInTheBackground) {
     // A listener with a full queue leaves further connection attempts unanswered.
-    Listener listener(0);
-    std::vector<int> fillers;
-    for (int i = 0; i < 4; ++i) {
-        int s = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_port = htons(listener.port);
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        (void)connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a);   // non-blocking: in progress
-        fillers.push_back(s);
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    uint16_t port = 0;
+    const int listenFd = listenOn(port, 0);
+    const std::vector<int> fillers = fillAcceptQueue(port);
 
-    TerminalLink link;
-    auto start = Clock::now();
-    link.openLink("127.0.0.1", listener.port);
-    long took = msSince(start);
-    EXPECT_LT(took, CONNECT_BUDGET.count() + 1000);
-    EXPECT_TRUE(link.isOpen());
-
-    // Room in the queue now: whatever connects here must not be the link.
-    while (listener.acceptOne(300) >= 0) {
-    }
-    link.sendFrame(countingFrame(0, 0));
-    EXPECT_FALSE(link.sendAll(WIRE_HEADER.data(), static_cast<int32_t>(WIRE_HEADER.size())));
-    for (int c : listener.accepted) EXPECT_TRUE(Listener::readUntilClosed(c, 100).empty());
+    QuietLink q;
+    q.link.openLink("127.0.0.1", port);
+    EXPECT_EQ(q.link.state(), LinkState::CONNECTING);
+    ASSERT_TRUE(q.reach(LinkState::RETRYING, static_cast<int>(CONNECT_BUDGET.count()) + 2000));
+    EXPECT_EQ(q.lines, std::vector<std::string>{"sign 127.0.0.1:" + std::to_string(port) + " not answering (no answer); retrying"});
     for (int s : fillers) close(s);
+    close(listenFd);
+}
+
+// A sign that stops reading mid-packet: with nothing but the send buffer to hold the
+// link back, a packet is cut short; its rest goes before any other packet, later
+// frames are dropped whole, and the wait is paid once.
+TEST(TerminalLink, CutPacketIsFinishedBeforeTheNextOne) {
+    uint16_t port = 0;
+    const int listenFd = listenOn(port, 4, 1);
+    LinkLimits limits;
+    limits.queueLimit = 1 << 30;
+    QuietLink q(limits);
+    q.link.openLink("127.0.0.1", port);
+    const int c = acceptWithin(listenFd, 3000);
+    ASSERT_GE(c, 0);
+    ASSERT_TRUE(q.reach(LinkState::CONNECTED, 3000));
+
+    uint32_t n = 0;
+    int waited = 0;
+    for (auto start = Clock::now(); msSince(start) < 1500; ++n) {
+        const auto t = Clock::now();
+        q.link.sendFrame(numberedFrame(n));
+        if (msSince(t) >= 200) ++waited;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(waited, 1);
+    // Reading again: the rest, then fresh frames.
+    Bytes got;
+    for (auto start = Clock::now(); msSince(start) < 700; ++n) {
+        q.link.sendFrame(numberedFrame(n));
+        readSome(c, got, 1);
+    }
+    q.link.closeLink();
+    readToEnd(c, got);
+    const PacketCut cut = cutPackets(got);
+    ASSERT_TRUE(cut.whole) << cut.why;
+    EXPECT_EQ(cut.tail, 0u);
+    ASSERT_GT(cut.packets, 2u);
+    uint32_t last = 0;
+    bool skipped = false;
+    for (size_t i = 0; i < cut.cells.size(); ++i) {
+        const uint32_t k = numberOf(cut.cells[i]);
+        const Bytes expected = packetOf(numberedFrame(k));
+        EXPECT_EQ(cut.cells[i], Bytes(expected.begin() + 5, expected.begin() + 105)) << "packet " << i;
+        if (i > 0) {
+            EXPECT_GT(k, last);
+            skipped = skipped || k > last + 1;
+        }
+        last = k;
+    }
+    EXPECT_TRUE(skipped);
+    close(c);
+    close(listenFd);
+}
+
+// Thirty seconds of frames, one per 50 ms tick, to a sign that stops reading, reads
+// in odd bursts, reads one byte per 50 ms and stops again. Every byte it gets
+// belongs to a whole packet of a frame really sent, in order. What lies ahead of
+// a packet when its frame is made is bounded: the sign's own receive buffer, which
+// the link cannot see into, plus at most the packet in progress and one more.
+TEST(TerminalLink, StallingAndSlowSignGetsWholeRecentPackets) {
+    using std::chrono::milliseconds;
+    uint16_t port = 0;
+    const int listenFd = listenOn(port, 4, 1);   // the smallest receive buffer there is
+    QuietLink q;
+    q.link.openLink("127.0.0.1", port);
+    const int c = acceptWithin(listenFd, 3000);
+    ASSERT_GE(c, 0);
+    ASSERT_TRUE(q.reach(LinkState::CONNECTED, 3000));
+    int signBuffer = 0;
+    socklen_t length = sizeof signBuffer;
+    getsockopt(c, SOL_SOCKET, SO_RCVBUF, &signBuffer, &length);
+
+    struct Read {
+        Clock::time_point at;
+        size_t total;
+    };
+    std::vector<Read> reads;
+    Bytes got;
+    const auto start = Clock::now();
+    std::atomic<bool> ticking{true};
+    std::thread sign([&] {
+        uint32_t seed = 12345;
+        auto next = [&seed](uint32_t range) { return (seed = seed * 1103515245u + 12345u) / 65536u % range; };
+        auto take = [&](size_t most) {
+            readSome(c, got, 0, most);
+            reads.push_back({Clock::now(), got.size()});
+        };
+        auto until = [&](long ms) { return msSince(start) < ms; };
+        std::this_thread::sleep_until(start + milliseconds(5000));            // stopped
+        while (until(12000)) {                                                // odd bursts
+            std::this_thread::sleep_for(milliseconds(10 + next(600)));
+            take(1 + next(700));
+        }
+        while (until(24000)) {                                                // a byte per 50 ms
+            take(1);
+            std::this_thread::sleep_for(milliseconds(50));
+        }
+        std::this_thread::sleep_until(start + milliseconds(30000));           // stopped again
+        while (ticking) take(65536);                                          // reading at full speed
+    });
+
+    std::vector<Clock::time_point> made;
+    auto tick = start;
+    for (uint32_t n = 0; msSince(start) < 31500; ++n) {
+        made.push_back(Clock::now());
+        q.link.sendFrame(numberedFrame(n));
+        tick += milliseconds(50);
+        std::this_thread::sleep_until(tick);
+    }
+    ticking = false;
+    sign.join();
+    q.link.closeLink();
+    readToEnd(c, got);
+    reads.push_back({Clock::now(), got.size()});
+
+    const PacketCut cut = cutPackets(got);
+    ASSERT_TRUE(cut.whole) << cut.why;
+    EXPECT_EQ(cut.tail, 0u);
+    ASSERT_GT(cut.packets, 20u);
+    // Bytes the sign had read by a moment.
+    auto readBy = [&reads](Clock::time_point t) {
+        size_t total = 0;
+        for (const Read& r : reads) {
+            if (r.at > t) break;
+            total = r.total;
+        }
+        return total;
+    };
+    const size_t bound = static_cast<size_t>(signBuffer) + 2 * PACKET;
+    size_t worst = 0;
+    long worstLag = 0;
+    uint32_t last = 0;
+    for (size_t i = 0; i < cut.cells.size(); ++i) {
+        const uint32_t k = numberOf(cut.cells[i]);
+        ASSERT_LT(k, made.size());
+        const Bytes expected = packetOf(numberedFrame(k));
+        ASSERT_EQ(cut.cells[i], Bytes(expected.begin() + 5, expected.begin() + 105)) << "packet " << i;
+        if (i > 0) {
+            ASSERT_GT(k, last) << "packet " << i;
+        }
+        last = k;
+        const size_t end = (i + 1) * PACKET;
+        const size_t ahead = end - std::min(end, readBy(made[k]));
+        worst = std::max(worst, ahead);
+        EXPECT_LE(ahead, bound + PACKET) << "packet " << i << " of frame " << k;
+        for (const Read& r : reads) {
+            if (r.total >= end) {
+                worstLag = std::max(worstLag, static_cast<long>(std::chrono::duration_cast<milliseconds>(r.at - made[k]).count()));
+                break;
+            }
+        }
+    }
+    EXPECT_LT(cut.packets, made.size());   // some frames were skipped
+    std::cout << "frames " << made.size() << ", packets " << cut.packets << ", sign buffer " << signBuffer
+              << ", most bytes ahead of a packet " << worst << ", longest lag " << worstLag << " ms\n";
+    close(c);
+    close(listenFd);
 }
 
 }  // namespace

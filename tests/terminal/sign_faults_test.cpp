@@ -1,0 +1,288 @@
+// The whole window against signs that misbehave, each on loopback: the game keeps
+// its tick, takes its keys, and no listener ever gets a torn packet.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <ostream>
+#include <thread>
+
+#include "app/main_frame.h"
+#include "app/playfield.h"
+#include "sign_stand_in.h"
+
+namespace marshdash {
+namespace {
+
+using namespace testing_support;
+using std::chrono::milliseconds;
+
+constexpr int TICK_MS = 100;
+
+enum class Fault { REFUSED, CLOSES, RESETS, STOPS_READING, TRICKLES, TALKS_BACK, COMES_BACK, NO_SUCH_NAME, NEVER_ANSWERS };
+
+struct FaultCase {
+    const char* name;
+    Fault fault;
+    int runMs;
+};
+
+void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
+
+// A program folder of its own under TMPDIR.
+struct ProgramDir {
+    std::string path;
+    ProgramDir() {
+        const char* tmp = std::getenv("TMPDIR");
+        std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/marshdash-faults-XXXXXX";
+        if (mkdtemp(pattern.data()) != nullptr) path = pattern + "/";
+    }
+    ~ProgramDir() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
+};
+
+// The sign's side: accepts on its own thread and treats each connection as the fault says.
+class StandIn {
+public:
+    StandIn(Fault fault) : fault(fault) {
+        if (fault == Fault::REFUSED) {
+            port = closedPort();
+        } else if (fault == Fault::NEVER_ANSWERS) {
+            listenFd = listenOn(port, 0);
+            fillers = fillAcceptQueue(port);   // the game's attempt goes unanswered
+        } else if (fault != Fault::NO_SUCH_NAME) {
+            listenFd = listenOn(port, 4, fault == Fault::STOPS_READING || fault == Fault::TRICKLES ? 1 : 0);
+            worker = std::thread([this] { serve(); });
+        }
+    }
+    ~StandIn() {
+        finish();
+        for (int s : fillers) close(s);
+        if (listenFd >= 0) close(listenFd);
+    }
+
+    // Stops the thread; a stand-in that held back reads what is left first.
+    void finish() {
+        stopping = true;
+        if (worker.joinable()) worker.join();
+    }
+
+    struct Connection {
+        Bytes bytes;
+        bool endedBySign = false;
+    };
+
+    Fault fault;
+    uint16_t port = 0;
+    std::vector<Connection> connections;
+    size_t bytesSentBack = 0;
+    Clock::time_point back{};          // when a stand-in that went away listened again
+    Clock::time_point firstBytesBack{};
+
+private:
+    void serve() {
+        while (!stopping) {
+            const int c = acceptWithin(listenFd, 20);
+            if (c < 0) continue;
+            connections.emplace_back();
+            handle(c, connections.back(), connections.size() == 1);
+        }
+    }
+
+    void handle(int c, Connection& into, bool first) {
+        const auto accepted = Clock::now();
+        uint8_t chatter[4096];
+        std::memset(chatter, 'x', sizeof chatter);
+        for (bool open = true; open;) {
+            if (stopping && fault != Fault::STOPS_READING && fault != Fault::TRICKLES) break;
+            if (stopping) {   // the game has closed: what it sent must still be whole
+                readToEnd(c, into.bytes);
+                break;
+            }
+            const bool goes = first && msSince(accepted) > 800;
+            if (goes && (fault == Fault::CLOSES || fault == Fault::RESETS || fault == Fault::COMES_BACK)) {
+                if (fault == Fault::RESETS) {
+                    resetConnection(c);
+                } else {
+                    close(c);
+                }
+                into.endedBySign = true;
+                if (fault == Fault::COMES_BACK) goAwayAndReturn();
+                return;
+            }
+            const size_t before = into.bytes.size();
+            switch (fault) {
+            case Fault::STOPS_READING: std::this_thread::sleep_for(milliseconds(20)); break;
+            case Fault::TRICKLES:
+                readSome(c, into.bytes, 50, 1);
+                std::this_thread::sleep_for(milliseconds(50));
+                break;
+            case Fault::TALKS_BACK: {
+                const ssize_t n = send(c, chatter, sizeof chatter, MSG_DONTWAIT | MSG_NOSIGNAL);
+                if (n > 0) bytesSentBack += static_cast<size_t>(n);
+                open = readSome(c, into.bytes, 1);
+                break;
+            }
+            default:
+                open = readSome(c, into.bytes, 20);
+                break;
+            }
+            if (before == 0 && !into.bytes.empty() && back != Clock::time_point{}) firstBytesBack = Clock::now();
+        }
+        close(c);
+    }
+
+    // Gone for ten seconds, then listening again at the same port.
+    void goAwayAndReturn() {
+        close(listenFd);
+        listenFd = -1;
+        const auto gone = Clock::now();
+        while (!stopping && msSince(gone) < 10000) std::this_thread::sleep_for(milliseconds(20));
+        listenFd = listenOn(port);
+        back = Clock::now();
+    }
+
+    int listenFd = -1;
+    std::vector<int> fillers;
+    std::thread worker;
+    std::atomic<bool> stopping{false};
+};
+
+// Notes the moment of every tick the playfield gets.
+class TickWatch : public QObject {
+public:
+    std::vector<Clock::time_point> ticks;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Timer) ticks.push_back(Clock::now());
+        return false;
+    }
+};
+
+void spin(int ms) {
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < ms) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        std::this_thread::sleep_for(milliseconds(1));
+    }
+}
+
+class SignFault : public ::testing::TestWithParam<FaultCase> {};
+
+TEST_P(SignFault, GameKeepsItsTickAndKeysAndTheSignGetsWholePackets) {
+    const FaultCase& fc = GetParam();
+    StandIn sign(fc.fault);
+    ProgramDir dir;
+    ASSERT_FALSE(dir.path.empty());
+    const char* host = fc.fault == Fault::NO_SUCH_NAME ? "no-such-host.invalid" : "127.0.0.1";
+    std::ofstream(dir.path + "Settings.ini") << "[Settings]\nIPAddress=" << host << "\nIPPort=" << sign.port
+                                             << "\nUpdateSpeed=" << TICK_MS << "\n";
+
+    const auto created = Clock::now();
+    auto frame = std::make_unique<MainFrame>((dir.path + "marshdash").c_str());
+    frame->terminalLink().setReporter([](const std::string&) {});
+    TickWatch watch;
+    frame->playfield()->installEventFilter(&watch);
+    frame->show();
+
+    spin(1000);
+    const size_t ticksBeforeKey = watch.ticks.size();
+    EXPECT_EQ(frame->gameState().gameMode, ATTRACT);
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QCoreApplication::sendEvent(frame->playfield(), &enter);
+    while (watch.ticks.size() <= ticksBeforeKey + 1 && msSince(created) < 5000) spin(5);
+    EXPECT_NE(frame->gameState().gameMode, ATTRACT) << "the key did not reach the game";
+    spin(fc.runMs - static_cast<int>(msSince(created)));
+    const LinkState endState = frame->terminalLink().state();
+    frame->close();
+    frame.reset();
+    sign.finish();
+
+    // The window is up at once, whatever the sign does, and from then on the tick
+    // holds within one period.
+    ASSERT_GT(watch.ticks.size(), 5u);
+    EXPECT_LT(std::chrono::duration_cast<milliseconds>(watch.ticks[0] - created).count(), CONNECT_BUDGET.count() / 2)
+        << "the first tick came late";
+    auto previous = watch.ticks[0];
+    long longest = 0;
+    for (const auto& t : watch.ticks) {
+        longest = std::max(longest, static_cast<long>(std::chrono::duration_cast<milliseconds>(t - previous).count()));
+        previous = t;
+    }
+    EXPECT_LT(longest, 2 * TICK_MS) << "longest gap between ticks";
+
+    size_t packets = 0;
+    for (size_t i = 0; i < sign.connections.size(); ++i) {
+        const auto& c = sign.connections[i];
+        const PacketCut cut = cutPackets(c.bytes);
+        EXPECT_TRUE(cut.whole) << "connection " << i << ": " << cut.why;
+        if (!c.endedBySign && fc.fault != Fault::TALKS_BACK) {
+            EXPECT_EQ(cut.tail, 0u) << "connection " << i;
+        }
+        packets += cut.packets;
+    }
+    switch (fc.fault) {
+    case Fault::REFUSED:
+    case Fault::NO_SUCH_NAME:
+    case Fault::NEVER_ANSWERS:
+        EXPECT_EQ(endState, LinkState::RETRYING);
+        break;
+    case Fault::CLOSES:
+    case Fault::RESETS:
+        EXPECT_EQ(sign.connections.size(), 2u) << "the link did not come back";
+        EXPECT_GT(packets, 5u);
+        break;
+    case Fault::COMES_BACK:
+        ASSERT_NE(sign.back, Clock::time_point{});
+        ASSERT_NE(sign.firstBytesBack, Clock::time_point{}) << "nothing came after the sign returned";
+        EXPECT_LT(std::chrono::duration_cast<milliseconds>(sign.firstBytesBack - sign.back).count(), 6000);
+        break;
+    case Fault::TALKS_BACK:
+        EXPECT_GT(sign.bytesSentBack, 1u << 20) << "the link stopped reading what the sign sent";
+        EXPECT_GT(packets, 10u);
+        break;
+    case Fault::STOPS_READING:
+    case Fault::TRICKLES:
+        EXPECT_EQ(endState, LinkState::CONNECTED);
+        EXPECT_GT(packets, 0u);
+        break;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, SignFault,
+                         ::testing::Values(FaultCase{"Refused", Fault::REFUSED, 3000},
+                                           FaultCase{"ClosesMidGame", Fault::CLOSES, 3500},
+                                           FaultCase{"Resets", Fault::RESETS, 3500},
+                                           FaultCase{"StopsReading", Fault::STOPS_READING, 3000},
+                                           FaultCase{"ReadsAByteEvery50ms", Fault::TRICKLES, 3000},
+                                           FaultCase{"SendsBytesBack", Fault::TALKS_BACK, 3000},
+                                           FaultCase{"GoneForTenSeconds", Fault::COMES_BACK, 18000},
+                                           FaultCase{"UnresolvableName", Fault::NO_SUCH_NAME, 3000},
+                                           FaultCase{"NeverAnswers", Fault::NEVER_ANSWERS, 4500}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace marshdash
+
+int main(int argc, char** argv) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    signal(SIGPIPE, SIG_DFL);   // a send that raised it would end the run: the process must live
+    testing::InitGoogleTest(&argc, argv);
+    QApplication app(argc, argv);
+    app.setQuitOnLastWindowClosed(false);
+    return RUN_ALL_TESTS();
+}
