@@ -62,7 +62,7 @@ TEST_P(Stage, IsProvenAtEveryPhaseAndItsPathsReplay) {
     ASSERT_TRUE(proof.readable) << proof.error;
     EXPECT_TRUE(proof.proven());
     for (const PhaseRun& run : proof.phases) {
-        EXPECT_TRUE(run.complete) << "at clock " << run.startClock << ": " << run.failure;
+        EXPECT_TRUE(run.complete) << "at clock " << run.start.clock << ": " << run.failure;
         if (!run.complete) continue;
         // The paths, played one after the other, fill the same homes.
         std::string keys;
@@ -71,7 +71,7 @@ TEST_P(Stage, IsProvenAtEveryPhaseAndItsPathsReplay) {
             keys += home.keys + " ";
             columns.push_back(home.column);
         }
-        EXPECT_EQ(replayKeys(bytes, run.startClock, keys), columns) << "at clock " << run.startClock;
+        EXPECT_EQ(replayKeys(bytes, run.start, keys), columns) << "at clock " << run.start.clock;
     }
     for (const HomeColumn& c : proof.columns)
         EXPECT_EQ(c.reachedPhases, static_cast<int>(proof.phases.size())) << "home at column " << c.column;
@@ -127,11 +127,14 @@ TEST(Prove, SecondHomeBlockedOnceTheOnlyReachableOneIsFilled) {
     options.phases = 1;
     const Proof proof = proveScene(scene, options);
     ASSERT_EQ(proof.phases.size(), 1u);
-    const PhaseRun& run = proof.phases[0];
-    ASSERT_EQ(run.homes.size(), 2u);
-    EXPECT_TRUE(run.homes[0].reached);
-    EXPECT_EQ(run.homes[0].column, 2);
-    EXPECT_EQ(run.homes[0].keys.size(), 21u);   // 17 steps left, then 4 up
-    EXPECT_FALSE(run.homes[1].reached);
-    EXPECT_EQ(run.failure.rfind("home 2 cannot be reached", 0), 0u) << run.failure;
+    EXPECT_FALSE(proof.proven());
+    EXPECT_FALSE(proof.limitReached());
+    ASSERT_EQ(proof.columns.size(), 2u);
+    EXPECT_EQ(proof.columns[0].column, 2);
+    EXPECT_EQ(proof.columns[0].keys.size(), 21u);   // 17 steps left, then 4 up
+    EXPECT_EQ(proof.columns[1].reachedPhases, 0);
+    const std::string& failure = proof.phases[0].failure;
+    EXPECT_EQ(failure.rfind("home 2 cannot be reached", 0), 0u) << failure;
+    EXPECT_NE(failure.find("no further than row 1"), std::string::npos) << failure;
+    EXPECT_NE(failure.find("a filled home (0x94)"), std::string::npos) << failure;
 }
