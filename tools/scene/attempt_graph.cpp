@@ -1,7 +1,10 @@
 #include "tools/scene/attempt_graph.h"
 
 #include <cstddef>
+#include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <thread>
 #include <unordered_map>
 
 #include "game/engine.h"
@@ -113,6 +116,20 @@ std::vector<PhaseStart> startPhases(int count) {
     }
     if (count >= 2) phases.back().clock = 0xFFFFFFFFu - 2'500u;
     return phases;
+}
+
+void forEachPhase(int count, const std::function<void(int)>& job) {
+    constexpr unsigned MAX_THREADS = 4;
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const int threads = static_cast<int>(std::min({MAX_THREADS, cores, static_cast<unsigned>(std::max(count, 1))}));
+    std::atomic<int> next{0};
+    auto worker = [&] {
+        for (int i = next++; i < count; i = next++) job(i);
+    };
+    std::vector<std::thread> pool;
+    for (int t = 1; t < threads; ++t) pool.emplace_back(worker);
+    worker();
+    for (std::thread& t : pool) t.join();
 }
 
 FixedHost phaseHost(const PhaseStart& phase) {

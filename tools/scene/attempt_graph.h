@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,7 +36,7 @@ char letterOf(int8_t key);
 int8_t keyOf(char letter);
 
 struct SearchLimits {
-    size_t maxStates = 2'000'000;   // live states of one phase's search
+    size_t maxStates = 1'000'000;   // live states of one phase's search
     int maxTicks = 20'000;          // ticks of one attempt
 };
 
@@ -61,6 +62,10 @@ struct PhaseStart {
 // The start phases the tools use: clock, calendar and day of month all vary,
 // one phase starts shortly before the clock wraps.
 std::vector<PhaseStart> startPhases(int count);
+
+// Runs job(0) .. job(count - 1), on a few threads at once; each job must
+// touch only its own results.
+void forEachPhase(int count, const std::function<void(int)>& job);
 
 // A host set to a phase's wall clock.
 FixedHost phaseHost(const PhaseStart& phase);

@@ -184,17 +184,13 @@ private:
     std::string failure_;
 };
 
-// The free homes of the home row, as the first tick of the stage draws it.
-std::vector<int> freeColumns(const std::string& dir, uint32_t period) {
+// The game after the tick that loads the stage, without a key.
+std::unique_ptr<GameState> loadedStage(const std::string& dir, uint32_t period) {
     FixedHost host;
     auto g = std::make_unique<GameState>();
-    const PhaseStart phase;
-    startGame(*g, host, dir, phase);
+    startGame(*g, host, dir, PhaseStart{});
     step(*g, host, period, KEY_NONE);
-    std::vector<int> free;
-    for (int c = 0; c < VISIBLE_COLUMNS; ++c)
-        if (g->displayFrame.cells[0][c] == cell::HOME) free.push_back(c);
-    return free;
+    return g;
 }
 
 std::vector<int> replayIn(const std::string& dir, const PhaseStart& phase, const std::string& keys, uint32_t period,
@@ -215,6 +211,42 @@ std::vector<int> replayIn(const std::string& dir, const PhaseStart& phase, const
     }
     if (stageEnded != nullptr) *stageEnded = g->stage == 2 && g->homesFilled == 0;
     return homes;
+}
+
+// One phase: the search, then the replay of the way it found.
+PhaseRun provePhase(const std::string& dir, const PhaseStart& phase, uint32_t period, const SearchLimits& limits,
+                    std::vector<HomeColumn>& columns) {
+    PhaseRun run;
+    run.start = phase;
+    FixedHost host;
+    auto g = std::make_unique<GameState>();
+    startGame(*g, host, dir, phase);
+    PhaseSearch search(period, limits);
+    run.complete = search.solve(*g, host, 1, run.homes, &columns);
+    if (run.complete) {
+        // Every path found is played once more, from the start, through the game.
+        std::string keys;
+        std::vector<int> expected;
+        for (const HomeRun& home : run.homes) {
+            keys += home.keys + " ";
+            expected.push_back(home.column);
+        }
+        bool ended = false;
+        if (replayIn(dir, phase, keys, period, &ended) != expected || !ended) {
+            run.complete = false;
+            run.failure = "the path found did not finish the stage when played again";
+        }
+        return run;
+    }
+    run.limited = search.limited();
+    const std::string home = "home " + std::to_string(search.failureHome());
+    if (!run.limited)
+        run.failure = home + " cannot be reached: " + search.failure();
+    else if (search.failureHome() > 0)
+        run.failure = "search limit reached; so far, searching for " + home + ": " + search.failure();
+    else
+        run.failure = "search limit reached";
+    return run;
 }
 
 }  // namespace
@@ -239,54 +271,26 @@ Proof proveScene(const std::string& sceneBytes, const ProveOptions& options) {
     if (!folder.create(sceneBytes, proof.error)) return proof;
     proof.readable = true;
     const uint32_t period = options.tickPeriod == 0 ? DEFAULT_TICK_PERIOD : options.tickPeriod;
-    {
-        FixedHost host;
-        auto g = std::make_unique<GameState>();
-        startGame(*g, host, folder.dir(), PhaseStart{});
-        step(*g, host, period, KEY_NONE);
-        proof.homesNeeded = g->homesNeeded < 1 ? 1 : g->homesNeeded;
-    }
-    for (int c : freeColumns(folder.dir(), period)) proof.columns.push_back({c, 0, {}});
+    const std::unique_ptr<GameState> loaded = loadedStage(folder.dir(), period);
+    proof.homesNeeded = loaded->homesNeeded < 1 ? 1 : loaded->homesNeeded;
+    // The free homes, as the home row shows them.
+    for (int c = 0; c < VISIBLE_COLUMNS; ++c)
+        if (loaded->displayFrame.cells[0][c] == cell::HOME) proof.columns.push_back({c, 0, {}});
 
-    for (const PhaseStart& phase : startPhases(options.phases < 1 ? 1 : options.phases)) {
-        PhaseRun run;
-        run.start = phase;
-        FixedHost host;
-        auto g = std::make_unique<GameState>();
-        startGame(*g, host, folder.dir(), phase);
-        std::vector<HomeColumn> columns = proof.columns;
-        PhaseSearch search(period, options.limits);
-        run.complete = search.solve(*g, host, 1, run.homes, &columns);
-        for (size_t i = 0; i < columns.size(); ++i) {
-            if (columns[i].keys.empty()) continue;
+    const std::vector<PhaseStart> phases = startPhases(options.phases < 1 ? 1 : options.phases);
+    std::vector<PhaseRun> runs(phases.size());
+    std::vector<std::vector<HomeColumn>> reached(phases.size(), proof.columns);
+    forEachPhase(static_cast<int>(phases.size()), [&](int i) {
+        runs[i] = provePhase(folder.dir(), phases[i], period, options.limits, reached[i]);
+    });
+    for (size_t p = 0; p < phases.size(); ++p) {
+        for (size_t i = 0; i < proof.columns.size(); ++i) {
+            if (reached[p][i].keys.empty()) continue;
             HomeColumn& total = proof.columns[i];
             ++total.reachedPhases;
-            if (total.keys.empty() || columns[i].keys.size() < total.keys.size()) total.keys = columns[i].keys;
+            if (total.keys.empty() || reached[p][i].keys.size() < total.keys.size()) total.keys = reached[p][i].keys;
         }
-        if (run.complete) {
-            // Every path found is played once more, from the start, through the game.
-            std::string keys;
-            std::vector<int> expected;
-            for (const HomeRun& home : run.homes) {
-                keys += home.keys + " ";
-                expected.push_back(home.column);
-            }
-            bool ended = false;
-            if (replayIn(folder.dir(), phase, keys, period, &ended) != expected || !ended) {
-                run.complete = false;
-                run.failure = "the path found did not finish the stage when played again";
-            }
-        } else {
-            run.limited = search.limited();
-            const std::string home = "home " + std::to_string(search.failureHome());
-            if (!run.limited)
-                run.failure = home + " cannot be reached: " + search.failure();
-            else if (search.failureHome() > 0)
-                run.failure = "search limit reached; so far, searching for " + home + ": " + search.failure();
-            else
-                run.failure = "search limit reached";
-        }
-        proof.phases.push_back(std::move(run));
+        proof.phases.push_back(std::move(runs[p]));
     }
     return proof;
 }

@@ -95,17 +95,25 @@ Rating rateScene(const std::string& sceneBytes, const RateOptions& options) {
     rating.readable = true;
     const uint32_t period = options.tickPeriod == 0 ? DEFAULT_TICK_PERIOD : options.tickPeriod;
     const std::vector<PhaseStart> phases = startPhases(options.phases < 1 ? 1 : options.phases);
-    rating.idleTicks = -1;
-    for (const PhaseStart& phase : phases) {
+    std::vector<PhaseFigures> each(phases.size());
+    std::vector<char> limited(phases.size(), 0);
+    std::vector<size_t> states(phases.size(), 0);
+    forEachPhase(static_cast<int>(phases.size()), [&](int i) {
         FixedHost host;
         auto g = std::make_unique<GameState>();
-        startGame(*g, host, folder.dir(), phase);
+        startGame(*g, host, folder.dir(), phases[i]);
         size_t budget = options.limits.maxStates;
         AttemptGraph graph(*g, host, host.now + period, period, options.limits, budget);
         graph.growAll();
-        rating.limited = rating.limited || graph.limited();
-        rating.states += graph.stateCount();
-        const PhaseFigures f = figures(graph);
+        limited[i] = graph.limited();
+        states[i] = graph.stateCount();
+        each[i] = figures(graph);
+    });
+    rating.idleTicks = -1;
+    for (size_t i = 0; i < phases.size(); ++i) {
+        const PhaseFigures& f = each[i];
+        rating.limited = rating.limited || limited[i] != 0;
+        rating.states += states[i];
         rating.randomHome += f.randomHome / static_cast<double>(phases.size());
         rating.eagerHome += f.eagerHome / static_cast<double>(phases.size());
         rating.winnableShare += f.winnableShare / static_cast<double>(phases.size());
