@@ -9,6 +9,7 @@
 
 #include "tools/scene/check.h"
 #include "tools/scene/prove.h"
+#include "tools/scene/rate.h"
 #include "tools/scene/scene_lines.h"
 
 using namespace marshdash::scenetool;
@@ -82,6 +83,27 @@ INSTANTIATE_TEST_SUITE_P(Shipped, Stage, ::testing::Range(1, static_cast<int>(sh
                              return "scene" + std::to_string(info.param);
                          });
 
+TEST(Levels, EachStageIsHarderThanTheOneBefore) {
+    // By rate's own figure: the chance that an up-eager player reaches a
+    // home in the stage's first attempt falls from stage to stage.
+    constexpr double FIRST_AT_LEAST = 0.95;
+    constexpr double LAST_AT_MOST = 0.50;
+    const std::vector<std::string> stages = shippedStages();
+    ASSERT_GE(stages.size(), static_cast<size_t>(MIN_STAGES));
+    std::vector<double> eager;
+    for (size_t i = 0; i < stages.size(); ++i) {
+        const Rating r = rateScene(stages[i]);
+        ASSERT_TRUE(r.readable) << r.error;
+        EXPECT_FALSE(r.limited) << "scene" << i + 1;
+        eager.push_back(r.eagerHome);
+        if (i > 0) {
+            EXPECT_LT(eager[i], eager[i - 1]) << "scene" << i + 1 << " is no harder than scene" << i;
+        }
+    }
+    EXPECT_GE(eager.front(), FIRST_AT_LEAST);
+    EXPECT_LE(eager.back(), LAST_AT_MOST);
+}
+
 TEST(Levels, TogetherTheyUseEveryCellRole) {
     const std::set<uint8_t> roles = {0x20, 0x5E, 0x38, 0xAE, 0xAF, 0xB0, 0xB1, 0xB2};
     std::set<uint8_t> used;
@@ -122,7 +144,7 @@ TEST(Prove, SecondHomeBlockedOnceTheOnlyReachableOneIsFilled) {
     // A still stair of safe cells leads to column 2 only; the home at column 17 sits over water.
     const std::string scene = "Stair\n##^##############^##\n"
                               "000                 \n000                 \n000                 \n"
-                              "00000000000000000000\nHOMES: 2\nTIME: 30\n";
+                              "00000000000000000000\nHOMES: 2\nTIME: 15\n";
     ProveOptions options;
     options.phases = 1;
     const Proof proof = proveScene(scene, options);

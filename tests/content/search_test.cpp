@@ -30,7 +30,9 @@ const std::string WAIT = "Wait for it\n#####^####^#########\n     0    8        
 }  // namespace
 
 TEST(Search, FindsTheWayThatOnlyWaitingOpens) {
-    const Proof proof = proveScene(WAIT);
+    ProveOptions options;
+    options.phases = 3;
+    const Proof proof = proveScene(WAIT, options);
     ASSERT_TRUE(proof.readable);
     EXPECT_TRUE(proof.proven());
     for (const PhaseRun& run : proof.phases) {
