@@ -135,10 +135,10 @@ int runProve(const Args& args) {
                         proof.homesNeeded, proof.homesNeeded == 1 ? "" : "s");
         } else if (proof.limitReached()) {
             std::printf("%s: search limit reached, neither proven nor disproven\n", path.c_str());
-            if (status == 0 || status == EXIT_PROBLEMS) status = EXIT_LIMIT;
+            if (status == 0) status = EXIT_LIMIT;
         } else {
             std::printf("%s: NOT proven\n", path.c_str());
-            if (status == 0) status = EXIT_PROBLEMS;
+            if (status == 0 || status == EXIT_LIMIT) status = EXIT_PROBLEMS;
         }
         // One phase's way through the stage: the quickest one found.
         const PhaseRun* quickest = nullptr;
