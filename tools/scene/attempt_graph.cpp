@@ -173,7 +173,8 @@ AttemptGraph::AttemptGraph(const GameState& start, const FixedHost& host, uint32
             if (startNext_[c] < 0) startNext_[c] = admit(live, 1, -1, CHOICE_KEYS[c]);
         } else {
             startNext_[c] = DIES;
-            noteDeath(s, c, 1, start.frogX, start.frogY);
+            // Before the load the frog has no place; the no-key outcome shows where it started.
+            noteDeath(s, c, 1, scratch_[CHOICE_NONE]->frogX, scratch_[CHOICE_NONE]->frogY);
         }
     }
 }

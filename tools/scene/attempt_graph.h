@@ -80,7 +80,7 @@ constexpr int32_t HOME_BASE = -10;
 // What a death looked like, for messages.
 struct DeathCause {
     int row = 0;
-    enum Kind { WATER, JAWS, CELL, EDGE, TIME } kind = CELL;
+    enum Kind { WATER, JAWS, CELL, EDGE } kind = CELL;
     uint8_t byte = 0;   // for CELL: the byte the frog landed on
     int firstTick = 0;  // ticks counted from the tick that loads the scene, which is tick 1
     int lastTick = 0;

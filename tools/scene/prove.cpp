@@ -45,7 +45,6 @@ std::string causeText(const DeathCause& d) {
     case DeathCause::WATER: return "water";
     case DeathCause::JAWS: return "jaws";
     case DeathCause::EDGE: return "the side (carried off)";
-    case DeathCause::TIME: return "the time running out";
     case DeathCause::CELL: break;
     }
     if (d.byte == cell::FROG) return std::string("a filled home (") + byte + ")";
