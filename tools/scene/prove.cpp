@@ -21,9 +21,12 @@ void step(GameState& g, FixedHost& host, uint32_t period, int8_t key) {
     tick(g, host);
 }
 
-// Lets the well-done screen run until play resumes or the stage is over.
-void passHomeScreen(GameState& g, FixedHost& host, uint32_t period) {
-    for (int i = 0; i < MAX_SCREEN_TICKS && g.gameMode == HOME_REACHED; ++i) step(g, host, period, KEY_NONE);
+// Lets the well-done screen run until play resumes or the stage is over;
+// returns the ticks it took.
+int passHomeScreen(GameState& g, FixedHost& host, uint32_t period) {
+    int ticks = 0;
+    for (; ticks < MAX_SCREEN_TICKS && g.gameMode == HOME_REACHED; ++ticks) step(g, host, period, KEY_NONE);
+    return ticks;
 }
 
 uint32_t filledMask(const GameState& g) {
@@ -146,7 +149,9 @@ private:
         std::unique_ptr<GameState> g = graph.homeState(h);
         FixedHost next = host;
         next.now = graph.layers()[at.tick].clock;
-        passHomeScreen(*g, next, period_);
+        // The screen's ticks count against the budget as states do (five ticks each).
+        const size_t cost = 1 + static_cast<size_t>(passHomeScreen(*g, next, period_)) / KEY_CHOICES;
+        budget_ = budget_ > cost ? budget_ - cost : 0;
         HomeRun run;
         run.home = home;
         run.reached = true;
@@ -157,7 +162,11 @@ private:
             path.insert(path.begin(), run);
             return true;
         }
-        if (g->gameMode != PLAYING) return false;
+        if (g->gameMode != PLAYING) {
+            // Points that take longer to count than the search waits.
+            if (g->gameMode == HOME_REACHED) limited_ = true;
+            return false;
+        }
         const auto key = std::make_pair(next.now, filledMask(*g));
         if (failed_.count(key) != 0) return false;
         if (solve(*g, next, home + 1, path, nullptr)) {
