@@ -11,6 +11,7 @@
 #include "tools/scene/prove.h"
 #include "tools/scene/rate.h"
 #include "tools/scene/scene_lines.h"
+#include "tools/scene/stages.h"
 
 using namespace marshdash::scenetool;
 
@@ -24,17 +25,7 @@ std::string read(const std::string& path) {
     return bytes;
 }
 
-// scene1.txt, scene2.txt, ... up to the first missing number.
-std::vector<std::string> shippedStages() {
-    std::vector<std::string> stages;
-    for (int n = 1;; ++n) {
-        std::string bytes, error;
-        if (!readFileBytes(std::string(LEVELS_SOURCE_DIR) + "/scene" + std::to_string(n) + ".txt", bytes, error))
-            break;
-        stages.push_back(bytes);
-    }
-    return stages;
-}
+std::vector<std::string> shippedStages() { return readStages(LEVELS_SOURCE_DIR); }
 
 }  // namespace
 
