@@ -1,8 +1,8 @@
 #include "tools/scene/attempt_graph.h"
 
-#include <cstddef>
 #include <algorithm>
 #include <atomic>
+#include <cstddef>
 #include <cstring>
 #include <thread>
 #include <unordered_map>
