@@ -12,6 +12,8 @@
 #include "tools/scene/check.h"
 #include "tools/scene/prove.h"
 #include "tools/scene/file_bytes.h"
+#include "tools/scene/rate.h"
+#include "tools/scene/stages.h"
 
 using namespace marshdash;
 using namespace marshdash::scenetool;
@@ -26,17 +28,7 @@ std::string read(const std::string& path) {
     return bytes;
 }
 
-// scene1.txt, scene2.txt, ... up to the first missing number.
-std::vector<std::string> shippedStages() {
-    std::vector<std::string> stages;
-    for (int n = 1;; ++n) {
-        std::string bytes, error;
-        if (!readFileBytes(std::string(LEVELS_SOURCE_DIR) + "/scene" + std::to_string(n) + ".txt", bytes, error))
-            break;
-        stages.push_back(bytes);
-    }
-    return stages;
-}
+std::vector<std::string> shippedStages() { return readStages(LEVELS_SOURCE_DIR); }
 
 // The lines as the game reads them: the six positional lines as stored, then each setting line.
 std::vector<std::string> sceneLines(const std::string& bytes) {
@@ -82,7 +74,7 @@ TEST_P(Stage, IsProvenAtEveryPhaseAndItsPathsReplay) {
     ASSERT_TRUE(proof.readable) << proof.error;
     EXPECT_TRUE(proof.proven());
     for (const PhaseRun& run : proof.phases) {
-        EXPECT_TRUE(run.complete) << "at clock " << run.startClock << ": " << run.failure;
+        EXPECT_TRUE(run.complete) << "at clock " << run.start.clock << ": " << run.failure;
         if (!run.complete) continue;
         // The paths, played one after the other, fill the same homes.
         std::string keys;
@@ -91,7 +83,7 @@ TEST_P(Stage, IsProvenAtEveryPhaseAndItsPathsReplay) {
             keys += home.keys + " ";
             columns.push_back(home.column);
         }
-        EXPECT_EQ(replayKeys(bytes, run.startClock, keys), columns) << "at clock " << run.startClock;
+        EXPECT_EQ(replayKeys(bytes, run.start, keys), columns) << "at clock " << run.start.clock;
     }
     for (const HomeColumn& c : proof.columns)
         EXPECT_EQ(c.reachedPhases, static_cast<int>(proof.phases.size())) << "home at column " << c.column;
@@ -101,6 +93,27 @@ INSTANTIATE_TEST_SUITE_P(Shipped, Stage, ::testing::Range(1, static_cast<int>(sh
                          [](const ::testing::TestParamInfo<int>& info) {
                              return "scene" + std::to_string(info.param);
                          });
+
+TEST(Levels, EachStageIsHarderThanTheOneBefore) {
+    // By rate's own figure: the chance that an up-eager player reaches a
+    // home in the stage's first attempt falls from stage to stage.
+    constexpr double FIRST_AT_LEAST = 0.95;
+    constexpr double LAST_AT_MOST = 0.50;
+    const std::vector<std::string> stages = shippedStages();
+    ASSERT_GE(stages.size(), static_cast<size_t>(MIN_STAGES));
+    std::vector<double> eager;
+    for (size_t i = 0; i < stages.size(); ++i) {
+        const Rating r = rateScene(stages[i]);
+        ASSERT_TRUE(r.readable) << r.error;
+        EXPECT_FALSE(r.limited) << "scene" << i + 1;
+        eager.push_back(r.eagerHome);
+        if (i > 0) {
+            EXPECT_LT(eager[i], eager[i - 1]) << "scene" << i + 1 << " is no harder than scene" << i;
+        }
+    }
+    EXPECT_GE(eager.front(), FIRST_AT_LEAST);
+    EXPECT_LE(eager.back(), LAST_AT_MOST);
+}
 
 TEST(Levels, TogetherTheyUseEveryCellRole) {
     const std::set<uint8_t> roles = {0x20, 0x5E, 0x38, 0xAE, 0xAF, 0xB0, 0xB1, 0xB2};
@@ -142,16 +155,19 @@ TEST(Prove, SecondHomeBlockedOnceTheOnlyReachableOneIsFilled) {
     // A still stair of safe cells leads to column 2 only; the home at column 17 sits over water.
     const std::string scene = "Stair\n##^##############^##\n"
                               "000                 \n000                 \n000                 \n"
-                              "00000000000000000000\nHOMES: 2\nTIME: 30\n";
+                              "00000000000000000000\nHOMES: 2\nTIME: 15\n";
     ProveOptions options;
     options.phases = 1;
     const Proof proof = proveScene(scene, options);
     ASSERT_EQ(proof.phases.size(), 1u);
-    const PhaseRun& run = proof.phases[0];
-    ASSERT_EQ(run.homes.size(), 2u);
-    EXPECT_TRUE(run.homes[0].reached);
-    EXPECT_EQ(run.homes[0].column, 2);
-    EXPECT_EQ(run.homes[0].keys.size(), 21u);   // 17 steps left, then 4 up
-    EXPECT_FALSE(run.homes[1].reached);
-    EXPECT_EQ(run.failure.rfind("home 2 cannot be reached", 0), 0u) << run.failure;
+    EXPECT_FALSE(proof.proven());
+    EXPECT_FALSE(proof.limitReached());
+    ASSERT_EQ(proof.columns.size(), 2u);
+    EXPECT_EQ(proof.columns[0].column, 2);
+    EXPECT_EQ(proof.columns[0].keys.size(), 21u);   // 17 steps left, then 4 up
+    EXPECT_EQ(proof.columns[1].reachedPhases, 0);
+    const std::string& failure = proof.phases[0].failure;
+    EXPECT_EQ(failure.rfind("home 2 cannot be reached", 0), 0u) << failure;
+    EXPECT_NE(failure.find("no further than row 1"), std::string::npos) << failure;
+    EXPECT_NE(failure.find("a filled home (0x94)"), std::string::npos) << failure;
 }

@@ -17,6 +17,7 @@
 #include "tools/scene/check.h"
 #include "tools/scene/host_fixed.h"
 #include "tools/scene/prove.h"
+#include "tools/scene/rate.h"
 #include "tools/scene/show.h"
 
 using namespace marshdash;
@@ -85,7 +86,11 @@ TEST_F(ToolFiles, ExitStatusAndMessages) {
         {"check " + good, 0, good + ": ok"},
         {"check " + bad, 1, bad + ":2: home row has 2 cells"},
         {"check " + missing, 2, missing + ": cannot open"},
-        {"prove " + good, 0, "home 1: column 2, shortest 21 ticks"},
+        {"prove " + good, 0, "home 1: column 2, 21 ticks"},
+        {"prove --limit 5 " + good, 3, "search limit reached"},
+        {"rate --phases 2 " + good, 0, "up-eager"},
+        {"rate --limit 5 " + good, 3, "(search limit reached)"},
+        {"rate " + missing, 2, "cannot open"},
         {"prove --phases 1 " + bad, 1, "NOT proven"},
         {"show --frames 2 " + good, 0, "|00000000000000000000|"},
         {"show " + missing, 2, "cannot open"},
@@ -138,6 +143,10 @@ TEST(SceneTool, AnyBytesAreHandled) {
                                   "\xE2\x96\x93", "\xA9", "TIME:99999999999", "HOMES:-3"};
     ProveOptions prove;
     prove.phases = 1;
+    prove.limits.maxStates = 20'000;   // a huge TIME would otherwise search for long
+    RateOptions rate;
+    rate.phases = 1;
+    rate.limits = prove.limits;
     ShowOptions show;
     show.frames = 4;
     for (int i = 0; i < 60; ++i) {
@@ -169,6 +178,7 @@ TEST(SceneTool, AnyBytesAreHandled) {
             << "file " << i;
         const Proof proof = proveScene(file, prove);
         EXPECT_TRUE(proof.readable);
+        EXPECT_TRUE(rateScene(file, rate).readable);
         std::string error;
         showScene(file, show, [](uint32_t, const FrameRows&) {}, error);
     }

@@ -1,6 +1,7 @@
 #pragma once
-// A host whose clock stands still until it is told to move, and whose
-// calendar and pointer never change: the same inputs give the same game.
+// A host whose clock stands still until it is told to move, with a wall
+// clock that runs with it and a pointer that never moves: the same inputs
+// give the same game.
 
 #include <string>
 #include <vector>
@@ -14,14 +15,25 @@ public:
     uint32_t now = 0;
     std::vector<std::string> cues;   // sounds asked for, oldest first
     bool recordCues = false;
+    // The wall clock: at clock reading `wallOrigin` it shows `wallSeconds`
+    // since the epoch and `wallMillis` into that second, on day `dayOfMonth`.
+    uint32_t wallOrigin = 0;
+    uint32_t wallSeconds = 1'700'000'000u;
+    uint32_t wallMillis = 0;
+    int32_t dayOfMonth = 1;
 
     uint32_t tickCount() override { return now; }
     void playSound(const char* cueFile) override {
         if (recordCues) cues.emplace_back(cueFile);
     }
-    uint32_t calendarSeconds() override { return 1'700'000'000u; }
+    uint32_t calendarSeconds() override { return wallSeconds + wallElapsed() / 1000; }
     uint32_t lastMessageCursorPos() override { return 0; }
-    LocalTime localTime() override { return {1, 0, 0}; }
+    LocalTime localTime() override {
+        return {dayOfMonth, static_cast<int32_t>(calendarSeconds() % 60), static_cast<int32_t>(wallElapsed() % 1000)};
+    }
+
+private:
+    uint32_t wallElapsed() const { return now - wallOrigin + wallMillis; }
 };
 
 // A private folder holding one scene as scene1.txt, removed again on destruction.

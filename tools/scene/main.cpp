@@ -1,4 +1,4 @@
-// marshdash-scene: checks, proves and shows scene files for level authors.
+// marshdash-scene: checks, proves, rates and shows scene files for level authors.
 
 #include <algorithm>
 #include <cerrno>
@@ -14,6 +14,7 @@
 #include "tools/scene/check.h"
 #include "tools/scene/prove.h"
 #include "tools/scene/file_bytes.h"
+#include "tools/scene/rate.h"
 #include "tools/scene/show.h"
 
 using namespace marshdash::scenetool;
@@ -22,11 +23,13 @@ namespace {
 
 constexpr int EXIT_PROBLEMS = 1;
 constexpr int EXIT_USAGE = 2;
+constexpr int EXIT_LIMIT = 3;   // a search stopped at its limit before it could decide
 
 int usage() {
     std::fprintf(stderr,
                  "usage: marshdash-scene check FILE...\n"
-                 "       marshdash-scene prove [--phases N] [--period MS] [--all] FILE...\n"
+                 "       marshdash-scene prove [--phases N] [--period MS] [--limit STATES] [--all] FILE...\n"
+                 "       marshdash-scene rate [--phases N] [--period MS] [--limit STATES] FILE...\n"
                  "       marshdash-scene show [--frames N] [--period MS] FILE\n");
     return EXIT_USAGE;
 }
@@ -45,6 +48,7 @@ struct Args {
     long phases = 8;
     long period = DEFAULT_TICK_PERIOD;
     long frames = 40;
+    long limit = static_cast<long>(SearchLimits{}.maxStates);
     bool all = false;
 };
 
@@ -55,6 +59,8 @@ bool parseArgs(int argc, char** argv, Args& args, std::string& error) {
         const std::string a = argv[i];
         if (a == "--all") {
             args.all = true;
+        } else if (a == "--limit") {
+            if (i + 1 >= argc || !parseNumber(argv[++i], 1, 1'000'000'000, args.limit)) return false;
         } else if (a == "--phases" || a == "--period" || a == "--frames") {
             if (i + 1 >= argc) {
                 error = a + " needs a number";
@@ -104,11 +110,24 @@ int runCheck(const Args& args) {
     return status;
 }
 
-int runProve(const Args& args) {
-    int status = 0;
-    ProveOptions options;
+SearchOptions searchOptions(const Args& args) {
+    SearchOptions options;
     options.phases = static_cast<int>(args.phases);
     options.tickPeriod = static_cast<uint32_t>(args.period);
+    options.limits.maxStates = static_cast<size_t>(args.limit);
+    return options;
+}
+
+void printPhase(size_t index, const PhaseRun& p) {
+    std::printf("  clock phase %zu (start at %u ms, calendar %u s):\n", index + 1, p.start.clock, p.start.wallSeconds);
+    for (const HomeRun& run : p.homes)
+        std::printf("    home %d: column %d, %zu ticks (%d hops): %s\n", run.home, run.column, run.keys.size(),
+                    run.hops, run.keys.c_str());
+}
+
+int runProve(const Args& args) {
+    int status = 0;
+    const SearchOptions options = searchOptions(args);
     for (const std::string& path : args.files) {
         std::string bytes;
         if (!load(path, bytes)) {
@@ -124,39 +143,72 @@ int runProve(const Args& args) {
         if (proof.proven()) {
             std::printf("%s: proven at %zu clock phases, %d home%s\n", path.c_str(), proof.phases.size(),
                         proof.homesNeeded, proof.homesNeeded == 1 ? "" : "s");
+        } else if (proof.limitReached()) {
+            std::printf("%s: search limit reached, neither proven nor disproven\n", path.c_str());
+            if (status == 0) status = EXIT_LIMIT;
         } else {
             std::printf("%s: NOT proven\n", path.c_str());
-            if (status == 0) status = EXIT_PROBLEMS;
+            if (status == 0 || status == EXIT_LIMIT) status = EXIT_PROBLEMS;
         }
-        for (int h = 0; h < proof.homesNeeded; ++h) {
-            const HomeRun* best = nullptr;
-            size_t longest = 0;
-            for (const PhaseRun& p : proof.phases) {
-                if (h >= static_cast<int>(p.homes.size()) || !p.homes[h].reached) continue;
-                const HomeRun& run = p.homes[h];
-                if (best == nullptr || run.keys.size() < best->keys.size()) best = &run;
-                longest = std::max(longest, run.keys.size());
+        // One phase's way through the stage: the quickest one found.
+        const PhaseRun* quickest = nullptr;
+        size_t quickestIndex = 0, quickestTicks = 0;
+        for (size_t i = 0; i < proof.phases.size(); ++i) {
+            const PhaseRun& p = proof.phases[i];
+            if (!p.complete) continue;
+            size_t total = 0;
+            for (const HomeRun& run : p.homes) total += run.keys.size();
+            if (quickest == nullptr || total < quickestTicks) {
+                quickest = &p;
+                quickestIndex = i;
+                quickestTicks = total;
             }
-            if (best == nullptr) continue;
-            std::printf("  home %d: column %d, shortest %zu ticks (%d hops), longest %zu: %s\n", h + 1, best->column,
-                        best->keys.size(), best->hops, longest, best->keys.c_str());
         }
+        if (quickest != nullptr && !args.all) printPhase(quickestIndex, *quickest);
         for (const HomeColumn& c : proof.columns) {
+            if (proof.limitReached()) break;
             if (c.reachedPhases == 0)
-                std::printf("  home at column %d: never reached\n", c.column);
+                std::printf("  home at column %d: never reached in a first attempt\n", c.column);
             else
-                std::printf("  home at column %d: reached at %d of %zu phases, shortest %zu ticks\n", c.column,
+                std::printf("  home at column %d: reached first at %d of %zu phases, shortest %zu ticks\n", c.column,
                             c.reachedPhases, proof.phases.size(), c.keys.size());
         }
         for (size_t i = 0; i < proof.phases.size(); ++i) {
             const PhaseRun& p = proof.phases[i];
             if (!p.complete)
-                std::printf("  clock phase %zu (start at %u ms): %s\n", i + 1, p.startClock, p.failure.c_str());
+                std::printf("  clock phase %zu (start at %u ms): %s\n", i + 1, p.start.clock, p.failure.c_str());
             else if (args.all)
-                for (const HomeRun& run : p.homes)
-                    std::printf("  clock phase %zu (start at %u ms) home %d: column %d, %zu ticks: %s\n", i + 1,
-                                p.startClock, run.home, run.column, run.keys.size(), run.keys.c_str());
+                printPhase(i, p);
         }
+    }
+    return status;
+}
+
+int runRate(const Args& args) {
+    int status = 0;
+    const SearchOptions options = searchOptions(args);
+    bool header = false;
+    for (const std::string& path : args.files) {
+        std::string bytes;
+        if (!load(path, bytes)) {
+            status = EXIT_USAGE;
+            continue;
+        }
+        const Rating r = rateScene(bytes, options);
+        if (!r.readable) {
+            std::fprintf(stderr, "%s: %s\n", path.c_str(), r.error.c_str());
+            status = EXIT_USAGE;
+            continue;
+        }
+        if (!header) {
+            std::printf("%-8s %-8s %-8s %-9s %-11s %s\n", "random", "up-eager", "winnable", "idle", "states", "file");
+            header = true;
+        }
+        char idle[32];
+        std::snprintf(idle, sizeof idle, "%.1f s", r.idleTicks * static_cast<double>(options.tickPeriod) / 1000.0);
+        std::printf("%6.2f %% %6.2f %% %6.2f %% %-9s %-11zu %s%s\n", 100 * r.randomHome, 100 * r.eagerHome,
+                    100 * r.winnableShare, idle, r.states, path.c_str(), r.limited ? " (search limit reached)" : "");
+        if (r.limited && status == 0) status = EXIT_LIMIT;
     }
     return status;
 }
@@ -201,7 +253,7 @@ int runShow(const Args& args) {
 int main(int argc, char** argv) {
     if (argc < 2) return usage();
     const std::string command = argv[1];
-    if (command != "check" && command != "prove" && command != "show") {
+    if (command != "check" && command != "prove" && command != "rate" && command != "show") {
         std::fprintf(stderr, "marshdash-scene: unknown command \"%s\"\n", command.c_str());
         return usage();
     }
@@ -213,5 +265,6 @@ int main(int argc, char** argv) {
     }
     if (command == "check") return runCheck(args);
     if (command == "prove") return runProve(args);
+    if (command == "rate") return runRate(args);
     return runShow(args);
 }

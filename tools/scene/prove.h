@@ -1,40 +1,39 @@
 #pragma once
-// Proving that a stage can be finished: a breadth-first search over the
-// frog's position tick by tick, played through the real game tick.
+// Proving that a stage can be finished: an exhaustive search over the game
+// states of each attempt, played through the real game tick, at several
+// start phases of the clock and the calendar.
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "tools/scene/attempt_graph.h"
+
 namespace marshdash::scenetool {
 
-constexpr uint32_t DEFAULT_TICK_PERIOD = 300;
+using ProveOptions = SearchOptions;
 
-struct ProveOptions {
-    uint32_t tickPeriod = DEFAULT_TICK_PERIOD;
-    int phases = 8;   // how many different clock readings the game starts at
-};
-
-// Key letters of a path: '.' no key, 'U' up, 'D' down, 'L' left, 'R' right.
+// Keys of a path, one letter per tick from the tick that loads the scene (see letterOf).
 struct HomeRun {
     int home = 0;            // 1-based, in the order filled
     bool reached = false;
     int column = -1;         // the home's column when reached
-    std::string keys;        // one letter per tick, from the tick that loads the scene
+    std::string keys;
     int hops = 0;
 };
 
 struct PhaseRun {
-    uint32_t startClock = 0;   // clock of the attract tick on which the game was started
-    std::vector<HomeRun> homes;
-    bool complete = false;     // every home needed was reached and the stage ended
+    PhaseStart start;
+    std::vector<HomeRun> homes;   // the homes of one way through the stage, in order
+    bool complete = false;        // every home needed was reached and the stage ended
+    bool limited = false;         // the search stopped at its limit before it could decide
     std::string failure;
 };
 
-// One free home of the home row, searched for on its own.
+// One free home of the home row: can the first attempt get there?
 struct HomeColumn {
     int column = 0;
-    int reachedPhases = 0;   // of the clock phases tried, in how many some path gets there
+    int reachedPhases = 0;   // of the phases tried, in how many some path gets there
     std::string keys;        // the shortest of those paths
 };
 
@@ -46,18 +45,16 @@ struct Proof {
     std::vector<HomeColumn> columns;
     // Every phase filled all the homes needed and ended the stage.
     bool proven() const;
+    // Not proven, but no phase was shown impossible: some search hit its limit.
+    bool limitReached() const;
 };
-
-// The clock readings the search starts the game at: spread over several
-// seconds, and one shortly before the clock wraps.
-std::vector<uint32_t> clockPhases(int count);
 
 Proof proveScene(const std::string& sceneBytes, const ProveOptions& options = {});
 
-// Plays keys (letters as above) through the game from a start at startClock
-// and returns the keys' outcome: homes reached, in order, as columns; stops at
-// the first death. For checking a path by hand or in tests.
-std::vector<int> replayKeys(const std::string& sceneBytes, uint32_t startClock, const std::string& keys,
+// Plays keys (letters as above, blanks skipped) through the game from a start
+// at `phase` and returns the homes reached, in order, as columns; the
+// well-done screen is passed between homes; stops at the first death.
+std::vector<int> replayKeys(const std::string& sceneBytes, const PhaseStart& phase, const std::string& keys,
                             uint32_t tickPeriod = DEFAULT_TICK_PERIOD);
 
 }  // namespace marshdash::scenetool

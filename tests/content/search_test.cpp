@@ -1,0 +1,165 @@
+// The exhaustive search under prove and rate: it finds ways that only
+// waiting opens, says where the frog gets stuck, stops at its limits, and
+// rates tiny scenes with the figures worked out by hand.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "game/engine.h"
+#include "tools/scene/attempt_graph.h"
+#include "tools/scene/host_fixed.h"
+#include "tools/scene/prove.h"
+#include "tools/scene/rate.h"
+
+using namespace marshdash;
+using namespace marshdash::scenetool;
+
+namespace {
+
+// Home 5 stands on still ground; home 10 over a diver in a lane too slow to
+// move, under water for 40 s of every 60 s. With 20 s per attempt the
+// diver surfaces in time for the second attempt only if the first one waits.
+const std::string WAIT = "Wait for it\n#####^####^#########\n     0    8         \n"
+                         "00000000000000000000\n00000000000000000000\n00000000000000000000\n"
+                         "HOMES: 2\nTIME: 20\nLINE: 1\nSPEED: 100000000\nCROC-ABOVE: 60000\nCROC-DIVE: 40000\n";
+
+}  // namespace
+
+TEST(Search, FindsTheWayThatOnlyWaitingOpens) {
+    ProveOptions options;
+    options.phases = 3;
+    const Proof proof = proveScene(WAIT, options);
+    ASSERT_TRUE(proof.readable);
+    EXPECT_TRUE(proof.proven());
+    for (const PhaseRun& run : proof.phases) {
+        ASSERT_TRUE(run.complete) << run.failure;
+        ASSERT_EQ(run.homes.size(), 2u);
+        EXPECT_EQ(run.homes[1].column, 10);
+    }
+    // At the first phase the first home must wait for the diver's cycle.
+    const HomeRun& first = proof.phases[0].homes[0];
+    EXPECT_EQ(first.column, 5);
+    EXPECT_GE(first.keys.find_first_not_of('.'), 20u) << first.keys;
+
+    // Taking home 5 at once leaves no way to home 10 in the next attempt.
+    SceneFolder folder;
+    std::string error;
+    ASSERT_TRUE(folder.create(WAIT, error)) << error;
+    const PhaseStart phase = proof.phases[0].start;
+    FixedHost host;
+    auto g = std::make_unique<GameState>();
+    startGame(*g, host, folder.dir(), phase);
+    for (char letter : std::string("UULLLLLLLLLLLLLLUU")) {
+        host.now += DEFAULT_TICK_PERIOD;
+        g->lastKey = keyOf(letter);
+        tick(*g, host);
+    }
+    ASSERT_EQ(g->gameMode, HOME_REACHED);
+    for (int i = 0; i < 100 && g->gameMode == HOME_REACHED; ++i) {
+        host.now += DEFAULT_TICK_PERIOD;
+        tick(*g, host);
+    }
+    ASSERT_EQ(g->gameMode, PLAYING);
+    size_t budget = SearchLimits{}.maxStates;
+    AttemptGraph second(*g, host, host.now + DEFAULT_TICK_PERIOD, DEFAULT_TICK_PERIOD, SearchLimits{}, budget);
+    second.growAll();
+    EXPECT_TRUE(second.homes().empty());
+    EXPECT_GT(second.outOfTimeTick(), 0);
+}
+
+TEST(Search, SaysWhereTheFrogGetsStuck) {
+    struct Case {
+        const char* name;
+        std::string scene;
+        std::vector<std::string> fragments;
+    };
+    const std::string homes = "Stuck\n##^####^####^####^##\n";
+    const Case cases[] = {
+        {"all water", homes + " \n \n \n0000000000\nHOMES: 1\nTIME: 20\n",
+         {"no further than row 4", "every hop into row 3 meets water", "the time runs out at tick 68"}},
+        {"a hedge across row 2",
+         homes + "0000000000\n\xDB\xDB\xDB\xDB\n0000000000\n0000000000\nHOMES: 1\nTIME: 20\nLINE: 2\nSPEED: 300\n",
+         {"no further than row 3", "every hop into row 2 meets deadly byte 0xDB"}},
+        {"nothing but water", homes + " \n \n \n \nHOMES: 1\nTIME: 20\n",
+         {"dies on the tick that loads the scene"}},
+        {"a bank racing off the side", homes + " \n \n \n0\nHOMES: 1\nTIME: 20\nLINE: 4\nSPEED: -100\n",
+         {"the side (carried off) (tick", "every way has died by tick"}},
+    };
+    ProveOptions options;
+    options.phases = 2;
+    for (const Case& c : cases) {
+        const Proof proof = proveScene(c.scene, options);
+        ASSERT_EQ(proof.phases.size(), 2u) << c.name;
+        EXPECT_FALSE(proof.proven()) << c.name;
+        EXPECT_FALSE(proof.limitReached()) << c.name;
+        const std::string& failure = proof.phases[0].failure;
+        EXPECT_EQ(failure.rfind("home 1 cannot be reached: ", 0), 0u) << c.name << ": " << failure;
+        for (const std::string& f : c.fragments) EXPECT_NE(failure.find(f), std::string::npos) << c.name << ": " << failure;
+    }
+}
+
+TEST(Search, StopsAtItsLimitsWithoutClaimingFailure) {
+    ProveOptions few;
+    few.phases = 1;
+    few.limits.maxStates = 20;
+    const Proof cut = proveScene(WAIT, few);
+    EXPECT_FALSE(cut.proven());
+    EXPECT_TRUE(cut.limitReached());
+    EXPECT_EQ(cut.phases[0].failure.rfind("search limit reached", 0), 0u) << cut.phases[0].failure;
+
+    // A time limit of years on a scene without a way up: the tick limit ends it.
+    ProveOptions shortTicks;
+    shortTicks.phases = 1;
+    shortTicks.limits.maxTicks = 300;
+    const Proof endless = proveScene("Endless\n##^#################\n \n \n \n0000000000\nTIME: 2147483647\n", shortTicks);
+    EXPECT_TRUE(endless.limitReached());
+
+    RateOptions rate;
+    rate.phases = 1;
+    rate.limits.maxStates = 20;
+    EXPECT_TRUE(rateScene(WAIT, rate).limited);
+}
+
+TEST(Search, PhasesMoveTheFlyCyclesAgainstTheClock) {
+    // The fly seed's distance from the load clock comes from the calendar:
+    // every phase must put it somewhere else.
+    SceneFolder folder;
+    std::string error;
+    ASSERT_TRUE(folder.create(WAIT, error)) << error;
+    std::set<uint32_t> offsets;
+    const std::vector<PhaseStart> phases = startPhases(8);
+    for (const PhaseStart& phase : phases) {
+        FixedHost host;
+        auto g = std::make_unique<GameState>();
+        startGame(*g, host, folder.dir(), phase);
+        host.now += DEFAULT_TICK_PERIOD;
+        tick(*g, host);
+        ASSERT_EQ(g->sceneLoaded, 1);
+        offsets.insert(static_cast<uint32_t>(g->flySeed) - g->sceneStartTick);
+    }
+    EXPECT_EQ(offsets.size(), phases.size());
+}
+
+TEST(Search, RatesTinyScenesExactly) {
+    // The frog starts under the only home, on one of two safe cells of row 1;
+    // everything else is water. TIME 1 leaves four ticks with a choice.
+    const std::string scene = "Two cells\n##########^#########\n          00        \n \n \n \n"
+                              "HOMES: 1\nTIME: 1\nFROG-X: 10\nFROG-Y: 1\n";
+    RateOptions options;
+    options.phases = 2;
+    const Rating r = rateScene(scene, options);
+    ASSERT_TRUE(r.readable);
+    EXPECT_FALSE(r.limited);
+    // Under the home: up, stay or right, a third each; beside it: stay or left.
+    EXPECT_NEAR(r.randomHome, 199.0 / 324.0, 1e-12);
+    // Up half the time, stay or right a quarter each; beside it as before.
+    EXPECT_NEAR(r.eagerHome, 101.0 / 128.0, 1e-12);
+    // Eight live states over ticks 1 to 4; beside the home at tick 3 and
+    // both at tick 4 are too late.
+    EXPECT_NEAR(r.winnableShare, 5.0 / 8.0, 1e-12);
+    EXPECT_EQ(r.idleTicks, 3);
+}
