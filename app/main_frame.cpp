@@ -6,6 +6,8 @@
 #include <QMenuBar>
 
 #include "app/about.h"
+#include "app/gamepad.h"
+#include "app/how_to_play.h"
 #include "app/icon.h"
 #include "app/playfield.h"
 #include "app/settings.h"
@@ -34,6 +36,8 @@ MainFrame::MainFrame(const char* programPath) : game(std::make_unique<GameState>
     file->addSeparator();
     addCommand(file, "E&xit", ID_APP_EXIT);
     help = menuBar()->addMenu(QStringLiteral("&Help"));
+    addCommand(help, "&How to Play", ID_HELP_HOW_TO_PLAY);
+    help->addSeparator();
     addCommand(help, "&About Marshdash...", ID_APP_ABOUT);
     for (QMenu* menu : {file, help}) {
         connect(menu, &QMenu::triggered, this,
@@ -48,6 +52,10 @@ MainFrame::MainFrame(const char* programPath) : game(std::make_unique<GameState>
     connect(field, &Playfield::menuKeyPressed, this,
             [this] { menuBar()->setActiveAction(file->menuAction()); });
     field->startTicking(settings.updateSpeed);
+
+    // Pad presses reach the game as the keyboard's keys do.
+    pads = new Gamepads(this);
+    connect(pads, &Gamepads::keyPressed, field, &Playfield::gameKey);
 
     game->lastKey = 0;
     game->gameMode = ATTRACT;
@@ -73,6 +81,12 @@ void MainFrame::onCommand(int id) {
         QWidget* owner = QApplication::activeWindow();
         AboutDialog about(owner != nullptr ? owner : this);
         about.exec();
+        break;
+    }
+    case ID_HELP_HOW_TO_PLAY: {
+        QWidget* owner = QApplication::activeWindow();
+        HowToPlayDialog howTo(owner != nullptr ? owner : this, field->frameFont());
+        howTo.exec();
         break;
     }
     case ID_FILE_NEW:

@@ -13,6 +13,7 @@ class QMenu;
 
 namespace marshdash {
 
+class Gamepads;
 class Playfield;
 
 // Menu command identifiers, kept as the actions' data.
@@ -20,6 +21,7 @@ enum Command : int {
     ID_FILE_NEW = 0xE100,
     ID_APP_ABOUT = 0xE140,
     ID_APP_EXIT = 0xE141,
+    ID_HELP_HOW_TO_PLAY = 0xE142,
 };
 
 class MainFrame : public QMainWindow {
@@ -35,6 +37,7 @@ public:
     Playfield* playfield() const { return field; }
     QMenu* fileMenu() const { return file; }
     QMenu* helpMenu() const { return help; }
+    Gamepads* gamepads() const { return pads; }
 
     // The one handler of every menu command.
     void onCommand(int id);
@@ -51,6 +54,7 @@ private:
     WindowHost host;
     TerminalLink link;
     Playfield* field = nullptr;
+    Gamepads* pads = nullptr;
     QMenu* file = nullptr;
     QMenu* help = nullptr;
     bool closeHandled = false;

@@ -47,8 +47,12 @@ void Playfield::keyPressEvent(QKeyEvent* event) {
         }
         return;
     }
-    game.lastKey = static_cast<int8_t>(static_cast<uint8_t>(code));
+    gameKey(code);
     event->accept();
+}
+
+void Playfield::gameKey(int code) {
+    game.lastKey = static_cast<int8_t>(static_cast<uint8_t>(code));
 }
 
 bool Playfield::focusNextPrevChild(bool) {
@@ -60,15 +64,10 @@ void Playfield::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     painter.fillRect(rect(), Qt::black);
-    const QImage& atlas = font.atlas();
     for (int r = 0; r < FRAME_ROWS; ++r) {
         const uint8_t* row = visibleRow(game, r);
         const int y = FRAME_TOP + ROW_PITCH * r;
-        for (int c = 0; c < VISIBLE_COLUMNS; ++c) {
-            painter.drawImage(QPoint(FRAME_LEFT + FrameFont::CELL_WIDTH * c, y), atlas,
-                              QRect(row[c] * FrameFont::CELL_WIDTH, 0, FrameFont::CELL_WIDTH,
-                                    FrameFont::CELL_HEIGHT));
-        }
+        font.drawCells(painter, QPoint(FRAME_LEFT, y), row, VISIBLE_COLUMNS);
     }
 }
 

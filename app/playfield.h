@@ -33,6 +33,9 @@ public:
     // One timer period: the game step, the send, the repaint request.
     void step();
 
+    // A key for the game, as a virtual-key code: the next tick acts on it.
+    void gameKey(int code);
+
     const FrameFont& frameFont() const { return font; }
     uint32_t paintCount() const { return paints; }
 

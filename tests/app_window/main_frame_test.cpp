@@ -97,7 +97,8 @@ TEST_F(MainFrameTest, MenusHoldTheirTextsAndCommandIdentifiers) {
     } menus[] = {
         {frame->fileMenu(), "&File",
          {{"&New\tCtrl+N", ID_FILE_NEW}, {"", 0}, {"E&xit", ID_APP_EXIT}}},
-        {frame->helpMenu(), "&Help", {{"&About Marshdash...", ID_APP_ABOUT}}},
+        {frame->helpMenu(), "&Help",
+         {{"&How to Play", ID_HELP_HOW_TO_PLAY}, {"", 0}, {"&About Marshdash...", ID_APP_ABOUT}}},
     };
     const QList<QAction*> bar = frame->menuBar()->actions();
     ASSERT_EQ(bar.size(), 2);
@@ -197,7 +198,7 @@ TEST_F(MainFrameTest, GameRunsBehindTheAboutBox) {
             }
         }
     });
-    frame->helpMenu()->actions()[0]->trigger();   // returns when the box has ended
+    frame->helpMenu()->actions()[2]->trigger();   // returns when the box has ended
     EXPECT_TRUE(sawBox);
     EXPECT_GE(frame->playfield()->paintCount(), paintsBefore + 5);
     EXPECT_TRUE(frame->isVisible());
