@@ -26,7 +26,7 @@ public:
     static constexpr int PUSH = 16000;        // the stick this far out is pushed
     static constexpr int DEAD_ZONE = 8000;    // and back inside this is let go
     static constexpr uint32_t REPEAT_DELAY = 500;     // ms held before repeating
-    static constexpr uint32_t REPEAT_INTERVAL = 33;   // ms between repeats
+    static constexpr uint32_t REPEAT_INTERVAL = 40;   // ms between repeats, 25 a second
 
     static constexpr int MAX_KEYS = 8;
     struct Keys {
@@ -55,7 +55,7 @@ class Gamepads : public QObject {
     Q_OBJECT
 public:
     static constexpr int IDLE_POLL_MS = 250;   // no pad: looks for one plugged in
-    static constexpr int ACTIVE_POLL_MS = 16;  // a pad open
+    static constexpr int ACTIVE_POLL_MS = 20;  // a pad open
 
     // Starts SDL's game controller layer (on its own, apart from audio) and
     // opens every pad already plugged in. Without the layer nothing is polled.

@@ -37,6 +37,9 @@ TEST(PadKeysTest, PressesGiveOneKeyAndAHeldDirectionRepeats) {
     start.start = true;
     upAndA.up = upAndA.a = true;
     const uint32_t t0 = 0xFFFFFF00u;   // the repeats run across the clock's wrap
+    const uint32_t delay = PadKeys::REPEAT_DELAY, every = PadKeys::REPEAT_INTERVAL;
+    const uint32_t late = 10 + delay + 3 * every + 7;
+    const uint32_t then = late + 4 * delay;
     const struct {
         PadSample sample;
         uint32_t at;   // ms after t0
@@ -44,24 +47,24 @@ TEST(PadKeysTest, PressesGiveOneKeyAndAHeldDirectionRepeats) {
     } steps[] = {
         {none, 0, {}},
         {up, 10, {UP}},
-        {up, 509, {}},                   // held, not yet repeating
-        {up, 510, {UP}},                 // 500 ms: the first repeat
-        {up, 520, {}},
-        {up, 543, {UP}},                 // then every 33 ms
-        {up, 700, {UP}},                 // a late poll: one repeat, none made up
-        {up, 732, {}},
-        {upAndA, 733, {SPACE, UP}},      // a button beside the held direction
-        {up, 740, {}},
-        {right, 750, {RIGHT}},           // a new direction repeats in its place
-        {right, 1249, {}},
-        {right, 1250, {RIGHT}},
-        {none, 1260, {}},
-        {none, 2000, {}},                // let go: no more repeats
-        {a, 2010, {SPACE}},
-        {a, 3000, {}},                   // buttons do not repeat
-        {b, 3010, {SPACE}},              // A let go, B pressed
-        {start, 3020, {SPACE}},
-        {none, 3030, {}},
+        {up, 10 + delay - 1, {}},          // held, not yet repeating
+        {up, 10 + delay, {UP}},            // the first repeat
+        {up, 10 + delay + 1, {}},
+        {up, 10 + delay + every, {UP}},    // then one every interval
+        {up, late, {UP}},                  // a late poll: one repeat, none made up
+        {up, late + every - 1, {}},
+        {upAndA, late + every, {SPACE, UP}},   // a button beside the held direction
+        {up, late + every + 1, {}},
+        {right, late + every + 2, {RIGHT}},    // a new direction repeats in its place
+        {right, late + every + 1 + delay, {}},
+        {right, late + every + 2 + delay, {RIGHT}},
+        {none, late + every + 3 + delay, {}},
+        {none, late + 3 * delay, {}},      // let go: no more repeats
+        {a, then, {SPACE}},
+        {a, then + 2 * delay, {}},         // buttons do not repeat
+        {b, then + 2 * delay + 1, {SPACE}},   // A let go, B pressed
+        {start, then + 2 * delay + 2, {SPACE}},
+        {none, then + 2 * delay + 3, {}},
     };
     PadKeys keys;
     for (const auto& s : steps) {
@@ -270,19 +273,21 @@ TEST_F(GamepadWindowTest, PadsPluggedInAndOutWhileRunningAllWork) {
 }
 
 TEST_F(GamepadWindowTest, StartOnAPadStartsAGameButNotThroughADialog) {
+    // A stage to play, so a started game stays in play.
+    dir.write("scene1.txt", "Test\n^^^^^^^^^^^^^^^^^^^^\n\xB2\n\xB2\n\xB2\n\xB2\nHOMES: 1\nTIME: 60\n");
     open(20);
     VirtualPad pad;
     ASSERT_TRUE(waitFor([&] { return pads->padCount() == padsBefore + 1; }));
 
     // With the About box open the pad's keys, like the keyboard's, go
-    // nowhere near the game.
-    int modeWithTheBoxOpen = 0;
-    QTimer::singleShot(200, [&] {
-        pad.button(SDL_CONTROLLER_BUTTON_START, true);
-        spin(200);
+    // nowhere near the game. Short timers, so the box's loop runs between.
+    int modeWithTheBoxOpen = -1;
+    QTimer::singleShot(100, [&] { pad.button(SDL_CONTROLLER_BUTTON_START, true); });
+    QTimer::singleShot(400, [&] {
         modeWithTheBoxOpen = frame->gameState().gameMode;
         pad.button(SDL_CONTROLLER_BUTTON_START, false);
-        spin(3 * Gamepads::ACTIVE_POLL_MS);
+    });
+    QTimer::singleShot(500, [] {
         for (QWidget* w : QApplication::topLevelWidgets()) {
             if (auto* about = qobject_cast<AboutDialog*>(w); about != nullptr) about->reject();
         }
@@ -293,7 +298,7 @@ TEST_F(GamepadWindowTest, StartOnAPadStartsAGameButNotThroughADialog) {
     EXPECT_EQ(frame->gameState().gameMode, ATTRACT);
 
     pad.button(SDL_CONTROLLER_BUTTON_START, true);
-    EXPECT_TRUE(waitFor([&] { return frame->gameState().gameMode != ATTRACT; }));
+    EXPECT_TRUE(waitFor([&] { return frame->gameState().gameMode == PLAYING; }));
 }
 
 }  // namespace
