@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QTimerEvent>
+#include <QWidget>
 #include <algorithm>
 #include <cstdlib>
 
@@ -124,7 +125,7 @@ constexpr int EVENT_BATCH = 32;
 
 }  // namespace
 
-Gamepads::Gamepads(QObject* parent) : QObject(parent) {
+Gamepads::Gamepads(QWidget* window_) : QObject(window_), window(window_) {
     // SDL would otherwise take over SIGINT and SIGTERM from the program.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     started = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
@@ -147,10 +148,11 @@ void Gamepads::poll() {
     if (!started) return;
     SDL_GameControllerUpdate();
     const uint32_t now = monotonicMilliseconds();
-    // While a dialog or a menu is open the pads, like the keyboard, do not
-    // reach the game; their state is still followed.
-    const bool deliver =
-        QApplication::activeModalWidget() == nullptr && QApplication::activePopupWidget() == nullptr;
+    // While a dialog or a menu is open, or another program has the focus,
+    // the pads, like the keyboard, do not reach the game; their state is
+    // still followed.
+    const bool deliver = window != nullptr && QApplication::activeWindow() == window &&
+                         QApplication::activePopupWidget() == nullptr;
 
     SDL_Event events[EVENT_BATCH];
     int n;

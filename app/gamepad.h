@@ -9,6 +9,7 @@
 #include <vector>
 
 struct _SDL_GameController;
+class QWidget;
 
 namespace marshdash {
 
@@ -59,7 +60,9 @@ public:
 
     // Starts SDL's game controller layer (on its own, apart from audio) and
     // opens every pad already plugged in. Without the layer nothing is polled.
-    explicit Gamepads(QObject* parent = nullptr);
+    // Keys are given only while `window` is the active window and no menu is
+    // open, as the keyboard's reach the game only then.
+    explicit Gamepads(QWidget* window);
     ~Gamepads() override;
     Gamepads(const Gamepads&) = delete;
     Gamepads& operator=(const Gamepads&) = delete;
@@ -91,6 +94,7 @@ private:
     void press(Pad& pad, uint32_t now, bool deliver);
     void schedule();
 
+    QWidget* window;
     bool started = false;
     std::vector<Pad> pads;
     QBasicTimer timer;

@@ -178,6 +178,8 @@ protected:
         frame = std::make_unique<MainFrame>(dir.program().c_str());
         ASSERT_TRUE(sign.acceptClient());
         frame->show();
+        frame->activateWindow();
+        ASSERT_TRUE(waitFor([this] { return QApplication::activeWindow() == frame.get(); }));
         pads = frame->gamepads();
         ASSERT_TRUE(pads->available());
         padsBefore = pads->padCount();
@@ -272,7 +274,7 @@ TEST_F(GamepadWindowTest, PadsPluggedInAndOutWhileRunningAllWork) {
     expectKey(again, SPACE, start);
 }
 
-TEST_F(GamepadWindowTest, StartOnAPadStartsAGameButNotThroughADialog) {
+TEST_F(GamepadWindowTest, StartOnAPadStartsAGameButNotPastADialogOrAnotherWindow) {
     // A stage to play, so a started game stays in play.
     dir.write("scene1.txt", "Test\n^^^^^^^^^^^^^^^^^^^^\n\xB2\n\xB2\n\xB2\n\xB2\nHOMES: 1\nTIME: 60\n");
     open(20);
@@ -296,6 +298,20 @@ TEST_F(GamepadWindowTest, StartOnAPadStartsAGameButNotThroughADialog) {
     EXPECT_EQ(modeWithTheBoxOpen, ATTRACT);
     spin(100);
     EXPECT_EQ(frame->gameState().gameMode, ATTRACT);
+
+    {   // nor while another window has the focus
+        QWidget other;
+        other.show();
+        other.activateWindow();
+        ASSERT_TRUE(waitFor([&] { return QApplication::activeWindow() == &other; }));
+        pad.button(SDL_CONTROLLER_BUTTON_START, true);
+        spin(200);
+        EXPECT_EQ(frame->gameState().gameMode, ATTRACT);
+        pad.button(SDL_CONTROLLER_BUTTON_START, false);
+        spin(3 * Gamepads::ACTIVE_POLL_MS);
+    }
+    frame->activateWindow();
+    ASSERT_TRUE(waitFor([&] { return QApplication::activeWindow() == frame.get(); }));
 
     pad.button(SDL_CONTROLLER_BUTTON_START, true);
     EXPECT_TRUE(waitFor([&] { return frame->gameState().gameMode == PLAYING; }));
