@@ -50,6 +50,16 @@ void report(const char* phase, int seconds, double cpu, uint32_t paints) {
                 100.0 * cpu / seconds, paints);
 }
 
+// One polling round timed alone, and what it costs at the rate it runs.
+void timePadPoll(marshdash::Gamepads& pads) {
+    constexpr int ROUNDS = 20000;
+    const double cpu = cpuSeconds();
+    for (int i = 0; i < ROUNDS; ++i) pads.poll();
+    const double perPoll = (cpuSeconds() - cpu) / ROUNDS;
+    std::printf("pad poll  %.2f us a round, %d rounds/s = %.4f %% of one core\n", perPoll * 1e6,
+                1000 / pads.pollInterval(), 100.0 * perPoll * 1000 / pads.pollInterval());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -71,13 +81,7 @@ int main(int argc, char** argv) {
     runFor(seconds, [] {});
     report("attract", seconds, cpuSeconds() - cpu, field->paintCount() - paints);
 
-    // One polling round with no pad, timed alone, at the rate it runs.
-    constexpr int ROUNDS = 20000;
-    cpu = cpuSeconds();
-    for (int i = 0; i < ROUNDS; ++i) pads->poll();
-    const double perPoll = (cpuSeconds() - cpu) / ROUNDS;
-    std::printf("pad poll  %.2f us a round, %d rounds/s = %.4f %% of one core\n", perPoll * 1e6,
-                1000 / pads->pollInterval(), 100.0 * perPoll * 1000 / pads->pollInterval());
+    timePadPoll(*pads);
 
     // Keeps a game going: a key whenever a screen waits for one, a hop now
     // and then while playing.
@@ -108,6 +112,7 @@ int main(int argc, char** argv) {
     runFor(seconds, [] {});
     report("with pad", seconds, cpuSeconds() - cpu, field->paintCount() - paints);
     std::printf("pads: %d open, polled every %d ms\n", pads->padCount(), pads->pollInterval());
+    timePadPoll(*pads);
     if (pad >= 0) SDL_JoystickDetachVirtual(pad);
     std::printf("max RSS %ld kB\n", maxRssKb());
     return 0;
