@@ -34,6 +34,13 @@ int parsePsf1(const uint8_t* bytes, size_t size, uint8_t* rows, size_t rowsSize)
     return height;
 }
 
+void FrameFont::drawCells(QPainter& painter, QPoint topLeft, const uint8_t* bytes, int count) const {
+    for (int c = 0; c < count; ++c) {
+        painter.drawImage(topLeft + QPoint(CELL_WIDTH * c, 0), glyphs,
+                          QRect(bytes[c] * CELL_WIDTH, 0, CELL_WIDTH, CELL_HEIGHT));
+    }
+}
+
 FrameFont::FrameFont(uint32_t colour_, const char* psfPath)
     : colour(colour_),
       glyphs(GLYPH_COUNT * CELL_WIDTH, CELL_HEIGHT, QImage::Format_RGB32) {

@@ -2,7 +2,10 @@
 // The 256 glyph images the frame is painted with, built once.
 
 #include <QImage>
+#include <QPoint>
 #include <cstdint>
+
+class QPainter;
 
 namespace marshdash {
 
@@ -24,6 +27,10 @@ public:
     // All glyphs side by side, glyph b at x = b * CELL_WIDTH: opaque, the
     // glyph's pixels in the colour, the rest black.
     const QImage& atlas() const { return glyphs; }
+
+    // Paints `count` cells of glyph bytes side by side from `topLeft`, one
+    // CELL_WIDTH x CELL_HEIGHT cell each.
+    void drawCells(QPainter& painter, QPoint topLeft, const uint8_t* bytes, int count) const;
 
 private:
     bool loadPsf(const char* path);

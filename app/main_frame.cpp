@@ -10,6 +10,8 @@
 #include <algorithm>
 
 #include "app/about.h"
+#include "app/gamepad.h"
+#include "app/how_to_play.h"
 #include "app/icon.h"
 #include "app/keys.h"
 #include "app/playfield.h"
@@ -78,6 +80,8 @@ MainFrame::MainFrame(const char* programPath, bool startMuted)
     }
 
     help = menuBar()->addMenu(QStringLiteral("&Help"));
+    addCommand(help, "&How to Play", ID_HELP_HOW_TO_PLAY);
+    help->addSeparator();
     addCommand(help, "&About Marshdash...", ID_APP_ABOUT);
     for (QMenu* menu : {file, view, options, volume, help}) watchMenu(menu);
 
@@ -95,6 +99,10 @@ MainFrame::MainFrame(const char* programPath, bool startMuted)
     status = new GameStatusBar(this);
     setStatusBar(status);
     status->setVisible(choices.statusBar);
+
+    // Pad presses reach the game as the keyboard's keys do.
+    pads = new Gamepads(this);
+    connect(pads, &Gamepads::keyPressed, this, &MainFrame::gameKey);
 
     pointer = new PointerHider(this, POINTER_HIDE_MS);
 
@@ -146,6 +154,12 @@ void MainFrame::onCommand(int id) {
         QWidget* owner = QApplication::activeWindow();
         AboutDialog about(owner != nullptr ? owner : this);
         runDialog(about);
+        break;
+    }
+    case ID_HELP_HOW_TO_PLAY: {
+        QWidget* owner = QApplication::activeWindow();
+        HowToPlayDialog howTo(owner != nullptr ? owner : this, field->frameFont());
+        runDialog(howTo);
         break;
     }
     case ID_FILE_NEW:

@@ -18,6 +18,7 @@ class QMenu;
 namespace marshdash {
 
 class GameStatusBar;
+class Gamepads;
 class Playfield;
 class PointerHider;
 
@@ -26,6 +27,7 @@ enum Command : int {
     ID_FILE_NEW = 0xE100,
     ID_APP_ABOUT = 0xE140,
     ID_APP_EXIT = 0xE141,
+    ID_HELP_HOW_TO_PLAY = 0xE142,
     ID_VIEW_ACTUAL_SIZE = 0xE200,
     ID_VIEW_ZOOM_IN,
     ID_VIEW_ZOOM_OUT,
@@ -59,6 +61,7 @@ public:
     QMenu* optionsMenu() const { return options; }
     QMenu* helpMenu() const { return help; }
     const WindowSettings& windowSettings() const { return choices; }
+    Gamepads* gamepads() const { return pads; }
 
     // The one handler of every menu command.
     void onCommand(int id);
@@ -104,6 +107,7 @@ private:
     TerminalLink link;
     Playfield* field = nullptr;
     GameStatusBar* status = nullptr;
+    Gamepads* pads = nullptr;
     QMenu* file = nullptr;
     QMenu* view = nullptr;
     QMenu* options = nullptr;

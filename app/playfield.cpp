@@ -102,15 +102,9 @@ QRect Playfield::pictureRect() const {
 
 void Playfield::drawPicture(QPainter& painter) {
     const QRect whole(0, 0, CLIENT_WIDTH, CLIENT_HEIGHT);
-    const QImage& atlas = font.atlas();
-    auto glyph = [&](QPoint at, uint8_t byte) {
-        painter.drawImage(at, atlas,
-                          QRect(byte * FrameFont::CELL_WIDTH, 0, FrameFont::CELL_WIDTH, FrameFont::CELL_HEIGHT));
-    };
     for (int r = 0; r < FRAME_ROWS; ++r) {
         const uint8_t* row = visibleRow(game, r);
-        const int y = FRAME_TOP + ROW_PITCH * r;
-        for (int c = 0; c < VISIBLE_COLUMNS; ++c) glyph(QPoint(FRAME_LEFT + FrameFont::CELL_WIDTH * c, y), row[c]);
+        font.drawCells(painter, QPoint(FRAME_LEFT, FRAME_TOP + ROW_PITCH * r), row, VISIBLE_COLUMNS);
     }
     if (!paused) return;
 
@@ -122,8 +116,7 @@ void Playfield::drawPicture(QPainter& painter) {
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     painter.fillRect(QRect(at, text).adjusted(-PAUSED_MARGIN, -PAUSED_MARGIN, PAUSED_MARGIN, PAUSED_MARGIN),
                      Qt::black);
-    for (int i = 0; i < length; ++i)
-        glyph(at + QPoint(FrameFont::CELL_WIDTH * i, 0), static_cast<uint8_t>(PAUSED_TEXT[i]));
+    font.drawCells(painter, at, reinterpret_cast<const uint8_t*>(PAUSED_TEXT), length);
 }
 
 void Playfield::paintEvent(QPaintEvent*) {

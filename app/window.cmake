@@ -12,8 +12,12 @@ add_library(marshdash_window STATIC
     ${CMAKE_CURRENT_SOURCE_DIR}/display.h
     ${CMAKE_CURRENT_SOURCE_DIR}/font.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/font.h
+    ${CMAKE_CURRENT_SOURCE_DIR}/gamepad.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/gamepad.h
     ${CMAKE_CURRENT_SOURCE_DIR}/host.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/host.h
+    ${CMAKE_CURRENT_SOURCE_DIR}/how_to_play.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/how_to_play.h
     ${CMAKE_CURRENT_SOURCE_DIR}/icon.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/icon.h
     ${CMAKE_CURRENT_SOURCE_DIR}/keys.cpp
@@ -33,7 +37,7 @@ set_target_properties(marshdash_window PROPERTIES AUTOMOC ON)
 marshdash_headers(marshdash_window OWN)
 target_link_libraries(marshdash_window PUBLIC
     Qt6::Widgets marshdash_game marshdash_terminal marshdash_settings marshdash_sound
-    PRIVATE ZLIB::ZLIB PkgConfig::XCB marshdash_cp437)
+    PRIVATE ZLIB::ZLIB PkgConfig::XCB marshdash_cp437 SDL2::SDL2)
 
 add_executable(marshdash ${CMAKE_CURRENT_SOURCE_DIR}/main.cpp)
 target_link_libraries(marshdash PRIVATE marshdash_window)

@@ -28,20 +28,6 @@ constexpr uint8_t NOT_DRAWN = cell::BLANK;
 
 bool isDying(FrogState s) { return s == FROG_SQUASHED || s == FROG_EATEN || s == FROG_DROWNED; }
 
-// The frame of a death animation; NOT_DRAWN where the frog blinks out.
-uint8_t deathGlyph(FrogState s, uint32_t frame) {
-    static constexpr uint8_t squashed[4] = {0x4F, 0xB8, 0x58, 0x78};
-    static constexpr uint8_t eaten[4] = {0x4F, NOT_DRAWN, 0x4F, NOT_DRAWN};
-    static constexpr uint8_t drowned[4] = {0x4F, 0x2A, 0x6F, 0x2E};
-    if (frame >= 4) return NOT_DRAWN;
-    switch (s) {
-    case FROG_SQUASHED: return squashed[frame];
-    case FROG_EATEN: return eaten[frame];
-    case FROG_DROWNED: return drowned[frame];
-    default: return NOT_DRAWN;
-    }
-}
-
 // The live frog's blink and idle animation, before the key.
 uint8_t aliveGlyph(uint32_t now, uint32_t stateTick) {
     uint8_t glyph = cell::FROG;
@@ -129,6 +115,18 @@ void collide(GameState& g, Host& host, int32_t remainingTime, uint8_t& frogGlyph
 
 }  // namespace
 
+uint8_t deathGlyph(FrogState s, uint32_t frame) {
+    static constexpr uint8_t squashed[DEATH_FRAMES] = {0x4F, 0xB8, 0x58, 0x78};
+    static constexpr uint8_t eaten[DEATH_FRAMES] = {0x4F, NOT_DRAWN, 0x4F, NOT_DRAWN};
+    static constexpr uint8_t drowned[DEATH_FRAMES] = {0x4F, 0x2A, 0x6F, 0x2E};
+    if (frame >= DEATH_FRAMES) return NOT_DRAWN;
+    switch (s) {
+    case FROG_SQUASHED: return squashed[frame];
+    case FROG_EATEN: return eaten[frame];
+    case FROG_DROWNED: return drowned[frame];
+    default: return NOT_DRAWN;
+    }
+}
 
 void drawHomeRow(GameState& g) {
     uint8_t* row = g.displayFrame.cells[0];
@@ -157,7 +155,7 @@ void playingTick(GameState& g, Host& host) {
     if (isDying(g.frogState)) {
         const uint32_t frame = (now - g.stateTick) / ANIMATION_STEP;
         frogGlyph = deathGlyph(g.frogState, frame);
-        if (frame >= 4) g.gameMode = DIED;
+        if (frame >= DEATH_FRAMES) g.gameMode = DIED;
     }
 
     drawHomeRow(g);

@@ -13,7 +13,11 @@ constexpr int32_t LAST_HOME_POINTS = 100;
 
 void playingTick(GameState&, Host&);
 
-// The arrow keys, which move the frog.
+// Frames of a death animation, 800 ms each.
+constexpr uint32_t DEATH_FRAMES = 4;
+// The frog's glyph in frame `frame` of its death as `state`; a blank where
+// it blinks out, after the last frame and for a frog not dying.
+uint8_t deathGlyph(FrogState state, uint32_t frame);
 
 // Row 0: the first 20 bytes of the home row text, zero bytes after its end,
 // and the frog marker on every filled home.

@@ -101,7 +101,8 @@ TEST_F(MainFrameTest, MenusHoldTheirTextsCommandIdentifiersAndShortcuts) {
           {"", 0, {}},
           {"&Sound", ID_OPTIONS_SOUND, QKeySequence("Ctrl+M")},
           {"&Volume", 0, {}}}},
-        {frame->helpMenu(), "&Help", {{"&About Marshdash...", ID_APP_ABOUT, {}}}},
+        {frame->helpMenu(), "&Help",
+         {{"&How to Play", ID_HELP_HOW_TO_PLAY, {}}, {"", 0, {}}, {"&About Marshdash...", ID_APP_ABOUT, {}}}},
     };
     const QList<QAction*> bar = frame->menuBar()->actions();
     ASSERT_EQ(bar.size(), 4);
@@ -222,7 +223,7 @@ TEST_F(MainFrameTest, GameRunsBehindTheAboutBox) {
             }
         }
     });
-    frame->helpMenu()->actions()[0]->trigger();   // returns when the box has ended
+    frame->helpMenu()->actions()[2]->trigger();   // returns when the box has ended
     EXPECT_TRUE(sawBox);
     EXPECT_GE(frame->playfield()->paintCount(), paintsBefore + 5);
     EXPECT_TRUE(frame->isVisible());

@@ -1,0 +1,237 @@
+#include "app/gamepad.h"
+
+#include <SDL.h>
+
+#include <QApplication>
+#include <QTimerEvent>
+#include <QWidget>
+#include <algorithm>
+#include <cstdlib>
+
+#include "app/host.h"
+#include "app/keys.h"
+
+namespace marshdash {
+
+namespace {
+
+// The codes the keyboard gives for the keys a pad stands in for.
+int keyCode(Qt::Key key) { return virtualKeyCode(key, Qt::NoModifier); }
+
+constexpr Qt::Key D_PAD_KEYS[] = {Qt::Key_Up, Qt::Key_Down, Qt::Key_Left, Qt::Key_Right};
+constexpr Qt::Key START_KEY = Qt::Key_Space;
+
+// How far the stick is out towards the direction of `code`.
+int along(const PadSample& s, int code) {
+    if (code == keyCode(Qt::Key_Up)) return -s.stickY;
+    if (code == keyCode(Qt::Key_Down)) return s.stickY;
+    if (code == keyCode(Qt::Key_Left)) return -s.stickX;
+    return s.stickX;
+}
+
+}  // namespace
+
+int PadKeys::stickKey(const PadSample& s) const {
+    const int ax = std::abs(s.stickX);
+    const int ay = std::abs(s.stickY);
+    int pushed = 0;
+    if (std::max(ax, ay) >= PUSH) {
+        pushed = ay >= ax ? keyCode(s.stickY < 0 ? Qt::Key_Up : Qt::Key_Down)
+                          : keyCode(s.stickX < 0 ? Qt::Key_Left : Qt::Key_Right);
+    }
+    const int held = heldKey[STICK];
+    if (held == 0) return pushed;
+    // A held push stays held until the stick swings firmly elsewhere or
+    // comes back inside the dead zone, so a wobble is never a new push.
+    const int out = along(s, held);
+    if (out >= PUSH) return held;
+    if (pushed != 0) return pushed;
+    return out > DEAD_ZONE ? held : 0;
+}
+
+PadKeys::Keys PadKeys::update(const PadSample& s, uint32_t now) {
+    Keys keys;
+    const auto emitKey = [&keys](int code) {
+        if (keys.count < MAX_KEYS) keys.code[keys.count++] = code;
+    };
+    const auto hold = [&](int source, int code) {
+        if (heldKey[source] == code) return;
+        heldKey[source] = code;
+        if (code != 0) {
+            emitKey(code);
+            repeating = source;
+            repeatAt = now + REPEAT_DELAY;
+        } else if (repeating == source) {
+            repeating = NONE;
+        }
+    };
+    const bool dPad[] = {s.up, s.down, s.left, s.right};
+    for (int d = D_UP; d <= D_RIGHT; ++d) hold(d, dPad[d] ? keyCode(D_PAD_KEYS[d]) : 0);
+    hold(STICK, stickKey(s));
+
+    // Each start button gives one key per press; they do not repeat.
+    if ((s.a && !last.a) || (s.b && !last.b) || (s.start && !last.start)) emitKey(keyCode(START_KEY));
+    last = s;
+
+    // Repeats, like a held key; a late poll does not make up the missed ones.
+    if (repeating != NONE && static_cast<int32_t>(now - repeatAt) >= 0) {
+        emitKey(heldKey[repeating]);
+        repeatAt = now + REPEAT_INTERVAL;
+    }
+    return keys;
+}
+
+void PadKeys::settle(const PadSample& s) {
+    const bool dPad[] = {s.up, s.down, s.left, s.right};
+    for (int d = D_UP; d <= D_RIGHT; ++d) heldKey[d] = dPad[d] ? keyCode(D_PAD_KEYS[d]) : 0;
+    heldKey[STICK] = 0;
+    heldKey[STICK] = stickKey(s);
+    repeating = NONE;
+    last = s;
+}
+
+namespace {
+
+PadSample readPad(SDL_GameController* c) {
+    const auto button = [c](SDL_GameControllerButton b) { return SDL_GameControllerGetButton(c, b) != 0; };
+    PadSample s;
+    s.up = button(SDL_CONTROLLER_BUTTON_DPAD_UP);
+    s.down = button(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+    s.left = button(SDL_CONTROLLER_BUTTON_DPAD_LEFT);
+    s.right = button(SDL_CONTROLLER_BUTTON_DPAD_RIGHT);
+    s.stickX = SDL_GameControllerGetAxis(c, SDL_CONTROLLER_AXIS_LEFTX);
+    s.stickY = SDL_GameControllerGetAxis(c, SDL_CONTROLLER_AXIS_LEFTY);
+    s.a = button(SDL_CONTROLLER_BUTTON_A);
+    s.b = button(SDL_CONTROLLER_BUTTON_B);
+    s.start = button(SDL_CONTROLLER_BUTTON_START);
+    return s;
+}
+
+// Stores a button event in the sample; false for a button the game ignores.
+bool setButton(PadSample& s, uint8_t button, bool down) {
+    switch (button) {
+    case SDL_CONTROLLER_BUTTON_DPAD_UP: s.up = down; return true;
+    case SDL_CONTROLLER_BUTTON_DPAD_DOWN: s.down = down; return true;
+    case SDL_CONTROLLER_BUTTON_DPAD_LEFT: s.left = down; return true;
+    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: s.right = down; return true;
+    case SDL_CONTROLLER_BUTTON_A: s.a = down; return true;
+    case SDL_CONTROLLER_BUTTON_B: s.b = down; return true;
+    case SDL_CONTROLLER_BUTTON_START: s.start = down; return true;
+    default: return false;
+    }
+}
+
+constexpr int EVENT_BATCH = 32;
+
+}  // namespace
+
+Gamepads::Gamepads(QWidget* window_) : QObject(window_), window(window_) {
+    // SDL would otherwise take over SIGINT and SIGTERM from the program.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    started = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
+    if (!started) return;
+    for (int i = 0; i < SDL_NumJoysticks(); ++i) openPad(i);
+    schedule();
+}
+
+Gamepads::~Gamepads() {
+    for (Pad& pad : pads) SDL_GameControllerClose(pad.controller);
+    pads.clear();
+    if (started) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+}
+
+void Gamepads::timerEvent(QTimerEvent* event) {
+    if (event->timerId() == timer.timerId()) poll();
+}
+
+void Gamepads::poll() {
+    if (!started) return;
+    SDL_GameControllerUpdate();
+    const uint32_t now = monotonicMilliseconds();
+    // While a dialog or a menu is open, or another program has the focus,
+    // the pads, like the keyboard, do not reach the game; their state is
+    // still followed.
+    const bool deliver = window != nullptr && QApplication::activeWindow() == window &&
+                         QApplication::activePopupWidget() == nullptr;
+
+    SDL_Event events[EVENT_BATCH];
+    int n;
+    while ((n = SDL_PeepEvents(events, EVENT_BATCH, SDL_GETEVENT, SDL_CONTROLLERAXISMOTION,
+                               SDL_FINGERDOWN - 1)) > 0) {
+        for (int i = 0; i < n; ++i) {
+            const SDL_Event& e = events[i];
+            switch (e.type) {
+            case SDL_CONTROLLERDEVICEADDED: openPad(e.cdevice.which); break;
+            case SDL_CONTROLLERDEVICEREMOVED: closePad(e.cdevice.which); break;
+            case SDL_CONTROLLERAXISMOTION:
+                if (Pad* pad = find(e.caxis.which)) {
+                    if (e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX) {
+                        pad->sample.stickX = e.caxis.value;
+                    } else if (e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTY) {
+                        pad->sample.stickY = e.caxis.value;
+                    } else {
+                        break;
+                    }
+                    press(*pad, now, deliver);
+                }
+                break;
+            case SDL_CONTROLLERBUTTONDOWN:
+            case SDL_CONTROLLERBUTTONUP:
+                if (Pad* pad = find(e.cbutton.which)) {
+                    if (setButton(pad->sample, e.cbutton.button, e.cbutton.state == SDL_PRESSED)) {
+                        press(*pad, now, deliver);
+                    }
+                }
+                break;
+            default: break;
+            }
+        }
+    }
+    // The joystick layer's own events under the controller ones; nothing
+    // reads them, and a full queue would drop the controller events.
+    SDL_FlushEvents(SDL_JOYAXISMOTION, SDL_CONTROLLERAXISMOTION - 1);
+
+    for (Pad& pad : pads) press(pad, now, deliver);   // repeats
+    schedule();
+}
+
+void Gamepads::press(Pad& pad, uint32_t now, bool deliver) {
+    const PadKeys::Keys keys = pad.keys.update(pad.sample, now);
+    if (!deliver) return;
+    for (int k = 0; k < keys.count; ++k) emit keyPressed(keys.code[k]);
+}
+
+void Gamepads::openPad(int deviceIndex) {
+    if (!SDL_IsGameController(deviceIndex)) return;
+    if (find(SDL_JoystickGetDeviceInstanceID(deviceIndex)) != nullptr) return;
+    SDL_GameController* c = SDL_GameControllerOpen(deviceIndex);
+    if (c == nullptr) return;
+    Pad pad{c, SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(c)), readPad(c), {}};
+    // Whatever is held while the pad is plugged in gives no key.
+    pad.keys.settle(pad.sample);
+    pads.push_back(pad);
+}
+
+void Gamepads::closePad(int32_t instanceId) {
+    const auto gone = std::find_if(pads.begin(), pads.end(),
+                                   [instanceId](const Pad& p) { return p.instanceId == instanceId; });
+    if (gone == pads.end()) return;
+    SDL_GameControllerClose(gone->controller);
+    pads.erase(gone);
+}
+
+Gamepads::Pad* Gamepads::find(int32_t instanceId) {
+    for (Pad& pad : pads) {
+        if (pad.instanceId == instanceId) return &pad;
+    }
+    return nullptr;
+}
+
+void Gamepads::schedule() {
+    const int want = pads.empty() ? IDLE_POLL_MS : ACTIVE_POLL_MS;
+    if (want == interval && timer.isActive()) return;
+    interval = want;
+    timer.start(interval, Qt::CoarseTimer, this);
+}
+
+}  // namespace marshdash

@@ -1,0 +1,104 @@
+#pragma once
+// Game controllers as keys: the D-pad and the left stick give the arrow
+// keys, A, B and Start a start key. SDL's game controller layer reads the
+// pads; the Qt event loop polls it, slowly while no pad is open.
+
+#include <QBasicTimer>
+#include <QObject>
+#include <cstdint>
+#include <vector>
+
+struct _SDL_GameController;
+class QWidget;
+
+namespace marshdash {
+
+// The inputs of one pad that the game listens to.
+struct PadSample {
+    bool up = false, down = false, left = false, right = false;   // D-pad
+    int stickX = 0, stickY = 0;   // left stick, -32768..32767, negative y is up
+    bool a = false, b = false, start = false;
+};
+
+// Turns one pad's inputs into key presses, as a keyboard would: a key on
+// each press, and the direction held last repeats.
+class PadKeys {
+public:
+    static constexpr int PUSH = 16000;        // the stick this far out is pushed
+    static constexpr int DEAD_ZONE = 8000;    // and back inside this is let go
+    static constexpr uint32_t REPEAT_DELAY = 500;     // ms held before repeating
+    static constexpr uint32_t REPEAT_INTERVAL = 40;   // ms between repeats, 25 a second
+
+    static constexpr int MAX_KEYS = 8;
+    struct Keys {
+        int code[MAX_KEYS];
+        int count = 0;
+    };
+
+    // The pad's inputs at `now` (ms, wrapping): the keys that gives.
+    Keys update(const PadSample& sample, uint32_t now);
+    // Takes `sample` as the state without a key (a pad just plugged in).
+    void settle(const PadSample& sample);
+
+private:
+    enum Source { D_UP, D_DOWN, D_LEFT, D_RIGHT, STICK, SOURCES, NONE = SOURCES };
+
+    int stickKey(const PadSample& sample) const;
+
+    PadSample last;
+    int stickHeld = 0;          // the stick's key code while pushed, else 0
+    int heldKey[SOURCES] = {};  // per direction source, the key it holds
+    int repeating = NONE;
+    uint32_t repeatAt = 0;
+};
+
+class Gamepads : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int IDLE_POLL_MS = 250;   // no pad: looks for one plugged in
+    static constexpr int ACTIVE_POLL_MS = 20;  // a pad open
+
+    // Starts SDL's game controller layer (on its own, apart from audio) and
+    // opens every pad already plugged in. Without the layer nothing is polled.
+    // Keys are given only while `window` is the active window and no menu is
+    // open, as the keyboard's reach the game only then.
+    explicit Gamepads(QWidget* window);
+    ~Gamepads() override;
+    Gamepads(const Gamepads&) = delete;
+    Gamepads& operator=(const Gamepads&) = delete;
+
+    bool available() const { return started; }
+    int padCount() const { return static_cast<int>(pads.size()); }
+    int pollInterval() const { return interval; }
+
+    // One round: plugged and unplugged pads, their inputs, the repeats.
+    void poll();
+
+signals:
+    // A key press, as the virtual-key code the keyboard gives for it.
+    void keyPressed(int code);
+
+protected:
+    void timerEvent(QTimerEvent* event) override;
+
+private:
+    struct Pad {
+        _SDL_GameController* controller;
+        int32_t instanceId;
+        PadSample sample;
+        PadKeys keys;
+    };
+    void openPad(int deviceIndex);
+    void closePad(int32_t instanceId);
+    Pad* find(int32_t instanceId);
+    void press(Pad& pad, uint32_t now, bool deliver);
+    void schedule();
+
+    QWidget* window;
+    bool started = false;
+    std::vector<Pad> pads;
+    QBasicTimer timer;
+    int interval = 0;
+};
+
+}  // namespace marshdash

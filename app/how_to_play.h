@@ -1,0 +1,58 @@
+#pragma once
+// Help, How to Play: the keys, the rules, and a legend of the playfield's
+// glyphs drawn with the window's own glyph images.
+
+#include <QDialog>
+#include <QWidget>
+#include <cstdint>
+#include <vector>
+
+class QPushButton;
+
+namespace marshdash {
+
+class FrameFont;
+
+// One line of the legend: what it is, its glyphs, what they do.
+struct LegendRow {
+    const char* name;
+    std::vector<uint8_t> glyphs;
+    const char* meaning;
+};
+
+// The legend, its glyph bytes as the engine defines them.
+std::vector<LegendRow> legendRows();
+
+// Glyph cells side by side, painted as the playfield paints them.
+class GlyphStrip : public QWidget {
+    Q_OBJECT
+public:
+    GlyphStrip(const FrameFont& font, std::vector<uint8_t> glyphs, QWidget* parent = nullptr);
+
+    const std::vector<uint8_t>& glyphs() const { return bytes; }
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    const FrameFont& font;
+    std::vector<uint8_t> bytes;
+};
+
+class HowToPlayDialog : public QDialog {
+    Q_OBJECT
+public:
+    // `font` is the playfield's, so the legend shows its very glyphs.
+    HowToPlayDialog(QWidget* owner, const FrameFont& font);
+
+    QPushButton* okButton() const { return ok; }
+    // The legend's glyph strips, in the order of legendRows().
+    const std::vector<GlyphStrip*>& legendStrips() const { return strips; }
+
+private:
+    QPushButton* ok;
+    std::vector<GlyphStrip*> strips;
+};
+
+}  // namespace marshdash

@@ -1,0 +1,320 @@
+#include "app/gamepad.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTimer>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "app/about.h"
+#include "app/main_frame.h"
+#include "support.h"
+
+using namespace marshdash;
+
+namespace {
+
+constexpr int UP = 0x26, DOWN = 0x28, LEFT = 0x25, RIGHT = 0x27, SPACE = 0x20;
+
+std::vector<int> keysOf(const PadKeys::Keys& k) { return std::vector<int>(k.code, k.code + k.count); }
+
+PadSample stick(int x, int y) {
+    PadSample s;
+    s.stickX = x;
+    s.stickY = y;
+    return s;
+}
+
+TEST(PadKeysTest, PressesGiveOneKeyAndAHeldDirectionRepeats) {
+    PadSample none, up, right, a, b, start, upAndA;
+    up.up = true;
+    right.right = true;
+    a.a = true;
+    b.b = true;
+    start.start = true;
+    upAndA.up = upAndA.a = true;
+    const uint32_t t0 = 0xFFFFFF00u;   // the repeats run across the clock's wrap
+    const uint32_t delay = PadKeys::REPEAT_DELAY, every = PadKeys::REPEAT_INTERVAL;
+    const uint32_t late = 10 + delay + 3 * every + 7;
+    const uint32_t then = late + 4 * delay;
+    const struct {
+        PadSample sample;
+        uint32_t at;   // ms after t0
+        std::vector<int> keys;
+    } steps[] = {
+        {none, 0, {}},
+        {up, 10, {UP}},
+        {up, 10 + delay - 1, {}},          // held, not yet repeating
+        {up, 10 + delay, {UP}},            // the first repeat
+        {up, 10 + delay + 1, {}},
+        {up, 10 + delay + every, {UP}},    // then one every interval
+        {up, late, {UP}},                  // a late poll: one repeat, none made up
+        {up, late + every - 1, {}},
+        {upAndA, late + every, {SPACE, UP}},   // a button beside the held direction
+        {up, late + every + 1, {}},
+        {right, late + every + 2, {RIGHT}},    // a new direction repeats in its place
+        {right, late + every + 1 + delay, {}},
+        {right, late + every + 2 + delay, {RIGHT}},
+        {none, late + every + 3 + delay, {}},
+        {none, late + 3 * delay, {}},      // let go: no more repeats
+        {a, then, {SPACE}},
+        {a, then + 2 * delay, {}},         // buttons do not repeat
+        {b, then + 2 * delay + 1, {SPACE}},   // A let go, B pressed
+        {start, then + 2 * delay + 2, {SPACE}},
+        {none, then + 2 * delay + 3, {}},
+    };
+    PadKeys keys;
+    for (const auto& s : steps) {
+        EXPECT_EQ(keysOf(keys.update(s.sample, t0 + s.at)), s.keys) << "at " << s.at;
+    }
+}
+
+TEST(PadKeysTest, TheStickGivesOneStepPerPush) {
+    const int push = PadKeys::PUSH, dead = PadKeys::DEAD_ZONE;
+    const struct {
+        PadSample sample;
+        std::vector<int> keys;
+    } steps[] = {
+        {stick(push - 1, 0), {}},             // not far enough
+        {stick(push, 0), {RIGHT}},
+        {stick(dead + 1, 0), {}},             // wobbles back, still held
+        {stick(push + 5000, 0), {}},          // out again: the same push
+        {stick(dead, 0), {}},                 // inside the dead zone: let go
+        {stick(push, 0), {RIGHT}},            // a second push
+        {stick(push + 1000, -push), {}},      // diagonal: the held direction stays
+        {stick(dead, -push), {UP}},           // swung to up
+        {stick(0, -32768), {}},
+        {stick(0, 0), {}},
+        {stick(-push, push + 1), {DOWN}},     // the larger axis wins
+        {stick(0, 0), {}},
+        {stick(-32768, 100), {LEFT}},
+    };
+    PadKeys keys;
+    uint32_t now = 1000;
+    for (const auto& s : steps) {
+        EXPECT_EQ(keysOf(keys.update(s.sample, now)), s.keys)
+            << s.sample.stickX << "," << s.sample.stickY;
+        now += 20;   // well inside the repeat delay
+    }
+}
+
+TEST(PadKeysTest, WhatIsHeldWhenThePadArrivesGivesNoKey) {
+    PadSample held = stick(-30000, 0);
+    held.up = true;
+    held.a = true;
+    PadKeys keys;
+    keys.settle(held);
+    EXPECT_TRUE(keysOf(keys.update(held, 100)).empty());
+    EXPECT_TRUE(keysOf(keys.update(held, 2000)).empty());   // and does not repeat
+    EXPECT_EQ(keysOf(keys.update(PadSample{}, 2010)), std::vector<int>{});
+    EXPECT_EQ(keysOf(keys.update(held, 2020)), (std::vector<int>{UP, LEFT, SPACE}));
+}
+
+// A virtual game controller, attached until destroyed.
+class VirtualPad {
+public:
+    VirtualPad() {
+        const int index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX,
+                                                    SDL_CONTROLLER_BUTTON_MAX, 0);
+        if (index >= 0) joystick = SDL_JoystickOpen(index);
+        if (joystick != nullptr) id = SDL_JoystickInstanceID(joystick);
+    }
+    ~VirtualPad() { detach(); }
+    VirtualPad(const VirtualPad&) = delete;
+    VirtualPad& operator=(const VirtualPad&) = delete;
+
+    bool attached() const { return joystick != nullptr; }
+    bool recognised() const {
+        const int index = deviceIndex();
+        return index >= 0 && SDL_IsGameController(index);
+    }
+    void button(SDL_GameControllerButton b, bool down) {
+        SDL_JoystickSetVirtualButton(joystick, b, down ? 1 : 0);
+    }
+    void axis(SDL_GameControllerAxis a, int value) {
+        SDL_JoystickSetVirtualAxis(joystick, a, static_cast<Sint16>(value));
+    }
+    void detach() {
+        if (joystick == nullptr) return;
+        const int index = deviceIndex();
+        SDL_JoystickClose(joystick);
+        joystick = nullptr;
+        if (index >= 0) SDL_JoystickDetachVirtual(index);
+    }
+
+private:
+    int deviceIndex() const {
+        for (int i = 0; i < SDL_NumJoysticks(); ++i) {
+            if (SDL_JoystickGetDeviceInstanceID(i) == id) return i;
+        }
+        return -1;
+    }
+
+    SDL_Joystick* joystick = nullptr;
+    SDL_JoystickID id = -1;
+};
+
+// Waits up to `ms` for `done`, processing events.
+template <typename F>
+bool waitFor(F done, int ms = 2000) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > ms) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        usleep(1000);
+    }
+    return true;
+}
+
+// The window with ticks far apart, so a pad's key stays in lastKey.
+class GamepadWindowTest : public testing::Test {
+protected:
+    void open(int updateSpeed = 600000) {
+        dir.write("Settings.ini", settingsFor(sign.port, updateSpeed));
+        frame = std::make_unique<MainFrame>(dir.program().c_str());
+        ASSERT_TRUE(sign.acceptClient());
+        frame->show();
+        frame->activateWindow();
+        ASSERT_TRUE(waitFor([this] { return QApplication::activeWindow() == frame.get(); }));
+        pads = frame->gamepads();
+        ASSERT_TRUE(pads->available());
+        padsBefore = pads->padCount();
+    }
+    int8_t& lastKey() { return frame->gameState().lastKey; }
+    // The key `press` gives reaches the game, and letting go gives none.
+    void expectKey(VirtualPad& pad, int code, const std::function<void(VirtualPad&, bool)>& press) {
+        lastKey() = 0;
+        press(pad, true);
+        EXPECT_TRUE(waitFor([&] { return lastKey() == code; })) << "key " << code;
+        lastKey() = 0;
+        press(pad, false);
+        spin(3 * Gamepads::ACTIVE_POLL_MS);
+        EXPECT_EQ(lastKey(), 0) << "key " << code;
+    }
+
+    ProgramDir dir;
+    Listener sign;
+    std::unique_ptr<MainFrame> frame;
+    Gamepads* pads = nullptr;
+    int padsBefore = 0;
+};
+
+TEST_F(GamepadWindowTest, AVirtualPadsDPadStickAndButtonsReachTheGameAsKeys) {
+    open();
+    VirtualPad pad;
+    ASSERT_TRUE(pad.attached());
+    EXPECT_TRUE(pad.recognised());   // SDL's controller layer takes it as a game controller
+    ASSERT_TRUE(waitFor([&] { return pads->padCount() == padsBefore + 1; }));
+
+    const auto button = [](SDL_GameControllerButton b) {
+        return [b](VirtualPad& p, bool down) { p.button(b, down); };
+    };
+    const auto stickTo = [](SDL_GameControllerAxis a, int value) {
+        return [a, value](VirtualPad& p, bool out) { p.axis(a, out ? value : 0); };
+    };
+    const struct {
+        const char* name;
+        int code;
+        std::function<void(VirtualPad&, bool)> press;
+    } inputs[] = {
+        {"d-pad up", UP, button(SDL_CONTROLLER_BUTTON_DPAD_UP)},
+        {"d-pad down", DOWN, button(SDL_CONTROLLER_BUTTON_DPAD_DOWN)},
+        {"d-pad left", LEFT, button(SDL_CONTROLLER_BUTTON_DPAD_LEFT)},
+        {"d-pad right", RIGHT, button(SDL_CONTROLLER_BUTTON_DPAD_RIGHT)},
+        {"stick up", UP, stickTo(SDL_CONTROLLER_AXIS_LEFTY, -30000)},
+        {"stick down", DOWN, stickTo(SDL_CONTROLLER_AXIS_LEFTY, 30000)},
+        {"stick left", LEFT, stickTo(SDL_CONTROLLER_AXIS_LEFTX, -30000)},
+        {"stick right", RIGHT, stickTo(SDL_CONTROLLER_AXIS_LEFTX, 30000)},
+        {"A", SPACE, button(SDL_CONTROLLER_BUTTON_A)},
+        {"B", SPACE, button(SDL_CONTROLLER_BUTTON_B)},
+        {"Start", SPACE, button(SDL_CONTROLLER_BUTTON_START)},
+    };
+    for (const auto& input : inputs) {
+        SCOPED_TRACE(input.name);
+        expectKey(pad, input.code, input.press);
+    }
+
+    // Other buttons and the right stick are not game keys.
+    pad.button(SDL_CONTROLLER_BUTTON_X, true);
+    pad.axis(SDL_CONTROLLER_AXIS_RIGHTX, 30000);
+    spin(3 * Gamepads::ACTIVE_POLL_MS);
+    EXPECT_EQ(lastKey(), 0);
+}
+
+TEST_F(GamepadWindowTest, PadsPluggedInAndOutWhileRunningAllWork) {
+    open();
+    EXPECT_EQ(pads->pollInterval(), padsBefore == 0 ? Gamepads::IDLE_POLL_MS : Gamepads::ACTIVE_POLL_MS);
+    const auto dPadUp = [](VirtualPad& p, bool down) { p.button(SDL_CONTROLLER_BUTTON_DPAD_UP, down); };
+    const auto start = [](VirtualPad& p, bool down) { p.button(SDL_CONTROLLER_BUTTON_START, down); };
+
+    auto first = std::make_unique<VirtualPad>();
+    ASSERT_TRUE(waitFor([&] { return pads->padCount() == padsBefore + 1; }));
+    EXPECT_EQ(pads->pollInterval(), Gamepads::ACTIVE_POLL_MS);
+    VirtualPad second;
+    ASSERT_TRUE(waitFor([&] { return pads->padCount() == padsBefore + 2; }));
+    expectKey(second, UP, dPadUp);
+    expectKey(*first, SPACE, start);
+
+    first.reset();   // unplugged; the other one goes on
+    ASSERT_TRUE(waitFor([&] { return pads->padCount() == padsBefore + 1; }));
+    expectKey(second, UP, dPadUp);
+
+    second.detach();
+    ASSERT_TRUE(waitFor([&] { return pads->padCount() == padsBefore; }));
+    if (padsBefore == 0) {
+        EXPECT_EQ(pads->pollInterval(), Gamepads::IDLE_POLL_MS);
+    }
+
+    VirtualPad again;   // plugged in once more
+    ASSERT_TRUE(waitFor([&] { return pads->padCount() == padsBefore + 1; }));
+    expectKey(again, SPACE, start);
+}
+
+TEST_F(GamepadWindowTest, StartOnAPadStartsAGameButNotPastADialogOrAnotherWindow) {
+    // A stage to play, so a started game stays in play.
+    dir.write("scene1.txt", "Test\n^^^^^^^^^^^^^^^^^^^^\n\xB2\n\xB2\n\xB2\n\xB2\nHOMES: 1\nTIME: 60\n");
+    open(20);
+    VirtualPad pad;
+    ASSERT_TRUE(waitFor([&] { return pads->padCount() == padsBefore + 1; }));
+
+    // With the About box open the pad's keys, like the keyboard's, go
+    // nowhere near the game. Short timers, so the box's loop runs between.
+    int modeWithTheBoxOpen = -1;
+    QTimer::singleShot(100, [&] { pad.button(SDL_CONTROLLER_BUTTON_START, true); });
+    QTimer::singleShot(400, [&] {
+        modeWithTheBoxOpen = frame->gameState().gameMode;
+        pad.button(SDL_CONTROLLER_BUTTON_START, false);
+    });
+    QTimer::singleShot(500, [] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (auto* about = qobject_cast<AboutDialog*>(w); about != nullptr) about->reject();
+        }
+    });
+    frame->onCommand(ID_APP_ABOUT);
+    EXPECT_EQ(modeWithTheBoxOpen, ATTRACT);
+    spin(100);
+    EXPECT_EQ(frame->gameState().gameMode, ATTRACT);
+
+    {   // nor while another window has the focus
+        QWidget other;
+        other.show();
+        other.activateWindow();
+        ASSERT_TRUE(waitFor([&] { return QApplication::activeWindow() == &other; }));
+        pad.button(SDL_CONTROLLER_BUTTON_START, true);
+        spin(200);
+        EXPECT_EQ(frame->gameState().gameMode, ATTRACT);
+        pad.button(SDL_CONTROLLER_BUTTON_START, false);
+        spin(3 * Gamepads::ACTIVE_POLL_MS);
+    }
+    frame->activateWindow();
+    ASSERT_TRUE(waitFor([&] { return QApplication::activeWindow() == frame.get(); }));
+
+    pad.button(SDL_CONTROLLER_BUTTON_START, true);
+    EXPECT_TRUE(waitFor([&] { return frame->gameState().gameMode == PLAYING; }));
+}
+
+}  // namespace
