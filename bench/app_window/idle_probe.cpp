@@ -1,84 +1,30 @@
-// Runs the program's window for a while in the attract screen, then for a
-// while playing, and prints the process's CPU use in each phase.
-
-#include <sys/resource.h>
-#include <time.h>
+// The game program as main.cpp runs it, plus a line on stdout at the
+// playfield's first paint. idle-cpu runs it under Xvfb and measures it from
+// outside; it reads its settings, scenes and cues next to itself.
 
 #include <QApplication>
-#include <QElapsedTimer>
-#include <QKeyEvent>
-#include <QTimer>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
+#include "app/display.h"
 #include "app/host.h"
 #include "app/main_frame.h"
 #include "app/playfield.h"
-
-namespace {
-
-double cpuSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-long maxRssKb() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
-
-// Runs the event loop for `seconds`; `each` is called every 500 ms.
-template <typename F>
-void runFor(int seconds, F each) {
-    QTimer poke;
-    QObject::connect(&poke, &QTimer::timeout, each);
-    poke.start(500);
-    QTimer::singleShot(seconds * 1000, [] { QCoreApplication::exit(0); });
-    QApplication::exec();
-}
-
-void report(const char* phase, int seconds, double cpu, uint32_t paints) {
-    std::printf("%-9s %3d s  cpu %.2f s  = %5.2f %% of one core  paints %u\n", phase, seconds, cpu,
-                100.0 * cpu / seconds, paints);
-}
-
-}  // namespace
+#include "first_paint.h"
 
 int main(int argc, char** argv) {
-    const int seconds = argc > 1 ? std::atoi(argv[1]) : 20;
+    if (!marshdash::displayReachable()) {
+        std::fputs("window_idle_probe: no display\n", stderr);
+        return 0;
+    }
     QApplication app(argc, argv);
+    app.setQuitOnLastWindowClosed(false);
+
     const std::string programPath = marshdash::programFilePath();
     marshdash::MainFrame frame(programPath.c_str());
+    FirstPaintReport report;
+    frame.playfield()->installEventFilter(&report);
+    QObject::connect(&frame, &marshdash::MainFrame::closed, &app, [] { QCoreApplication::exit(1); });
     frame.show();
-    QCoreApplication::processEvents();
-    marshdash::Playfield* field = frame.playfield();
-    marshdash::GameState& game = frame.gameState();
-
-    uint32_t paints = field->paintCount();
-    double cpu = cpuSeconds();
-    runFor(seconds, [] {});
-    report("attract", seconds, cpuSeconds() - cpu, field->paintCount() - paints);
-
-    // Keeps a game going: a key whenever a screen waits for one, a hop now
-    // and then while playing.
-    int pokes = 0;
-    paints = field->paintCount();
-    cpu = cpuSeconds();
-    runFor(seconds, [&] {
-        int key = Qt::Key_Space;
-        if (game.gameMode == marshdash::PLAYING) {
-            if (++pokes % 4 != 0) return;
-            key = Qt::Key_Up;
-        }
-        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
-        QCoreApplication::sendEvent(field, &press);
-    });
-    report("playing", seconds, cpuSeconds() - cpu, field->paintCount() - paints);
-    std::printf("max RSS %ld kB; ended in mode %d at stage %d, score %d\n", maxRssKb(),
-                static_cast<int>(game.gameMode), game.stage, game.score);
-    return 0;
+    return app.exec();
 }
