@@ -4,6 +4,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QTimerEvent>
+#include <cstring>
 
 #include "app/keys.h"
 #include "game/flow.h"
@@ -28,7 +29,19 @@ void Playfield::startTicking(int32_t periodMs) {
 void Playfield::step() {
     tick(game, host);
     link.sendFrame(game.displayFrame);
-    update();
+    if (pictureChanged()) update();
+}
+
+bool Playfield::pictureChanged() {
+    bool changed = false;
+    for (int r = 0; r < FRAME_ROWS; ++r) {
+        const uint8_t* row = visibleRow(game, r);
+        if (std::memcmp(requested[r], row, VISIBLE_COLUMNS) != 0) {
+            std::memcpy(requested[r], row, VISIBLE_COLUMNS);
+            changed = true;
+        }
+    }
+    return changed;
 }
 
 void Playfield::timerEvent(QTimerEvent*) {

@@ -30,7 +30,8 @@ public:
     void startTicking(int32_t periodMs);
     int tickPeriod() const { return period; }
 
-    // One timer period: the game step, the send, the repaint request.
+    // One timer period: the game step, the send, and a repaint request
+    // when the picture changed.
     void step();
 
     const FrameFont& frameFont() const { return font; }
@@ -49,6 +50,10 @@ protected:
     bool focusNextPrevChild(bool next) override;
 
 private:
+    // Whether the visible bytes differ from those of the last repaint
+    // request; remembers them.
+    bool pictureChanged();
+
     GameState& game;
     Host& host;
     TerminalLink& link;
@@ -56,6 +61,7 @@ private:
     QBasicTimer timer;
     int period = 0;
     uint32_t paints = 0;
+    uint8_t requested[FRAME_ROWS][VISIBLE_COLUMNS] = {};   // the picture last asked to be painted
 };
 
 }  // namespace marshdash

@@ -188,8 +188,16 @@ TEST_F(MainFrameTest, GameRunsBehindTheAboutBox) {
     frame->show();
     spin(20);
     const uint32_t paintsBefore = frame->playfield()->paintCount();
+    sign.receive(1 << 20, 50);   // what was sent before the box
+    // A game starts behind the box: with no scene file it runs through the
+    // all-done screen back to the attract screen, each a new picture.
+    frame->gameState().lastKey = 0x20;
     bool sawBox = false;
-    QTimer::singleShot(300, [&sawBox] {
+    uint32_t paintsBehindBox = 0;
+    size_t bytesBehindBox = 0;
+    QTimer::singleShot(300, [&] {
+        paintsBehindBox = frame->playfield()->paintCount() - paintsBefore;
+        bytesBehindBox = sign.receive(10 * FRAME_PACKET_SIZE, 500).size();
         for (QWidget* w : QApplication::topLevelWidgets()) {
             if (auto* about = qobject_cast<AboutDialog*>(w); about != nullptr && about->isVisible()) {
                 sawBox = true;
@@ -199,7 +207,8 @@ TEST_F(MainFrameTest, GameRunsBehindTheAboutBox) {
     });
     frame->helpMenu()->actions()[0]->trigger();   // returns when the box has ended
     EXPECT_TRUE(sawBox);
-    EXPECT_GE(frame->playfield()->paintCount(), paintsBefore + 5);
+    EXPECT_GE(paintsBehindBox, 2u);
+    EXPECT_EQ(bytesBehindBox, 10u * FRAME_PACKET_SIZE);   // a packet every tick
     EXPECT_TRUE(frame->isVisible());
 }
 
