@@ -5,9 +5,20 @@
 
 #include <QCursor>
 #include <QPoint>
+#include <iterator>
 #include <vector>
 
 namespace marshdash {
+
+namespace {
+
+// Every cue the game asks for.
+constexpr const char* CUE_FILES[] = {"start.wav", "hop.wav", "gribit.wav", "die.wav", "home.wav", "gameover.wav"};
+
+// Slack on the player's estimate of when its cue has played out.
+constexpr int SOUND_CLOSE_SLACK_MS = 10;
+
+}  // namespace
 
 uint32_t monotonicMilliseconds() {
     timespec now{};
@@ -27,11 +38,25 @@ std::string programFilePath() {
     }
 }
 
-WindowHost::WindowHost(const GameState& game_) : game(game_) {}
+WindowHost::WindowHost(const GameState& game_) : game(game_) {
+    soundIdle.setSingleShot(true);
+    soundIdle.callOnTimeout([this] { closeSoundWhenPlayed(); });
+}
 
 uint32_t WindowHost::tickCount() { return monotonicMilliseconds(); }
 
-void WindowHost::playSound(const char* cueFile) { sound.playCue(game.programDir, cueFile); }
+void WindowHost::playSound(const char* cueFile) {
+    if (!cuesLoaded) {
+        sound.loadCues(game.programDir, CUE_FILES, static_cast<int>(std::size(CUE_FILES)));
+        cuesLoaded = true;
+    }
+    sound.playCue(game.programDir, cueFile);
+    if (sound.deviceOpen()) soundIdle.start(static_cast<int>(sound.msUntilIdle()) + SOUND_CLOSE_SLACK_MS);
+}
+
+void WindowHost::closeSoundWhenPlayed() {
+    if (!sound.closeWhenIdle()) soundIdle.start(static_cast<int>(sound.msUntilIdle()) + SOUND_CLOSE_SLACK_MS);
+}
 
 uint32_t WindowHost::calendarSeconds() { return static_cast<uint32_t>(time(nullptr)); }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The services the engine asks of the outside world, on Linux.
 
+#include <QTimer>
 #include <cstdint>
 #include <string>
 
@@ -12,7 +13,8 @@ namespace marshdash {
 
 class WindowHost : public Host {
 public:
-    // Cues are looked up in the game's programDir.
+    // Cues are looked up in the game's programDir; the six are read there
+    // at the first request.
     explicit WindowHost(const GameState& game);
 
     uint32_t tickCount() override;
@@ -21,9 +23,16 @@ public:
     uint32_t lastMessageCursorPos() override;
     LocalTime localTime() override;
 
+    // The cue player, for the window's sound settings (mute, volume).
+    SoundPlayer& soundPlayer() { return sound; }
+
 private:
+    void closeSoundWhenPlayed();
+
     const GameState& game;
     SoundPlayer sound;
+    bool cuesLoaded = false;
+    QTimer soundIdle;   // closes the output device once a cue has played out
 };
 
 // CLOCK_MONOTONIC in milliseconds, its low 32 bits.

@@ -9,11 +9,13 @@
 #include "app/main_frame.h"
 
 int main(int argc, char** argv) {
-    if (!marshdash::displayReachable()) {
+    marshdash::DisplayHold display;
+    if (!marshdash::displayReachable(&display)) {
         std::fputs("marshdash: no display to open the window on\n", stderr);
         return 0;   // no window could be made
     }
     QApplication app(argc, argv);
+    display.release();   // the toolkit has its own connection now
     app.setQuitOnLastWindowClosed(false);
 
     const std::string programPath = marshdash::programFilePath();

@@ -13,11 +13,13 @@
 #include "first_paint.h"
 
 int main(int argc, char** argv) {
-    if (!marshdash::displayReachable()) {
+    marshdash::DisplayHold display;
+    if (!marshdash::displayReachable(&display)) {
         std::fputs("window_idle_probe: no display\n", stderr);
         return 0;
     }
     QApplication app(argc, argv);
+    display.release();
     app.setQuitOnLastWindowClosed(false);
 
     const std::string programPath = marshdash::programFilePath();
