@@ -71,6 +71,8 @@ void SDLCALL feed(void* userdata, Uint8* stream, int length) {
     if (p.position >= p.cue->samples.size()) p.cue = nullptr;
 }
 
+int mixVolume(int step) { return SDL_MIX_MAXVOLUME * (step + 1) / SoundPlayer::VOLUME_STEPS; }
+
 // Holds the device's thread off the shared playback record.
 class DeviceLock {
 public:
@@ -128,7 +130,7 @@ void SoundPlayer::playCue(const char* programDir, const char* cueFile) {
         playback_.cue = cue;
         playback_.position = 0;
         playback_.silentPeriods = 0;
-        playback_.mixVolume = SDL_MIX_MAXVOLUME * (volume_ + 1) / VOLUME_STEPS;
+        playback_.mixVolume = mixVolume(volume_);
     }
     SDL_PauseAudioDevice(device_, 0);   // a new device starts paused
 }
@@ -161,7 +163,7 @@ void SoundPlayer::setMuted(bool muted) {
 void SoundPlayer::setVolume(int step) {
     volume_ = std::clamp(step, 0, VOLUME_STEPS - 1);
     DeviceLock lock(device_);
-    playback_.mixVolume = SDL_MIX_MAXVOLUME * (volume_ + 1) / VOLUME_STEPS;
+    playback_.mixVolume = mixVolume(volume_);
 }
 
 const SoundPlayer::Cue* SoundPlayer::findOrLoad(const char* programDir, const char* cueFile) {
