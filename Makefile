@@ -1,9 +1,12 @@
 # make test   installs what is missing, builds with warnings as errors, runs every test,
 #             then again under ASan+UBSan
-# make bench  builds optimised and runs the benchmarks
+# make bench  builds optimised and runs the benchmarks, then the game against
+#             its floor under Xvfb (several minutes; IDLE_CPU="-r 1 -w 5" for a
+#             short run, IDLE_CPU=off to skip it)
 # make run    builds and starts the game with the sign simulator mirroring it
 
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+IDLE_CPU ?=
 CTEST_FLAGS = --output-on-failure -j $(JOBS) --timeout 600
 
 .PHONY: all deps build test test-plain test-asan bench run clean
@@ -34,6 +37,10 @@ bench: deps
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DMARSHDASH_BENCH=ON
 	cmake --build build-bench -j $(JOBS)
 	@for b in build-bench/bench_*; do [ -x "$$b" ] && { echo "== $$b"; "$$b"; }; done
+	@if [ "$(IDLE_CPU)" = off ]; then :; \
+	elif command -v Xvfb >/dev/null && command -v xdotool >/dev/null; then \
+		echo "== game against its floor (bench/app_window/idle-cpu $(IDLE_CPU))"; bench/app_window/idle-cpu $(IDLE_CPU); \
+	else echo "== no Xvfb or xdotool: game against its floor skipped"; fi
 
 run: build
 	@scripts/run-game

@@ -5,10 +5,20 @@
 
 #include <QCursor>
 #include <QPoint>
+#include <iterator>
 #include <utility>
 #include <vector>
 
+#include "game/cues.h"
+
 namespace marshdash {
+
+namespace {
+
+// Slack on the player's estimate of when its cue has played out.
+constexpr int SOUND_CLOSE_SLACK_MS = 10;
+
+}  // namespace
 
 uint32_t monotonicMilliseconds() {
     timespec now{};
@@ -50,11 +60,26 @@ void GameClock::setSource(Source source_) {
     offset = source() - current;
 }
 
-WindowHost::WindowHost(const GameState& game_, bool muted) : game(game_), player(muted) {}
+WindowHost::WindowHost(const GameState& game_, bool muted) : game(game_) {
+    player.setMuted(muted);
+    soundIdle.setSingleShot(true);
+    soundIdle.callOnTimeout([this] { closeSoundWhenPlayed(); });
+}
 
 uint32_t WindowHost::tickCount() { return gameClock.now(); }
 
-void WindowHost::playSound(const char* cueFile) { player.playCue(game.programDir, cueFile); }
+void WindowHost::playSound(const char* cueFile) {
+    if (!cuesLoaded) {
+        player.loadCues(game.programDir, cue::ALL, static_cast<int>(std::size(cue::ALL)));
+        cuesLoaded = true;
+    }
+    player.playCue(game.programDir, cueFile);
+    if (player.deviceOpen()) soundIdle.start(static_cast<int>(player.msUntilIdle()) + SOUND_CLOSE_SLACK_MS);
+}
+
+void WindowHost::closeSoundWhenPlayed() {
+    if (!player.closeWhenIdle()) soundIdle.start(static_cast<int>(player.msUntilIdle()) + SOUND_CLOSE_SLACK_MS);
+}
 
 uint32_t WindowHost::calendarSeconds() { return static_cast<uint32_t>(time(nullptr)); }
 

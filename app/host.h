@@ -1,6 +1,7 @@
 #pragma once
 // The services the engine asks of the outside world, on Linux.
 
+#include <QTimer>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -37,11 +38,12 @@ private:
 
 class WindowHost : public Host {
 public:
-    // Cues are looked up in the game's programDir; muted, no audio device
-    // is opened.
+    // Cues are looked up in the game's programDir; the six are read there
+    // at the first request. Muted, no audio device is opened.
     explicit WindowHost(const GameState& game, bool muted = false);
 
     GameClock& clock() { return gameClock; }
+    // The cue player, for the window's sound settings (mute, volume).
     SoundPlayer& sound() { return player; }
 
     uint32_t tickCount() override;
@@ -51,9 +53,13 @@ public:
     LocalTime localTime() override;
 
 private:
+    void closeSoundWhenPlayed();
+
     const GameState& game;
     GameClock gameClock;
     SoundPlayer player;
+    bool cuesLoaded = false;
+    QTimer soundIdle;   // closes the output device once a cue has played out
 };
 
 // The full path of the running program file; empty when it cannot be read.

@@ -26,11 +26,13 @@ int printSign() {
 
 int main(int argc, char** argv) {
     if (argc == 2 && std::strcmp(argv[1], "--print-sign") == 0) return printSign();
-    if (!marshdash::displayReachable()) {
+    marshdash::DisplayHold display;
+    if (!marshdash::displayReachable(&display)) {
         std::fputs("marshdash: no display to open the window on\n", stderr);
         return 0;   // no window could be made
     }
     QApplication app(argc, argv);
+    display.release();   // the toolkit has its own connection now
     app.setQuitOnLastWindowClosed(false);
 
     // --mute: no sound this run, without changing the remembered choice.

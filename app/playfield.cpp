@@ -6,6 +6,7 @@
 #include <QTimerEvent>
 #include <QTransform>
 #include <algorithm>
+#include <cstring>
 
 #include "app/keys.h"
 #include "game/flow.h"
@@ -45,7 +46,7 @@ void Playfield::step() {
     if (paused) return;
     tick(game, host);
     link.sendFrame(game.displayFrame);
-    update();
+    if (pictureChanged()) update();
     emit stepped();
 }
 
@@ -58,6 +59,18 @@ void Playfield::setPaused(bool pause) {
         timer.start(period, Qt::PreciseTimer, this);
     }
     update();
+}
+
+bool Playfield::pictureChanged() {
+    bool changed = false;
+    for (int r = 0; r < FRAME_ROWS; ++r) {
+        const uint8_t* row = visibleRow(game, r);
+        if (std::memcmp(requested[r], row, VISIBLE_COLUMNS) != 0) {
+            std::memcpy(requested[r], row, VISIBLE_COLUMNS);
+            changed = true;
+        }
+    }
+    return changed;
 }
 
 void Playfield::timerEvent(QTimerEvent*) {

@@ -36,8 +36,8 @@ public:
     void startTicking(int32_t periodMs);
     int tickPeriod() const { return period; }
 
-    // One timer period: the game step, the send, the repaint request.
-    // Nothing while paused.
+    // One timer period: the game step, the send, and a repaint request
+    // when the picture changed. Nothing while paused.
     void step();
 
     // Paused: the timer stands, the frozen frame is shown dimmed under
@@ -70,6 +70,10 @@ protected:
     bool focusNextPrevChild(bool next) override;
 
 private:
+    // Whether the visible bytes differ from those of the last repaint
+    // request; remembers them.
+    bool pictureChanged();
+
     GameState& game;
     Host& host;
     TerminalLink& link;
@@ -82,6 +86,7 @@ private:
     uint32_t paints = 0;
     bool paused = false;
     std::function<void(int)> keyHandler;
+    uint8_t requested[FRAME_ROWS][VISIBLE_COLUMNS] = {};   // the picture last asked to be painted
 };
 
 }  // namespace marshdash

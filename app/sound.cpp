@@ -6,7 +6,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
-#include <vector>
 
 #include "game/path.h"
 
@@ -40,100 +39,200 @@ private:
     int saved_ = -1;
 };
 
-// The first `length` bytes of `samples` at `level` of SDL_MIX_MAXVOLUME,
-// mixed onto silence.
-void scaleVolume(std::vector<Uint8>& samples, int length, SDL_AudioFormat format, Uint8 silence, int level) {
-    std::vector<Uint8> scaled(static_cast<size_t>(length), silence);
-    SDL_MixAudioFormat(scaled.data(), samples.data(), format, static_cast<Uint32>(length), level);
-    std::copy(scaled.begin(), scaled.end(), samples.begin());
+// Device buffers of about 20 ms: a new cue is heard within one of them.
+constexpr int BUFFER_MS = 20;
+
+Uint16 bufferFrames(int frequency) {
+    Uint16 frames = 128;
+    while (frames < 4096 && frames * 1000 / frequency < BUFFER_MS) frames *= 2;
+    return frames;
 }
+
+// Once the cue's last samples have gone, the device may close after this
+// many periods of silence: by then the driver has played them.
+constexpr int TAIL_PERIODS = 2;
+
+// Runs on the device's thread: the rest of the cue, at the volume, then silence.
+void SDLCALL feed(void* userdata, Uint8* stream, int length) {
+    auto& p = *static_cast<SoundPlayer::Playback*>(userdata);
+    std::memset(stream, p.silence, static_cast<size_t>(length));
+    if (p.cue == nullptr) {
+        if (p.silentPeriods < TAIL_PERIODS) ++p.silentPeriods;
+        return;
+    }
+    const size_t n = std::min(p.cue->samples.size() - p.position, static_cast<size_t>(length));
+    const uint8_t* from = p.cue->samples.data() + p.position;
+    if (p.mixVolume >= SDL_MIX_MAXVOLUME) {
+        std::memcpy(stream, from, n);
+    } else {
+        SDL_MixAudioFormat(stream, from, p.format, static_cast<Uint32>(n), p.mixVolume);
+    }
+    p.position += n;
+    if (p.position >= p.cue->samples.size()) p.cue = nullptr;
+}
+
+int mixVolume(int step) { return SDL_MIX_MAXVOLUME * (step + 1) / SoundPlayer::VOLUME_STEPS; }
+
+// Holds the device's thread off the shared playback record.
+class DeviceLock {
+public:
+    explicit DeviceLock(SDL_AudioDeviceID device) : device_(device) {
+        if (device_ != 0) SDL_LockAudioDevice(device_);
+    }
+    ~DeviceLock() {
+        if (device_ != 0) SDL_UnlockAudioDevice(device_);
+    }
+    DeviceLock(const DeviceLock&) = delete;
+    DeviceLock& operator=(const DeviceLock&) = delete;
+
+private:
+    SDL_AudioDeviceID device_;
+};
 
 }  // namespace
 
-SoundPlayer::SoundPlayer(bool muted) : muted_(muted) {
-    if (!muted_) open();
-}
-
-SoundPlayer::~SoundPlayer() { close(); }
-
-void SoundPlayer::setMuted(bool muted) {
-    if (muted == muted_) return;
-    muted_ = muted;
-    if (muted_) {
-        close();
-    } else {
-        open();
-    }
-}
-
-void SoundPlayer::setVolume(int step) {
-    volume_ = step < 0 ? 0 : step >= VOLUME_STEPS ? VOLUME_STEPS - 1 : step;
-}
-
-void SoundPlayer::open() {
+SoundPlayer::SoundPlayer() {
     // SDL would otherwise take over SIGINT and SIGTERM from the program.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     QuietStderr quiet;
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
-    initialised_ = true;
-
-    SDL_AudioSpec wanted;
-    SDL_zero(wanted);
-    wanted.freq = 44100;
-    wanted.format = AUDIO_S16SYS;
-    wanted.channels = 2;
-    wanted.samples = 1024;
-    wanted.callback = nullptr;   // cues are queued
-    SDL_AudioSpec got;
-    device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, &got, 0);
-    if (device_ == 0) return;
-    format_ = got.format;
-    channels_ = got.channels;
-    frequency_ = got.freq;
-    silence_ = got.silence;
-    SDL_PauseAudioDevice(device_, 0);
+    initialised_ = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
 }
 
-void SoundPlayer::close() {
-    QuietStderr quiet;
-    if (device_ != 0) SDL_CloseAudioDevice(device_);
-    if (initialised_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    device_ = 0;
-    initialised_ = false;
+SoundPlayer::~SoundPlayer() {
+    closeDevice();
+    if (initialised_) {
+        QuietStderr quiet;
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
+}
+
+void SoundPlayer::loadCues(const char* programDir, const char* const* cueFiles, int count) {
+    if (!initialised_ || programDir == nullptr || cueFiles == nullptr) return;
+    for (int i = 0; i < count; ++i) {
+        if (cueFiles[i] != nullptr) findOrLoad(programDir, cueFiles[i]);
+    }
 }
 
 void SoundPlayer::playCue(const char* programDir, const char* cueFile) {
-    if (device_ == 0) return;
-    // A new request always ends the previous cue, even when its own file
-    // turns out to be unplayable.
-    SDL_ClearQueuedAudio(device_);
-    if (!programDir || !cueFile) return;
+    {
+        // A new request always ends the previous cue, even when its own file
+        // turns out to be unplayable.
+        DeviceLock lock(device_);
+        playback_.cue = nullptr;
+        playback_.silentPeriods = 0;
+    }
+    if (muted_ || !initialised_ || programDir == nullptr || cueFile == nullptr) return;
+    const Cue* cue = findOrLoad(programDir, cueFile);
+    if (cue == nullptr || cue->samples.empty()) return;
+    if (device_ == 0 && !openDevice()) return;
+    {
+        DeviceLock lock(device_);
+        playback_.cue = cue;
+        playback_.position = 0;
+        playback_.silentPeriods = 0;
+        playback_.mixVolume = mixVolume(volume_);
+    }
+    SDL_PauseAudioDevice(device_, 0);   // a new device starts paused
+}
 
+uint32_t SoundPlayer::msUntilIdle() const {
+    if (device_ == 0) return 0;
+    DeviceLock lock(device_);
+    const uint32_t tail = static_cast<uint32_t>(TAIL_PERIODS - playback_.silentPeriods) * periodMs_;
+    if (playback_.cue == nullptr) return tail;
+    const size_t frameBytes = static_cast<size_t>(channels_) * SDL_AUDIO_BITSIZE(format_) / 8;
+    const size_t frames = (playback_.cue->samples.size() - playback_.position) / std::max<size_t>(frameBytes, 1);
+    return static_cast<uint32_t>(frames * 1000 / static_cast<size_t>(frequency_)) + TAIL_PERIODS * periodMs_ + 1;
+}
+
+bool SoundPlayer::closeWhenIdle() {
+    if (device_ == 0) return true;
+    {
+        DeviceLock lock(device_);
+        if (playback_.cue != nullptr || playback_.silentPeriods < TAIL_PERIODS) return false;
+    }
+    closeDevice();
+    return true;
+}
+
+void SoundPlayer::setMuted(bool muted) {
+    muted_ = muted;
+    if (muted_) closeDevice();
+}
+
+void SoundPlayer::setVolume(int step) {
+    volume_ = std::clamp(step, 0, VOLUME_STEPS - 1);
+    DeviceLock lock(device_);
+    playback_.mixVolume = mixVolume(volume_);
+}
+
+const SoundPlayer::Cue* SoundPlayer::findOrLoad(const char* programDir, const char* cueFile) {
     char path[PATH_SIZE];
-    if (!programDirPath(programDir, cueFile, path)) return;
+    if (!programDirPath(programDir, cueFile, path)) return nullptr;
+    for (const auto& cue : cues_) {
+        if (cue->path == path) return cue.get();
+    }
+    // Kept even when unreadable: each file is tried once.
+    auto cue = std::make_unique<Cue>();
+    cue->path = path;
 
     SDL_AudioSpec wav;
     Uint8* samples = nullptr;
     Uint32 size = 0;
-    if (!SDL_LoadWAV(path, &wav, &samples, &size)) return;
-
-    SDL_AudioStream* stream = SDL_NewAudioStream(wav.format, wav.channels, wav.freq, format_, channels_, frequency_);
-    if (stream) {
-        if (SDL_AudioStreamPut(stream, samples, static_cast<int>(size)) == 0 && SDL_AudioStreamFlush(stream) == 0) {
-            const int available = SDL_AudioStreamAvailable(stream);
-            if (available > 0) {
-                std::vector<Uint8> converted(static_cast<size_t>(available));
-                const int got = SDL_AudioStreamGet(stream, converted.data(), available);
-                if (got > 0) {
-                    if (volume_ < VOLUME_STEPS - 1)
-                        scaleVolume(converted, got, format_, silence_, SDL_MIX_MAXVOLUME * (volume_ + 1) / VOLUME_STEPS);
-                    SDL_QueueAudio(device_, converted.data(), static_cast<Uint32>(got));
-                }
-            }
+    if (SDL_LoadWAV(path, &wav, &samples, &size) != nullptr) {
+        if (!haveFormat_) {
+            // The first cue read sets the device format, so cues like it
+            // are played as they are.
+            haveFormat_ = true;
+            frequency_ = wav.freq;
+            format_ = wav.format;
+            channels_ = wav.channels;
         }
-        SDL_FreeAudioStream(stream);
+        // Converted whole: unlike a stream, this keeps the cue's last samples.
+        SDL_AudioCVT cvt;
+        const int needed = SDL_BuildAudioCVT(&cvt, wav.format, wav.channels, wav.freq, format_, channels_, frequency_);
+        if (needed == 0) {
+            cue->samples.assign(samples, samples + size);
+        } else if (needed > 0) {
+            cue->samples.resize(static_cast<size_t>(size) * static_cast<size_t>(cvt.len_mult));
+            std::memcpy(cue->samples.data(), samples, size);
+            cvt.buf = cue->samples.data();
+            cvt.len = static_cast<int>(size);
+            cue->samples.resize(SDL_ConvertAudio(&cvt) == 0 ? static_cast<size_t>(cvt.len_cvt) : 0);
+        }
+        SDL_FreeWAV(samples);
     }
-    SDL_FreeWAV(samples);
+    cues_.push_back(std::move(cue));
+    return cues_.back().get();
+}
+
+bool SoundPlayer::openDevice() {
+    SDL_AudioSpec wanted;
+    SDL_zero(wanted);
+    wanted.freq = frequency_;
+    wanted.format = format_;
+    wanted.channels = channels_;
+    wanted.samples = bufferFrames(frequency_);
+    wanted.callback = feed;
+    wanted.userdata = &playback_;
+    SDL_AudioSpec got;
+    QuietStderr quiet;
+    // No changes allowed: SDL converts for the hardware if it must.
+    device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, &got, 0);
+    if (device_ == 0) return false;
+    periodMs_ = static_cast<uint32_t>(got.samples) * 1000 / static_cast<uint32_t>(got.freq) + 1;
+    playback_ = Playback{};
+    playback_.format = got.format;
+    playback_.silence = got.silence;
+    return true;
+}
+
+void SoundPlayer::closeDevice() {
+    if (device_ == 0) return;
+    QuietStderr quiet;
+    SDL_CloseAudioDevice(device_);
+    device_ = 0;
+    playback_.cue = nullptr;
 }
 
 }  // namespace marshdash

@@ -1,47 +1,84 @@
 #pragma once
 // Sound cues: short wave files played in the background, the newest cutting
-// off whatever still sounds.
+// off whatever still sounds. Cues are read and converted once; the output
+// device is open only while a cue sounds, so no audio thread runs between
+// cues.
 
 #include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
 
 namespace marshdash {
 
 class SoundPlayer {
 public:
-    // Opens the one output device unless muted; without one every cue is
-    // silent.
-    explicit SoundPlayer(bool muted = false);
+    static constexpr int VOLUME_STEPS = 4;   // 0..3: 25, 50, 75 and 100 %
+
+    // Brings up the audio subsystem; opens no device yet.
+    SoundPlayer();
     ~SoundPlayer();
     SoundPlayer(const SoundPlayer&) = delete;
     SoundPlayer& operator=(const SoundPlayer&) = delete;
 
-    // Stops the cue still sounding and starts programDir + cueFile; returns at
-    // once. A missing or unreadable file, or a path that does not fit in 259
-    // characters, gives silence.
+    // Reads each of `cueFiles` from programDir and converts it for playing,
+    // once. A cue that cannot be read, or whose path does not fit in 259
+    // characters, stays silent.
+    void loadCues(const char* programDir, const char* const* cueFiles, int count);
+
+    // Stops the cue still sounding and starts cueFile: the loaded cue, or
+    // else the file read from programDir now (and kept). Returns at once;
+    // opens the device when it is closed. An unplayable cue gives silence.
     void playCue(const char* programDir, const char* cueFile);
 
-    // Muted, the device is closed and no audio device is held at all;
-    // unmuted, it is opened again.
+    // Milliseconds until the cue sounding now has played out, the device's
+    // own buffers included; 0 once it has.
+    uint32_t msUntilIdle() const;
+    // Closes the device once its cue has played out; true when no device is
+    // open afterwards.
+    bool closeWhenIdle();
+    bool deviceOpen() const { return device_ != 0; }
+
+    // Muted: no device is opened at all (one that is open closes now).
     void setMuted(bool muted);
     bool muted() const { return muted_; }
-    // Loudness of the cues, in VOLUME_STEPS steps: 0 the quietest, the last
-    // one full; out-of-range steps are clamped.
-    static constexpr int VOLUME_STEPS = 4;
+    // Volume step 0..3; a step outside is held at the nearer end. Applies to
+    // a cue already sounding too.
     void setVolume(int step);
     int volume() const { return volume_; }
 
-private:
-    void open();
-    void close();
+    // What the device's thread reads; shared with it under the device lock.
+    struct Cue {
+        std::string path;
+        std::vector<uint8_t> samples;   // in the device format; empty: silent
+    };
+    struct Playback {
+        const Cue* cue = nullptr;
+        size_t position = 0;   // bytes of the cue played so far
+        int mixVolume = 0;     // 0..SDL_MIX_MAXVOLUME
+        int silentPeriods = 0;   // device periods of silence handed out since the cue ended
+        uint16_t format = 0;
+        uint8_t silence = 0;
+    };
 
-    uint32_t device_ = 0;   // 0: no device
+private:
+    const Cue* findOrLoad(const char* programDir, const char* cueFile);
+    bool openDevice();
+    void closeDevice();
+
     bool initialised_ = false;
-    uint16_t format_ = 0;
-    uint8_t channels_ = 0;
-    uint8_t silence_ = 0;
-    int frequency_ = 0;
     bool muted_ = false;
     int volume_ = VOLUME_STEPS - 1;
+    uint32_t device_ = 0;   // 0: closed
+    // The device format, taken from the first cue read; the others are
+    // converted to it.
+    bool haveFormat_ = false;
+    int frequency_ = 0;
+    uint16_t format_ = 0;
+    uint8_t channels_ = 0;
+    uint32_t periodMs_ = 0;   // of the open device's buffer
+    std::vector<std::unique_ptr<Cue>> cues_;
+    Playback playback_;
 };
 
 }  // namespace marshdash

@@ -1,5 +1,6 @@
 #include "game/frog.h"
 
+#include <charconv>
 #include <cstdio>
 
 #include "game/arith.h"
@@ -25,6 +26,14 @@ constexpr int32_t BONUS_TEXT_TICKS = 6;
 constexpr uint32_t BONUS_BLINK = 400;
 
 constexpr uint8_t NOT_DRAWN = cell::BLANK;
+
+// The number as "%02d" writes it: at least two digits. Returns `text`.
+const char* twoDigitText(int32_t value, char (&text)[16]) {
+    char* start = text;
+    if (value >= 0 && value < 10) *start++ = '0';
+    *std::to_chars(start, text + sizeof text - 1, value).ptr = '\0';
+    return text;
+}
 
 bool isDying(FrogState s) { return s == FROG_SQUASHED || s == FROG_EATEN || s == FROG_DROWNED; }
 
@@ -167,8 +176,7 @@ void playingTick(GameState& g, Host& host) {
 
     if (g.frogState == FROG_ALIVE && (g.frogY < TIME_ROW || g.frogX < HIDDEN_FROM_COLUMN)) {
         char text[16];
-        std::snprintf(text, sizeof text, "%02d", static_cast<int>(remainingTime));
-        putTextWithZero(g, TIME_ROW, TIME_COLUMN, text);
+        putTextWithZero(g, TIME_ROW, TIME_COLUMN, twoDigitText(remainingTime, text));
         if (remainingTime == 0) g.frogState = FROG_SQUASHED;
     }
 

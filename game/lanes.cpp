@@ -1,5 +1,6 @@
 #include "game/lanes.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "game/arith.h"
@@ -64,10 +65,12 @@ void scrollLanes(GameState& g, uint32_t now) {
         lane.scrollPos = p;
         int32_t d = p % length;
         if (d < 0) d += length;
+        // The visible stretch from cell d on, in runs up to the lane's end.
         const char* text = g.laneText[i];
-        for (int c = 0; c < VISIBLE_COLUMNS; ++c) {
-            row[c] = static_cast<uint8_t>(text[d]);
-            if (++d == length) d = 0;
+        for (int c = 0; c < VISIBLE_COLUMNS; d = 0) {
+            const int run = std::min(VISIBLE_COLUMNS - c, length - d);
+            std::memcpy(row + c, text + d, static_cast<size_t>(run));
+            c += run;
         }
     }
 }

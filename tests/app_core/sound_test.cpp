@@ -3,51 +3,52 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <thread>
 #include <vector>
 
 #include "temp_dir.h"
+#include "wave_file.h"
 
 using namespace marshdash;
 
 namespace {
 
-// A PCM wave file of `frames` frames, every sample the same value.
-std::string waveFile(int rate, int channels, int bits, int frames, int value) {
-    const int bytesPerSample = bits / 8;
-    const uint32_t dataSize = static_cast<uint32_t>(frames * channels * bytesPerSample);
-    std::string w;
-    auto u16 = [&](uint32_t v) { w += static_cast<char>(v & 0xFF); w += static_cast<char>((v >> 8) & 0xFF); };
-    auto u32 = [&](uint32_t v) { u16(v & 0xFFFF); u16(v >> 16); };
-    w += "RIFF"; u32(36 + dataSize); w += "WAVE";
-    w += "fmt "; u32(16); u16(1); u16(channels); u32(rate);
-    u32(rate * channels * bytesPerSample); u16(channels * bytesPerSample); u16(bits);
-    w += "data"; u32(dataSize);
-    for (int i = 0; i < frames * channels; ++i) {
-        if (bits == 8) w += static_cast<char>(value);
-        else u16(static_cast<uint16_t>(value));
-    }
-    return w;
-}
-
-constexpr int OUTPUT_RATE = 44100;   // the device runs at 44100 Hz, 16-bit stereo
-constexpr int QUIET_LEVEL = 3000;    // the long cue: 16-bit mono at 22050 Hz
-constexpr int LOUD_LEVEL = 25600;    // the short cue: 8-bit stereo at 44100 Hz, byte 228
+// The device takes the format of the first cue read: here the long cue,
+// 16-bit mono at 22050 Hz. The short cue (8-bit stereo at 44100 Hz, byte
+// 228) is converted to it.
+constexpr int OUTPUT_RATE = 22050;
+constexpr int QUIET_LEVEL = 3000;
+constexpr int LOUD_LEVEL = 25600;
+constexpr long SHORT_SAMPLES = OUTPUT_RATE / 10;   // 0.1 s
 
 bool isQuiet(int s) { return std::abs(s) > 1500 && std::abs(s) < 4500; }
-bool isLoud(int s) { return std::abs(s) > 20000; }
+bool isLoud(int s) { return std::abs(s) > 5000; }
 
-// Plays into SDL's disk driver, which writes the device output to a file.
+// The output device's threads of this process.
+int audioThreads() {
+    int n = 0;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(task.path() / "comm");
+        std::string name;
+        std::getline(comm, name);
+        n += name.rfind("SDLAudio", 0) == 0;
+    }
+    return n;
+}
+
+// Plays into SDL's disk driver, which writes the device output to a file
+// (anew each time the device opens).
 class Sound : public ::testing::Test {
 protected:
     TempDir dir;
     std::string programDir = dir.path + "/";
     std::string output = dir.file("output.raw");
+    const char* const cues[2] = {"long.wav", "short.wav"};
 
     void SetUp() override {
         setenv("SDL_AUDIODRIVER", "disk", 1);
@@ -64,14 +65,21 @@ protected:
         return out;
     }
 
-    // Polls the output file until `done` holds for it; the file grows in real time.
-    bool waitFor(const std::function<bool(const std::vector<int16_t>&)>& done) const {
+    // Polls until `done` holds; the output file grows in real time.
+    static bool waitFor(const std::function<bool()>& done) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         while (std::chrono::steady_clock::now() < deadline) {
-            if (done(samples())) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            if (done()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         return false;
+    }
+    bool waitForOutput(const std::function<bool(const std::vector<int16_t>&)>& done) const {
+        return waitFor([&] { return done(samples()); });
+    }
+    // Waits for the cue to play out and the player to close its device.
+    static bool playOut(SoundPlayer& player) {
+        return waitFor([&] { return player.closeWhenIdle(); });
     }
 
     static long count(const std::vector<int16_t>& s, bool (*kind)(int), size_t from = 0) {
@@ -84,79 +92,141 @@ protected:
             if (kind(s[i - 1])) return i - 1;
         return s.size();
     }
-    // True once a burst of `kind` has been written and followed by 0.2 s of anything else.
-    static bool burstEnded(const std::vector<int16_t>& s, bool (*kind)(int)) {
-        const size_t at = last(s, kind);
-        return at < s.size() && s.size() - at > OUTPUT_RATE * 2 / 5;
+    static int peak(const std::vector<int16_t>& s) {
+        int p = 0;
+        for (int16_t v : s) p = std::max(p, std::abs(static_cast<int>(v)));
+        return p;
     }
 };
 
-TEST_F(Sound, CueReachesTheOutput) {
-    {
-        SoundPlayer player;
-        player.playCue(programDir.c_str(), "short.wav");
-        ASSERT_TRUE(waitFor([](const std::vector<int16_t>& s) { return burstEnded(s, isLoud); }));
-    }
+TEST_F(Sound, CueOpensTheDeviceAndItClosesOncePlayed) {
+    SoundPlayer player;
+    player.loadCues(programDir.c_str(), cues, 2);
+    EXPECT_FALSE(player.deviceOpen());
+    EXPECT_EQ(audioThreads(), 0);
+    EXPECT_TRUE(player.closeWhenIdle());
+
+    player.playCue(programDir.c_str(), "short.wav");
+    EXPECT_TRUE(player.deviceOpen());
+    EXPECT_TRUE(waitFor([] { return audioThreads() == 1; }));
+    EXPECT_GT(player.msUntilIdle(), 0u);
+    EXPECT_LE(player.msUntilIdle(), 200u);   // the cue and the device's buffers
+    ASSERT_TRUE(playOut(player));
+    EXPECT_FALSE(player.deviceOpen());
+    EXPECT_EQ(audioThreads(), 0);
+
     const std::vector<int16_t> s = samples();
-    // 0.1 s of stereo at the output rate, the edges allowed some slack.
-    EXPECT_NEAR(count(s, isLoud), OUTPUT_RATE * 2 / 10.0, 200);
+    EXPECT_NEAR(count(s, isLoud), SHORT_SAMPLES, 100);
+    EXPECT_NEAR(peak(s), LOUD_LEVEL, 500);
+}
+
+TEST_F(Sound, CuesAreReadOnce) {
+    SoundPlayer player;
+    player.loadCues(programDir.c_str(), cues, 2);
+    std::filesystem::remove(dir.file("short.wav"));
+    player.playCue(programDir.c_str(), "short.wav");
+    ASSERT_TRUE(playOut(player));
+    EXPECT_NEAR(count(samples(), isLoud), SHORT_SAMPLES, 100);
+
+    // A cue not loaded before is read at its first request, and kept.
+    writeFile(dir.file("late.wav"), waveFile(22050, 1, 16, 2205, -LOUD_LEVEL));
+    player.playCue(programDir.c_str(), "late.wav");
+    std::filesystem::remove(dir.file("late.wav"));
+    ASSERT_TRUE(playOut(player));
+    player.playCue(programDir.c_str(), "late.wav");
+    ASSERT_TRUE(playOut(player));
+    EXPECT_NEAR(count(samples(), isLoud), SHORT_SAMPLES, 100);
 }
 
 TEST_F(Sound, NewerCueCutsTheOlder) {
-    {
-        SoundPlayer player;
-        player.playCue(programDir.c_str(), "long.wav");
-        ASSERT_TRUE(waitFor([](const std::vector<int16_t>& s) { return count(s, isQuiet) > 2000; }));
-        player.playCue(programDir.c_str(), "short.wav");
-        ASSERT_TRUE(waitFor([](const std::vector<int16_t>& s) { return burstEnded(s, isLoud); }));
-    }
+    SoundPlayer player;
+    player.loadCues(programDir.c_str(), cues, 2);
+    player.playCue(programDir.c_str(), "long.wav");
+    ASSERT_TRUE(waitForOutput([](const std::vector<int16_t>& s) { return count(s, isQuiet) > 2000; }));
+    EXPECT_FALSE(player.closeWhenIdle());   // still sounding
+    player.playCue(programDir.c_str(), "short.wav");
+    ASSERT_TRUE(playOut(player));
+
     const std::vector<int16_t> s = samples();
-    const long fullLong = 3L * OUTPUT_RATE * 2;
     EXPECT_GT(count(s, isQuiet), 0);
-    EXPECT_LT(count(s, isQuiet), fullLong / 2);
-    EXPECT_NEAR(count(s, isLoud), OUTPUT_RATE * 2 / 10.0, 200);
+    EXPECT_LT(count(s, isQuiet), 3L * OUTPUT_RATE / 2);
+    EXPECT_NEAR(count(s, isLoud), SHORT_SAMPLES, 100);
     // Once the newer cue has started the older one never comes back.
     EXPECT_LT(count(s, isQuiet, last(s, isLoud)), 50);
 }
 
-TEST_F(Sound, UnplayableCueIsSilent) {
+TEST_F(Sound, UnplayableRequestStopsTheCueStillSounding) {
+    SoundPlayer player;
+    player.loadCues(programDir.c_str(), cues, 2);
+    player.playCue(programDir.c_str(), "long.wav");
+    ASSERT_TRUE(waitForOutput([](const std::vector<int16_t>& s) { return count(s, isQuiet) > 2000; }));
+    player.playCue(programDir.c_str(), "missing.wav");
+    EXPECT_LT(player.msUntilIdle(), 100u);   // only the device's own buffers are left
+    ASSERT_TRUE(playOut(player));
+    EXPECT_LT(count(samples(), isQuiet), 3L * OUTPUT_RATE / 2);
+}
+
+TEST_F(Sound, UnplayableCueOpensNoDevice) {
     writeFile(dir.file("garbage.wav"), "RIFF this is not a wave file at all");
     writeFile(dir.file("empty.wav"), "");
+    writeFile(dir.file("nodata.wav"), waveFile(22050, 1, 16, 0, 0));
     std::string deep = dir.path;
     while (deep.size() < 300) deep += "/" + std::string(40, 'd');
     deep += "/";
     std::filesystem::create_directories(deep);
     writeFile(deep + "short.wav", readFile(dir.file("short.wav")));
 
-    struct Case {
+    const struct {
         std::string directory;
         const char* file;
     } cases[] = {{programDir, "missing.wav"}, {programDir, "garbage.wav"}, {programDir, "empty.wav"},
-                 {deep, "short.wav"},          {programDir, ""}};
-    for (const Case& c : cases) {
-        std::filesystem::remove(output);
-        {
-            SoundPlayer player;
-            player.playCue(c.directory.c_str(), c.file);
-            ASSERT_TRUE(waitFor([](const std::vector<int16_t>& s) { return s.size() > OUTPUT_RATE * 2 / 2; }));
-        }
-        const std::vector<int16_t> s = samples();
-        EXPECT_EQ(count(s, [](int v) { return v != 0; }), 0) << c.file << " in a directory of " << c.directory.size();
+                 {programDir, "nodata.wav"},  {deep, "short.wav"},          {programDir, ""}};
+    for (const auto& c : cases) {
+        SoundPlayer player;
+        player.loadCues(c.directory.c_str(), &c.file, 1);
+        player.playCue(c.directory.c_str(), c.file);
+        EXPECT_FALSE(player.deviceOpen()) << c.file << " in a directory of " << c.directory.size();
+        EXPECT_FALSE(std::filesystem::exists(output)) << c.file;
     }
 }
 
-TEST_F(Sound, UnplayableRequestStopsTheCueStillSounding) {
-    {
-        SoundPlayer player;
-        player.playCue(programDir.c_str(), "long.wav");
-        ASSERT_TRUE(waitFor([](const std::vector<int16_t>& s) { return count(s, isQuiet) > 2000; }));
-        player.playCue(programDir.c_str(), "missing.wav");
-        const size_t stoppedAt = samples().size();
-        ASSERT_TRUE(waitFor([&](const std::vector<int16_t>& s) { return s.size() > stoppedAt + OUTPUT_RATE; }));
+TEST_F(Sound, MutedOpensNoDevice) {
+    SoundPlayer player;
+    player.loadCues(programDir.c_str(), cues, 2);
+    EXPECT_FALSE(player.muted());
+    player.playCue(programDir.c_str(), "long.wav");
+    ASSERT_TRUE(player.deviceOpen());
+    player.setMuted(true);   // cuts the cue sounding
+    EXPECT_TRUE(player.muted());
+    EXPECT_FALSE(player.deviceOpen());
+    EXPECT_EQ(audioThreads(), 0);
+
+    std::filesystem::remove(output);
+    player.playCue(programDir.c_str(), "short.wav");
+    EXPECT_FALSE(player.deviceOpen());
+    EXPECT_FALSE(std::filesystem::exists(output));
+
+    player.setMuted(false);
+    player.playCue(programDir.c_str(), "short.wav");
+    ASSERT_TRUE(playOut(player));
+    EXPECT_NEAR(count(samples(), isLoud), SHORT_SAMPLES, 100);
+}
+
+TEST_F(Sound, VolumeHasFourSteps) {
+    SoundPlayer player;
+    player.loadCues(programDir.c_str(), cues, 2);
+    EXPECT_EQ(player.volume(), 3);
+    const struct {
+        int set;
+        int step;
+    } cases[] = {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {-1, 0}, {9, 3}};
+    for (const auto& c : cases) {
+        player.setVolume(c.set);
+        EXPECT_EQ(player.volume(), c.step) << c.set;
+        player.playCue(programDir.c_str(), "short.wav");
+        ASSERT_TRUE(playOut(player));
+        EXPECT_NEAR(peak(samples()), LOUD_LEVEL * (c.step + 1) / 4, 300) << c.set;
     }
-    const std::vector<int16_t> s = samples();
-    EXPECT_LT(count(s, isQuiet), 3L * OUTPUT_RATE * 2 / 2);
-    EXPECT_TRUE(burstEnded(s, isQuiet));
 }
 
 TEST_F(Sound, WithoutDeviceEverythingIsQuietAndStderrStays) {
@@ -165,54 +235,15 @@ TEST_F(Sound, WithoutDeviceEverythingIsQuietAndStderrStays) {
     ASSERT_EQ(fstat(2, &before), 0);
     {
         SoundPlayer player;
+        player.loadCues(programDir.c_str(), cues, 2);
         player.playCue(programDir.c_str(), "short.wav");
         player.playCue(nullptr, nullptr);
+        EXPECT_FALSE(player.deviceOpen());
     }
     ASSERT_EQ(fstat(2, &after), 0);
     EXPECT_EQ(before.st_dev, after.st_dev);
     EXPECT_EQ(before.st_ino, after.st_ino);
     EXPECT_FALSE(std::filesystem::exists(output));
-}
-
-TEST_F(Sound, MutedHoldsNoDeviceUntilUnmuted) {
-    {
-        SoundPlayer player(true);
-        player.playCue(programDir.c_str(), "short.wav");
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        // The disk driver creates its file when a device is opened.
-        EXPECT_FALSE(std::filesystem::exists(output));
-        player.setMuted(false);
-        player.playCue(programDir.c_str(), "short.wav");
-        ASSERT_TRUE(waitFor([](const std::vector<int16_t>& s) { return burstEnded(s, isLoud); }));
-        player.setMuted(true);
-        std::filesystem::remove(output);
-        player.playCue(programDir.c_str(), "short.wav");
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        EXPECT_FALSE(std::filesystem::exists(output));
-    }
-}
-
-TEST_F(Sound, VolumeStepsScaleTheCue) {
-    const struct {
-        int step;
-        int level;   // of LOUD_LEVEL, in quarters
-    } cases[] = {{0, 1}, {1, 2}, {3, 4}, {7, 4}, {-2, 1}};
-    for (const auto& c : cases) {
-        std::filesystem::remove(output);
-        {
-            SoundPlayer player;
-            player.setVolume(c.step);
-            player.playCue(programDir.c_str(), "short.wav");
-            ASSERT_TRUE(waitFor([](const std::vector<int16_t>& s) {
-                return s.size() > OUTPUT_RATE * 2 / 2 && count(s, [](int v) { return v != 0; }) > 0 &&
-                       s.size() - last(s, [](int v) { return v != 0; }) > OUTPUT_RATE * 2 / 5;
-            }));
-        }
-        const std::vector<int16_t> s = samples();
-        int peak = 0;
-        for (int16_t v : s) peak = std::max(peak, std::abs(static_cast<int>(v)));
-        EXPECT_NEAR(peak, LOUD_LEVEL * c.level / 4, 400) << "step " << c.step;
-    }
 }
 
 }  // namespace

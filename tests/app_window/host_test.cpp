@@ -4,8 +4,11 @@
 #include <time.h>
 
 #include <QCursor>
+#include <QElapsedTimer>
+#include <cstdio>
 #include <string>
 
+#include "../app_core/wave_file.h"
 #include "support.h"
 
 using namespace marshdash;
@@ -66,6 +69,27 @@ TEST(WindowHostTest, CursorPositionPacksXLowAndYHigh) {
     QCursor::setPos(123, 45);
     if (QCursor::pos() != QPoint(123, 45)) GTEST_SKIP() << "platform cannot place the cursor";
     EXPECT_EQ(host.lastMessageCursorPos(), 0x002D007Bu);
+}
+
+// The output device is open only while a cue sounds, and never while muted.
+TEST(WindowHostTest, SoundDeviceOpensForACueAndClosesAfterIt) {
+    ProgramDir dir;
+    dir.write("hop.wav", waveFile(22050, 1, 16, 2205, 20000));   // 0.1 s
+    GameState game{};
+    std::snprintf(game.programDir, sizeof game.programDir, "%s", dir.path.c_str());
+    WindowHost host(game);
+    SoundPlayer& sound = host.sound();
+    EXPECT_FALSE(sound.deviceOpen());
+    host.playSound("hop.wav");
+    EXPECT_TRUE(sound.deviceOpen());
+    QElapsedTimer clock;
+    clock.start();
+    while (sound.deviceOpen() && clock.elapsed() < 3000) spin(10);
+    EXPECT_FALSE(sound.deviceOpen());
+
+    sound.setMuted(true);
+    host.playSound("hop.wav");
+    EXPECT_FALSE(sound.deviceOpen());
 }
 
 }  // namespace

@@ -209,13 +209,19 @@ TEST_F(MainFrameTest, ExitSavesTheHighScoreAndClosesTheLinkOnce) {
     EXPECT_EQ(dir.read("Settings.ini"), saved);
 }
 
-TEST_F(MainFrameTest, GameRunsBehindTheAboutBox) {
+// The About box holds a game in progress (see the pause tests) but not the
+// attract screen: it goes on ticking, and the sign gets every tick's packet.
+TEST_F(MainFrameTest, AttractScreenRunsBehindTheAboutBox) {
     open(10);
     frame->show();
     spin(20);
-    const uint32_t paintsBefore = frame->playfield()->paintCount();
+    sign.receive(1 << 20, 50);   // what was sent before the box
     bool sawBox = false;
-    QTimer::singleShot(300, [&sawBox] {
+    size_t bytesBehindBox = 0;
+    GameMode modeBehindBox = PLAYING;
+    QTimer::singleShot(300, [&] {
+        bytesBehindBox = sign.receive(10 * FRAME_PACKET_SIZE, 500).size();
+        modeBehindBox = frame->gameState().gameMode;
         for (QWidget* w : QApplication::topLevelWidgets()) {
             if (auto* about = qobject_cast<AboutDialog*>(w); about != nullptr && about->isVisible()) {
                 sawBox = true;
@@ -225,7 +231,8 @@ TEST_F(MainFrameTest, GameRunsBehindTheAboutBox) {
     });
     frame->helpMenu()->actions()[2]->trigger();   // returns when the box has ended
     EXPECT_TRUE(sawBox);
-    EXPECT_GE(frame->playfield()->paintCount(), paintsBefore + 5);
+    EXPECT_EQ(modeBehindBox, ATTRACT);
+    EXPECT_EQ(bytesBehindBox, 10u * FRAME_PACKET_SIZE);   // a packet every tick
     EXPECT_TRUE(frame->isVisible());
 }
 

@@ -118,6 +118,42 @@ TEST_F(PlayfieldTest, ATimerEventOfAnyIdentifierIsATick) {
     EXPECT_EQ(game->lastKey, 0);
 }
 
+TEST_F(PlayfieldTest, RepaintsOnlyAChangedPictureButSendsEveryTick) {
+    Listener sign;
+    link.openLink("127.0.0.1", sign.port);
+    ASSERT_TRUE(sign.acceptClient());
+    field->resize(CLIENT_WIDTH, CLIENT_HEIGHT);
+    field->show();
+    spin(30);
+    uint32_t paints = field->paintCount();
+    auto stepAndCount = [&] {
+        field->step();
+        spin(30);
+        const uint32_t made = field->paintCount() - paints;
+        paints = field->paintCount();
+        return made;
+    };
+
+    // The attract screen: its text once, then the same frame tick after tick.
+    EXPECT_EQ(stepAndCount(), 1u);
+    EXPECT_EQ(stepAndCount(), 0u);
+    EXPECT_EQ(stepAndCount(), 0u);
+
+    // A mode that leaves the frame alone: only a visible byte makes a paint.
+    game->gameMode = static_cast<GameMode>(99);
+    game->displayFrame.cells[4][19] = 'A';
+    EXPECT_EQ(stepAndCount(), 1u);
+    game->displayFrame.cells[4][20] = 'B';   // unseen column
+    EXPECT_EQ(stepAndCount(), 0u);
+    game->displayFrame.cells[4][19] = ' ';
+    EXPECT_EQ(stepAndCount(), 1u);
+
+    const std::vector<uint8_t> packets = sign.receive(6 * FRAME_PACKET_SIZE);
+    ASSERT_EQ(packets.size(), 6u * FRAME_PACKET_SIZE);
+    EXPECT_EQ(packets[5 * FRAME_PACKET_SIZE + FRAME_HEADER_SIZE + 4 * VISIBLE_COLUMNS + 19], ' ');
+    EXPECT_EQ(packets[4 * FRAME_PACKET_SIZE + FRAME_HEADER_SIZE + 4 * VISIBLE_COLUMNS + 19], 'A');
+}
+
 // The widget's pixels for a frame: black, and the glyphs in orange.
 class PaintTest : public PlayfieldTest {
 protected:

@@ -1,0 +1,123 @@
+// The floor: the smallest honest Qt Widgets program doing the game's job in
+// its window. The same menu bar, a timer of the same period, a paint of 100
+// glyphs from a strip built once, SDL audio initialised as the game does it,
+// and one 108-byte send per tick to a loopback listener.
+//
+// window_floor PERIOD_MS PORT
+
+#include <SDL.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QBasicTimer>
+#include <QImage>
+#include <QKeyEvent>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QPainter>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#include "first_paint.h"
+
+namespace {
+
+constexpr int ROWS = 5;
+constexpr int COLUMNS = 20;
+constexpr int CELL_WIDTH = 16;
+constexpr int CELL_HEIGHT = 32;
+constexpr int PACKET_SIZE = 108;
+
+class FloorField : public QWidget {
+public:
+    FloorField(int period, int socketFd) : fd(socketFd), strip(256 * CELL_WIDTH, CELL_HEIGHT, QImage::Format_RGB32) {
+        setFocusPolicy(Qt::StrongFocus);
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        setAttribute(Qt::WA_NoSystemBackground);
+        // Any pattern will do: each glyph a different one.
+        for (int g = 0; g < 256; ++g)
+            for (int y = 0; y < CELL_HEIGHT; ++y)
+                for (int x = 0; x < CELL_WIDTH; ++x)
+                    strip.setPixel(g * CELL_WIDTH + x, y, (g >> ((x / 2 + y / 2) % 8)) & 1 ? 0xFFC86432u : 0xFF000000u);
+        std::memset(packet, ' ', sizeof packet);
+        timer.start(period, Qt::PreciseTimer, this);
+    }
+    QSize sizeHint() const override { return {400, 200}; }
+
+protected:
+    void timerEvent(QTimerEvent*) override {
+        ++ticks;
+        uint8_t* cells = packet + 5;
+        for (int i = 0; i < ROWS * COLUMNS; ++i) cells[i] = static_cast<uint8_t>(i + ticks);
+        if (fd >= 0) send(fd, packet, sizeof packet, MSG_DONTWAIT | MSG_NOSIGNAL);
+        update();
+    }
+    void keyPressEvent(QKeyEvent* event) override {
+        lastKey = event->key();
+        event->accept();
+    }
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.fillRect(rect(), Qt::black);
+        const uint8_t* cells = packet + 5;
+        for (int r = 0; r < ROWS; ++r)
+            for (int c = 0; c < COLUMNS; ++c)
+                painter.drawImage(QPoint(20 + CELL_WIDTH * c, 20 + 32 * r), strip,
+                                  QRect(cells[r * COLUMNS + c] * CELL_WIDTH, 0, CELL_WIDTH, CELL_HEIGHT));
+    }
+
+private:
+    int fd;
+    QImage strip;
+    QBasicTimer timer;
+    uint8_t packet[PACKET_SIZE];
+    uint32_t ticks = 0;
+    int lastKey = 0;
+};
+
+int connectLoopback(int port) {
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in peer{};
+    peer.sin_family = AF_INET;
+    peer.sin_port = htons(static_cast<uint16_t>(port));
+    peer.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&peer), sizeof peer) == 0) return fd;
+    if (fd >= 0) close(fd);
+    return -1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int period = argc > 1 ? std::atoi(argv[1]) : 300;
+    const int port = argc > 2 ? std::atoi(argv[2]) : 0;
+    QApplication app(argc, argv);
+
+    // As the game: no signal handlers of SDL's, the audio subsystem up.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_InitSubSystem(SDL_INIT_AUDIO);
+
+    QMainWindow window;
+    window.setWindowTitle(QStringLiteral("Floor"));
+    QMenu* file = window.menuBar()->addMenu(QStringLiteral("&File"));
+    file->addAction(QStringLiteral("&New\tCtrl+N"));
+    file->addSeparator();
+    QObject::connect(file->addAction(QStringLiteral("E&xit")), &QAction::triggered, &app, &QApplication::quit);
+    window.menuBar()->addMenu(QStringLiteral("&Help"))->addAction(QStringLiteral("&About Marshdash..."));
+
+    auto* field = new FloorField(period < 10 ? 10 : period, connectLoopback(port));
+    FirstPaintReport report;
+    field->installEventFilter(&report);
+    window.setCentralWidget(field);
+    window.resize(400, 200 + window.menuBar()->sizeHint().height());
+    field->setFocus();
+    window.show();
+    const int result = app.exec();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return result;
+}

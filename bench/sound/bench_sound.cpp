@@ -1,0 +1,82 @@
+// From a cue request to the moment the output device's thread takes the
+// cue's first samples, on SDL's dummy driver (which consumes in real time):
+// with the device closed, so that it opens for the cue, and over a cue still
+// sounding. A real driver adds its own output latency after that.
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "app/sound.h"
+#include "tests/app_core/temp_dir.h"
+#include "tests/app_core/wave_file.h"
+
+namespace {
+
+using namespace marshdash;
+using Clock = std::chrono::steady_clock;
+
+// The cues' files, read by each benchmark's own player.
+struct CueFiles {
+    TempDir dir;
+    std::string programDir = dir.path + "/";
+    const char* names[2] = {"long.wav", "short.wav"};
+    CueFiles() {
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        writeFile(dir.file("long.wav"), waveFile(22050, 1, 16, 22050 * 5, 1000));   // 5 s
+        writeFile(dir.file("short.wav"), waveFile(22050, 1, 16, 2205, 20000));     // 0.1 s
+    }
+};
+
+// Requests the short cue; returns the seconds until the device's thread has
+// taken its first samples (the time left to play drops), or -1.
+double requestToFirstSamples(SoundPlayer& player, const std::string& programDir) {
+    const auto start = Clock::now();
+    player.playCue(programDir.c_str(), "short.wav");
+    const uint32_t whole = player.msUntilIdle();
+    while (player.msUntilIdle() >= whole) {
+        if (Clock::now() - start > std::chrono::seconds(2)) return -1;
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+void closeDevice(SoundPlayer& player) {
+    while (!player.closeWhenIdle()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+}
+
+void BM_CueWithTheDeviceClosed(benchmark::State& state) {
+    CueFiles files;
+    SoundPlayer player;
+    player.loadCues(files.programDir.c_str(), files.names, 2);
+    for (auto _ : state) {
+        closeDevice(player);
+        const double seconds = requestToFirstSamples(player, files.programDir);
+        if (seconds < 0) state.SkipWithError("the device never took the cue");
+        state.SetIterationTime(seconds);
+    }
+}
+BENCHMARK(BM_CueWithTheDeviceClosed)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
+
+void BM_CueOverACueSounding(benchmark::State& state) {
+    CueFiles files;
+    SoundPlayer player;
+    player.loadCues(files.programDir.c_str(), files.names, 2);
+    int round = 0;
+    for (auto _ : state) {
+        player.playCue(files.programDir.c_str(), "long.wav");
+        // Somewhere into a device period.
+        std::this_thread::sleep_for(std::chrono::milliseconds(30 + 3 * (round++ % 8)));
+        const double seconds = requestToFirstSamples(player, files.programDir);
+        if (seconds < 0) state.SkipWithError("the device never took the cue");
+        state.SetIterationTime(seconds);
+    }
+}
+BENCHMARK(BM_CueOverACueSounding)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
