@@ -6,20 +6,48 @@
 
 #include "app/display.h"
 #include "app/host.h"
+#include "app/locations.h"
 #include "app/main_frame.h"
+#include "app/options.h"
+#include "app/settings.h"
+#include "app/stop_signals.h"
+
+namespace {
+
+constexpr int EXIT_CLOSED = 0;
+constexpr int EXIT_NO_WINDOW = 1;
+constexpr int EXIT_USAGE = 2;
+
+}  // namespace
 
 int main(int argc, char** argv) {
-    if (!marshdash::displayReachable()) {
+    marshdash::CommandLine commandLine;
+    switch (marshdash::parseCommandLine(argc, argv, commandLine, stdout, stderr)) {
+    case marshdash::ParseResult::EXIT_OK: return EXIT_CLOSED;
+    case marshdash::ParseResult::EXIT_USAGE: return EXIT_USAGE;
+    case marshdash::ParseResult::RUN: break;
+    }
+
+    // Before any thread exists, so that all of them leave the signals to us.
+    marshdash::StopSignals stopSignals;
+
+    marshdash::DisplayCheck display;
+    if (!display.reachable()) {
         std::fputs("marshdash: no display to open the window on\n", stderr);
-        return 0;   // no window could be made
+        return EXIT_NO_WINDOW;
     }
     QApplication app(argc, argv);
+    display.release();   // the toolkit holds its own connection now
     app.setQuitOnLastWindowClosed(false);
 
     const std::string programPath = marshdash::programFilePath();
-    marshdash::MainFrame frame(programPath.c_str());
+    const marshdash::FileLocations files =
+        marshdash::locateFiles(programPath.c_str(), marshdash::installedDataFromProgram());
+    marshdash::prepareSettingsFile(files);
+    marshdash::MainFrame frame(files);
     QObject::connect(&frame, &marshdash::MainFrame::closed, &app,
-                     [] { QCoreApplication::exit(1); });
+                     [] { QCoreApplication::exit(EXIT_CLOSED); });
+    stopSignals.closeOnSignal(&frame);
     frame.show();
     return app.exec();
 }

@@ -23,7 +23,10 @@ QAction* addCommand(QMenu* menu, const char* text, int id) {
 }  // namespace
 
 // make_unique value-initialises: every field of the game starts at zero.
-MainFrame::MainFrame(const char* programPath) : game(std::make_unique<GameState>()), host(*game) {
+MainFrame::MainFrame(const char* programPath) : MainFrame(programFolderLocations(programPath)) {}
+
+MainFrame::MainFrame(const FileLocations& files)
+    : settingsFile(files.settingsPath), game(std::make_unique<GameState>()), host(*game) {
     setWindowTitle(QStringLiteral("Marshdash"));
     setWindowIcon(programIcon());
 
@@ -40,7 +43,7 @@ MainFrame::MainFrame(const char* programPath) : game(std::make_unique<GameState>
                 [this](QAction* action) { onCommand(action->data().toInt()); });
     }
 
-    const AppSettings settings = loadSettings(*game, programPath);
+    const AppSettings settings = loadSettings(*game, files);
     link.openLink(settings.ipAddress, settings.ipPort);
 
     field = new Playfield(*game, host, link, this);
@@ -85,7 +88,7 @@ void MainFrame::closeEvent(QCloseEvent* event) {
     event->accept();
     if (closeHandled) return;   // the window is already going away
     closeHandled = true;
-    saveHighScore(*game);
+    saveHighScore(*game, settingsFile);
     if (link.isOpen()) link.closeLink();
     emit closed();
 }

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "app/host.h"
+#include "app/locations.h"
 #include "game/state.h"
 #include "terminal/link.h"
 
@@ -28,6 +29,9 @@ public:
     // Sets the game up: settings from next to `programPath`, the link, the
     // timer, the attract screen, a 400 x 200 client area, the start cue.
     explicit MainFrame(const char* programPath);
+    // The same with the files found where `files` says: scenes and cues from
+    // its data folder, the settings from its settings file.
+    explicit MainFrame(const FileLocations& files);
     ~MainFrame() override;
 
     GameState& gameState() { return *game; }
@@ -39,14 +43,17 @@ public:
     // The one handler of every menu command.
     void onCommand(int id);
 
+    const std::string& settingsPath() const { return settingsFile; }
+
 signals:
-    // The close has been handled; the program ends with exit code 1.
+    // The close has been handled; the program ends.
     void closed();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    std::string settingsFile;
     std::unique_ptr<GameState> game;
     WindowHost host;
     TerminalLink link;

@@ -3,7 +3,9 @@
 // tick period and the high score.
 
 #include <cstdint>
+#include <string>
 
+#include "app/locations.h"
 #include "game/state.h"
 
 namespace marshdash {
@@ -21,5 +23,23 @@ AppSettings loadSettings(GameState& game, const char* programPath);
 
 // Writes the high score into the settings file; a failure is ignored.
 void saveHighScore(const GameState& game);
+
+// Sets programDir to files.dataDir, removes leftover temporary files of the
+// settings file and reads it (files.settingsPath; empty: the defaults).
+AppSettings loadSettings(GameState& game, const FileLocations& files);
+
+// Writes the high score into `settingsPath`; says so on standard error when
+// it cannot. True when written.
+bool saveHighScore(const GameState& game, const std::string& settingsPath);
+
+// Makes the per-user settings file on the first run: its folder with mode
+// 0700, the file a copy of defaultSettings (or a fresh file). Does nothing when the
+// settings file is the one beside the program or already exists. False when
+// it could not be made.
+bool prepareSettingsFile(const FileLocations& files);
+
+// A fresh settings file holding every setting at its default, for a player
+// to edit.
+std::string defaultSettingsText();
 
 }  // namespace marshdash

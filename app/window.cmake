@@ -20,8 +20,12 @@ add_library(marshdash_window STATIC
     ${CMAKE_CURRENT_SOURCE_DIR}/keys.h
     ${CMAKE_CURRENT_SOURCE_DIR}/main_frame.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/main_frame.h
+    ${CMAKE_CURRENT_SOURCE_DIR}/options.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/options.h
     ${CMAKE_CURRENT_SOURCE_DIR}/playfield.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/playfield.h
+    ${CMAKE_CURRENT_SOURCE_DIR}/stop_signals.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/stop_signals.h
 )
 set_target_properties(marshdash_window PROPERTIES AUTOMOC ON)
 target_include_directories(marshdash_window PUBLIC ${CMAKE_SOURCE_DIR})
