@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -228,18 +229,80 @@ TEST_F(Profile, FailedWriteChangesNothing) {
     EXPECT_FALSE(writeProfileString("S", "k", "v", sub.c_str()));
     EXPECT_FALSE(writeProfileString("S", "k", "v", ""));
     EXPECT_TRUE(std::filesystem::is_empty(sub));
+}
 
-    if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
-    writeFile(ini, "[S]\nk=1\n");
-    ASSERT_EQ(chmod(dir.path.c_str(), 0500), 0);
-    EXPECT_FALSE(writeProfileString("S", "k", "2", ini.c_str()));
-    EXPECT_FALSE(writeProfileString("S", "k", "2", dir.file("new.ini").c_str()));
+// A folder where no temporary file can be made: a writable file is rewritten
+// in place, a read-only one and a new one are refused.
+TEST_F(Profile, ReadOnlyFolderRewritesAWritableFileInPlace) {
+    writeFile(ini, "[S]\nk=1\nlonger=line to cut away\n");
+    ASSERT_EQ(chmod(ini.c_str(), 0666), 0);
+    struct stat before;
+    ASSERT_EQ(stat(ini.c_str(), &before), 0);
+    ASSERT_EQ(chmod(dir.path.c_str(), 0555), 0);
+    const std::string fresh = dir.file("new.ini");
+    EXPECT_EQ(asUnprivileged([&] {
+                  return writeProfileString("S", "k", "22", ini.c_str()) &&
+                         !writeProfileString("S", "k", "2", fresh.c_str());
+              }), 1);
     chmod(dir.path.c_str(), 0700);
-    EXPECT_EQ(readFile(ini), "[S]\nk=1\n");
+    EXPECT_EQ(readFile(ini), "[S]\nk=22\nlonger=line to cut away\n");
+    struct stat after;
+    ASSERT_EQ(stat(ini.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_FALSE(std::filesystem::exists(fresh));
+
     ASSERT_EQ(chmod(ini.c_str(), 0444), 0);
-    EXPECT_FALSE(writeProfileString("S", "k", "2", ini.c_str()));
-    EXPECT_EQ(readFile(ini), "[S]\nk=1\n");
-    EXPECT_FALSE(std::filesystem::exists(dir.file("new.ini")));
+    ASSERT_EQ(chmod(dir.path.c_str(), 0555), 0);
+    EXPECT_EQ(asUnprivileged([&] { return writeProfileString("S", "k", "3", ini.c_str()) ? 1 : 0; }), 0);
+    chmod(dir.path.c_str(), 0700);
+    EXPECT_EQ(readFile(ini), "[S]\nk=22\nlonger=line to cut away\n");
+}
+
+// Only a regular file of bounded size is settings: anything else reads as
+// missing at once and is never written through.
+TEST_F(Profile, ReadsAndWritesOnlyARegularFileOfBoundedSize) {
+    const std::string padding = "[S]\nk=5\n;";
+    const std::string atLimit = padding + std::string(PROFILE_SIZE_LIMIT - padding.size() - 1, 'x') + "\n";
+    writeFile(ini, atLimit);
+    EXPECT_EQ(getProfileInt("S", "k", 7, ini.c_str()), 5u);
+
+    const std::string fifo = dir.file("fifo.ini"), zero = dir.file("zero.ini"), folder = dir.file("folder.ini"),
+                      large = dir.file("large.ini");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_EQ(symlink("/dev/zero", zero.c_str()), 0);
+    std::filesystem::create_directory(folder);
+    writeFile(large, atLimit + "\n");
+    for (const std::string& path : {fifo, zero, folder, large}) {
+        EXPECT_EQ(getProfileInt("S", "k", 7, path.c_str()), 7u) << path;
+        EXPECT_FALSE(writeProfileString("S", "k", "9", path.c_str())) << path;
+    }
+    EXPECT_EQ(std::filesystem::status(fifo).type(), std::filesystem::file_type::fifo);
+    EXPECT_TRUE(std::filesystem::is_symlink(zero));
+    EXPECT_TRUE(std::filesystem::is_empty(folder));
+    EXPECT_EQ(readFile(large), atLimit + "\n");
+}
+
+// Temporary files that a killed save left behind go at the next save: ours
+// of processes that are gone, nothing else.
+TEST_F(Profile, SaveRemovesOnlyOurLeftoversOfEndedProcesses) {
+    writeFile(ini, "[S]\nk=1\n");
+    const std::string gone = std::to_string(goneProcess());
+    const std::string alive = std::to_string(getppid());
+    const std::string removed[] = {"test.ini." + gone + ".0.tmp", "test.ini." + gone + ".17.tmp",
+                                   "test.ini." + std::to_string(getpid()) + ".0.tmp"};
+    const std::string kept[] = {"test.ini." + alive + ".0.tmp", "other.ini." + gone + ".0.tmp",
+                                "test.ini." + gone + ".tmp",   "test.ini." + gone + ".0.tmp.bak",
+                                "test.ini.x" + gone + ".0.tmp", "test.ini." + gone + ".0"};
+    for (const std::string& name : removed) writeFile(dir.file(name), "partial");
+    for (const std::string& name : kept) writeFile(dir.file(name), "partial");
+    const std::string folder = dir.file("test.ini." + gone + ".1.tmp");
+    std::filesystem::create_directory(folder);
+
+    ASSERT_TRUE(writeProfileString("S", "k", "2", ini.c_str()));
+    for (const std::string& name : removed) EXPECT_FALSE(std::filesystem::exists(dir.file(name))) << name;
+    for (const std::string& name : kept) EXPECT_TRUE(std::filesystem::exists(dir.file(name))) << name;
+    EXPECT_TRUE(std::filesystem::is_directory(folder));
+    EXPECT_EQ(readFile(ini), "[S]\nk=2\n");
 }
 
 }  // namespace
