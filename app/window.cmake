@@ -5,6 +5,12 @@ find_package(ZLIB REQUIRED)
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(XCB REQUIRED IMPORTED_TARGET xcb)
 
+# The icon's pixel art, also drawn into the desktop icons at build time.
+find_package(Qt6 COMPONENTS Gui REQUIRED)
+add_library(marshdash_icon STATIC ${CMAKE_CURRENT_SOURCE_DIR}/icon.cpp ${CMAKE_CURRENT_SOURCE_DIR}/icon.h)
+target_include_directories(marshdash_icon PUBLIC ${CMAKE_SOURCE_DIR})
+target_link_libraries(marshdash_icon PUBLIC Qt6::Gui)
+
 add_library(marshdash_window STATIC
     ${CMAKE_CURRENT_SOURCE_DIR}/about.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/about.h
@@ -14,8 +20,6 @@ add_library(marshdash_window STATIC
     ${CMAKE_CURRENT_SOURCE_DIR}/font.h
     ${CMAKE_CURRENT_SOURCE_DIR}/host.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/host.h
-    ${CMAKE_CURRENT_SOURCE_DIR}/icon.cpp
-    ${CMAKE_CURRENT_SOURCE_DIR}/icon.h
     ${CMAKE_CURRENT_SOURCE_DIR}/keys.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/keys.h
     ${CMAKE_CURRENT_SOURCE_DIR}/main_frame.cpp
@@ -31,7 +35,7 @@ set_target_properties(marshdash_window PROPERTIES AUTOMOC ON)
 target_include_directories(marshdash_window PUBLIC ${CMAKE_SOURCE_DIR})
 target_link_libraries(marshdash_window PUBLIC
     Qt6::Widgets ZLIB::ZLIB PkgConfig::XCB
-    marshdash_game marshdash_terminal marshdash_settings marshdash_sound marshdash_cp437)
+    marshdash_game marshdash_terminal marshdash_settings marshdash_sound marshdash_cp437 marshdash_icon)
 
 add_executable(marshdash ${CMAKE_CURRENT_SOURCE_DIR}/main.cpp)
 target_link_libraries(marshdash PRIVATE marshdash_window)
