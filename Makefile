@@ -1,11 +1,15 @@
 # make test   installs what is missing, builds, runs every test, then again under ASan+UBSan
 # make bench  builds optimised and runs the benchmarks
 # make run    builds and starts the game with the sign simulator mirroring it
+# make install  installs into PREFIX (default /usr/local), under DESTDIR when set
+# make deb    builds the Debian package build/marshdash_*.deb and checks it with lintian
 
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CTEST_FLAGS = --output-on-failure -j $(JOBS) --timeout 600
 
-.PHONY: all deps build test test-plain test-asan bench run clean
+PREFIX ?= /usr/local
+
+.PHONY: all deps build test test-plain test-asan bench run install deb clean
 
 all: build
 
@@ -33,6 +37,13 @@ bench: deps
 
 run: build
 	@scripts/run-game
+
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install build --prefix "$(PREFIX)"
+
+deb: build
+	cd build && cpack -G DEB
+	lintian --fail-on error build/marshdash_*.deb
 
 clean:
 	rm -rf build build-asan build-bench

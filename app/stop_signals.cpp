@@ -25,11 +25,15 @@ sigset_t stopSet() {
 StopSignals::StopSignals() {
     const sigset_t set = stopSet();
     fd = signalfd(-1, &set, SFD_NONBLOCK | SFD_CLOEXEC);
-    if (fd >= 0) pthread_sigmask(SIG_BLOCK, &set, nullptr);
+    blocked = fd >= 0 && pthread_sigmask(SIG_BLOCK, &set, nullptr) == 0;
 }
 
 StopSignals::~StopSignals() {
     delete notifier;
+    if (blocked) {
+        const sigset_t set = stopSet();
+        pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+    }
     if (fd >= 0) close(fd);
 }
 

@@ -17,6 +17,7 @@ public:
     // Blocks the three signals; call before any thread starts, so every
     // thread inherits the mask. Without a signalfd they are left as they were.
     StopSignals();
+    // Unblocks them again.
     ~StopSignals() override;
     StopSignals(const StopSignals&) = delete;
     StopSignals& operator=(const StopSignals&) = delete;
@@ -27,6 +28,7 @@ public:
 
 private:
     int fd = -1;
+    bool blocked = false;
     QSocketNotifier* notifier = nullptr;
 };
 

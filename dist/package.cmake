@@ -5,13 +5,11 @@ set(CPACK_PACKAGE_NAME marshdash)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "The Marshdash developers")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "arcade game of a frog hopping home, mirrored to an LED sign")
-set(CPACK_PACKAGE_DESCRIPTION
-    "Marshdash is a single-player arcade game on a playfield of 5 by 20\n"
-    "character cells. A frog hops up through four scrolling lanes into the\n"
-    "free homes of the top row before its time runs out. Every step can also\n"
-    "be shown on an LED text sign on the local network; marshdash-sign stands\n"
-    "in for one in a terminal, and marshdash-scene checks level files.")
-string(REPLACE ";" "" CPACK_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
+set(CPACK_PACKAGE_DESCRIPTION "Marshdash is a single-player arcade game on a playfield of 5 by 20
+character cells. A frog hops up through four scrolling lanes into the
+free homes of the top row before its time runs out. Every step can also
+be shown on an LED text sign on the local network. marshdash-sign stands
+in for one in a terminal, and marshdash-scene checks level files.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

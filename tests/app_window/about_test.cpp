@@ -82,6 +82,7 @@ TEST(AboutDialogTest, ControlsSitAtTheirDialogUnitPlaces) {
         if (!label->pixmap().isNull()) {
             ++icons;
             EXPECT_EQ(label->geometry(), inPixels(AboutDialog::ICON));
+            EXPECT_EQ(label->pixmap().toImage(), aboutPicture().toImage());
         } else {
             ++texts;
             EXPECT_EQ(label->geometry(), inPixels(AboutDialog::TEXT));

@@ -26,15 +26,16 @@ struct ScriptTree {
                    "#!/bin/sh\necho \"$@\" > \"$(dirname \"$0\")/sign-args\"\nexec sleep 30\n");
         root.write("build/marshdash",
                    "#!/bin/sh\nn=0\nwhile [ ! -s \"$(dirname \"$0\")/sign-args\" ] && [ $n -lt 100 ]; do\n"
-                   "    sleep 0.05; n=$((n + 1))\ndone\nexit 1\n");
+                   "    sleep 0.05; n=$((n + 1))\ndone\nexit 0\n");
         for (const char* program : {"build/marshdash-sign", "build/marshdash"}) {
             std::filesystem::permissions(root.path + program, std::filesystem::perms::owner_all);
         }
     }
 
     // The script's exit status.
-    int run() const {
-        const std::string command = "DISPLAY=:0 sh '" + root.path + "scripts/run-game' >/dev/null 2>&1";
+    int run(const std::string& environment = "") const {
+        const std::string command =
+            environment + " DISPLAY=:0 sh '" + root.path + "scripts/run-game' >/dev/null 2>&1";
         const int status = std::system(command.c_str());
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
@@ -61,6 +62,12 @@ TEST(RunGameTest, SignListensWhereTheGameConnects) {
         EXPECT_EQ(tree.run(), 0) << c.name;
         EXPECT_EQ(tree.root.read("build/sign-args"), "--listen 127.0.0.1:" + port + "\n") << c.name;
     }
+    // Without a Settings.ini in build/ the game uses the player's own, and so does the script.
+    ScriptTree tree;
+    std::filesystem::create_directories(tree.root.path + "config/marshdash");
+    tree.root.write("config/marshdash/Settings.ini", "[Settings]\nIPPort=" + port + "\n");
+    EXPECT_EQ(tree.run("XDG_CONFIG_HOME='" + tree.root.path + "config'"), 0);
+    EXPECT_EQ(tree.root.read("build/sign-args"), "--listen 127.0.0.1:" + port + "\n");
 }
 
 }  // namespace

@@ -23,11 +23,38 @@ namespace {
 constexpr int EXIT_PROBLEMS = 1;
 constexpr int EXIT_USAGE = 2;
 
+constexpr const char* USAGE =
+    "usage: marshdash-scene check FILE...\n"
+    "       marshdash-scene prove [--phases N] [--period MS] [--all] FILE...\n"
+    "       marshdash-scene show [--frames N] [--period MS] FILE\n";
+
 int usage() {
-    std::fprintf(stderr,
-                 "usage: marshdash-scene check FILE...\n"
-                 "       marshdash-scene prove [--phases N] [--period MS] [--all] FILE...\n"
-                 "       marshdash-scene show [--frames N] [--period MS] FILE\n");
+    std::fputs(USAGE, stderr);
+    return EXIT_USAGE;
+}
+
+// --help and --version anywhere on the line: true when one was answered.
+bool answerHelpOrVersion(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0) {
+            std::fputs(USAGE, stdout);
+            std::puts("\n  check   print the problems of each scene file\n"
+                      "  prove   show that every home of each scene can be reached\n"
+                      "  show    print the frames of a scene's lanes\n"
+                      "  --help, --version   show this help or the version and exit");
+            return true;
+        }
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::printf("marshdash-scene %s\n", MARSHDASH_VERSION);
+            return true;
+        }
+    }
+    return false;
+}
+
+int unknownOption(const char* option) {
+    std::fprintf(stderr, "marshdash-scene: unknown option '%s'\nTry 'marshdash-scene --help' for more information.\n",
+                 option);
     return EXIT_USAGE;
 }
 
@@ -58,7 +85,7 @@ bool parseArgs(int argc, char** argv, Args& args) {
             long& target = a == "--phases" ? args.phases : a == "--period" ? args.period : args.frames;
             if (!parseNumber(argv[++i], 1, a == "--period" ? 60'000 : 100'000, target)) return false;
         } else if (a.size() > 1 && a[0] == '-') {
-            return false;
+            std::exit(unknownOption(argv[i]));
         } else {
             args.files.push_back(a);
         }
@@ -182,7 +209,9 @@ int runShow(const Args& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (answerHelpOrVersion(argc, argv)) return 0;
     if (argc < 2) return usage();
+    if (argv[1][0] == '-') return unknownOption(argv[1]);
     const std::string command = argv[1];
     Args args;
     if (!parseArgs(argc, argv, args)) return usage();
