@@ -247,6 +247,8 @@ long playUntilGameOver(Game& game, Sign& sign, bool score) {
             waitUntil = frameNo + 2;
             continue;
         }
+        // The playfield, not a screen of text.
+        if (sign.shows("WELL DONE") || sign.shows("YOU DIED") || sign.shows("ALL DONE")) continue;
         int fr = -1, fc = -1;
         for (int r = 1; r < marshdash::FRAME_ROWS && fr < 0; ++r)
             for (int c = 0; c < marshdash::VISIBLE_COLUMNS; ++c)
@@ -256,20 +258,30 @@ long playUntilGameOver(Game& game, Sign& sign, bool score) {
         const auto calm = [&](int r) { return r < 1 || r > 3 || frameNo + 1 < lastShift[r] + period[r]; };
         const char* key = nullptr;
         if (scored) {
-            if (sign.at(fr - 1, fc) == ' ') key = "Up";   // into the water
+            // Into the nearest water, to end the game: above, beside, or
+            // along the row towards water in the row above (or in its own).
+            const int look = fr == 4 ? 3 : fr;
+            int nearest = -1;
+            for (int c = 0; c < marshdash::VISIBLE_COLUMNS; ++c)
+                if (sign.at(look, c) == ' ' && (nearest < 0 || std::abs(c - fc) < std::abs(nearest - fc))) nearest = c;
+            if (fr > 1 && sign.at(fr - 1, fc) == ' ') key = "Up";
+            else if (nearest >= 0 && nearest < fc) key = "Left";
+            else if (nearest > fc) key = "Right";
         } else if (fr == 1) {
             if (sign.at(0, fc) == '^' && calm(1)) key = "Up";
         } else if (isSafe(sign.at(fr - 1, fc)) && calm(fr) && calm(fr - 1)) {
             key = "Up";
         }
         // Keep away from the edges a lane would carry the frog over.
-        if (key == nullptr && fr <= 3 && calm(fr)) {
+        if (key == nullptr && !scored && fr <= 3 && calm(fr)) {
             if (fc <= 1 && isSafe(sign.at(fr, fc + 1))) key = "Right";
             if (fc >= 18 && isSafe(sign.at(fr, fc - 1))) key = "Left";
         }
         if (key != nullptr) {
             game.press(key);
-            waitUntil = frameNo + 2;
+            // Wait for a hop to show before the next on the way home; one too
+            // many on the way into the water does no harm.
+            waitUntil = frameNo + (scored ? 1 : 2);
         }
     }
     return -1;
