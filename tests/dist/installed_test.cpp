@@ -168,11 +168,20 @@ struct Game {
         pid = fork();
         if (pid == 0) {
             const std::string config = userDir + "/config";
+            const char* asan = std::getenv("ASAN_OPTIONS");
+            const char* ubsan = std::getenv("UBSAN_OPTIONS");
+            const std::string asanOptions = asan ? asan : "", ubsanOptions = ubsan ? ubsan : "";
             clearenv();
+            // A sanitized build checks the installed game too, but not the
+            // system libraries that a real display brings in.
+            if (!asanOptions.empty()) setenv("ASAN_OPTIONS", asanOptions.c_str(), 1);
+            if (!ubsanOptions.empty()) setenv("UBSAN_OPTIONS", ubsanOptions.c_str(), 1);
+            setenv("LSAN_OPTIONS", "suppressions=" MARSHDASH_LSAN_SUPPRESSIONS, 1);
             setenv("PATH", "/usr/bin:/bin", 1);
             setenv("DISPLAY", display.c_str(), 1);
             setenv("HOME", userDir.c_str(), 1);
             setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+            setenv("XDG_RUNTIME_DIR", (userDir + "/runtime").c_str(), 1);
             setenv("SDL_AUDIODRIVER", "dummy", 1);
             if (geteuid() == 0 && (setgid(NOBODY) != 0 || setuid(NOBODY) != 0)) _exit(126);
             execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
@@ -299,9 +308,12 @@ void playInstalled(const std::string& program, const std::string& dataDir) {
     XServer x;
     ASSERT_FALSE(x.display.empty()) << "Xvfb did not start";
     const std::string user = home.path + "/user";
-    fs::create_directory(user);
-    if (geteuid() == 0) {
-        ASSERT_EQ(chown(user.c_str(), NOBODY, NOBODY), 0);
+    for (const std::string& dir : {user, user + "/runtime"}) {
+        fs::create_directory(dir);
+        chmod(dir.c_str(), 0700);
+        if (geteuid() == 0) {
+            ASSERT_EQ(chown(dir.c_str(), NOBODY, NOBODY), 0);
+        }
     }
     const std::string settings = user + "/config/marshdash/Settings.ini";
 
