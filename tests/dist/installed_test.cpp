@@ -222,14 +222,14 @@ bool isFrog(uint8_t b) { return b == 0x94 || b == 0x93 || b == 0x95 || b == 0x7F
 // Cells a frog may stand on, as the game classifies them.
 bool isSafe(uint8_t b) { return (b >= 0x30 && b <= 0x39) || (b >= 0xAE && b <= 0xB2); }
 
-// Plays by what the sign shows: starts a game, brings a frog home when
-// `score` is asked, else hops into the water until the game is over. Returns
-// the number on the game-over screen's HIGHSCORE line, -1 on a timeout.
-long playUntilGameOver(Game& game, Sign& sign, bool score) {
+// Plays by what the sign shows: starts a game, brings a frog home, then hops
+// into the water until the game is over. Returns the number on the game-over
+// screen's HIGHSCORE line, -1 on a timeout.
+long playUntilGameOver(Game& game, Sign& sign) {
     std::string lanes[5];
     long frameNo = 0, lastShift[5] = {0, 0, 0, 0, 0}, period[5] = {3, 3, 3, 3, 3};
     long waitUntil = 0;   // no decision before this frame: a key is on its way
-    bool scored = !score;
+    bool scored = false;
     const auto end = Clock::now() + 150s;
     while (Clock::now() < end) {
         if (!sign.nextFrame()) continue;
@@ -299,8 +299,8 @@ long playUntilGameOver(Game& game, Sign& sign, bool score) {
 std::string highScoreLine(long score) { return "HighScore=" + std::to_string(score); }
 
 // The whole round: a first run that makes the per-user settings and ends on
-// SIGTERM, a game played to a score and closed from the menu, and a second
-// game that shows the score read back.
+// SIGTERM, a game played to a score and closed from the menu, and a third
+// start that reads the score back.
 void playInstalled(const std::string& program, const std::string& dataDir) {
     ASSERT_TRUE(fs::exists(program)) << program;
     ASSERT_TRUE(fs::exists(dataDir + "/scene1.txt"));
@@ -343,7 +343,7 @@ void playInstalled(const std::string& program, const std::string& dataDir) {
         Game game(program, x.display, user);
         ASSERT_TRUE(sign.accept()) << "the game did not connect to the sign";
         ASSERT_TRUE(game.focus());
-        score = playUntilGameOver(game, sign, true);
+        score = playUntilGameOver(game, sign);
         ASSERT_GT(score, 0);
         game.press("F10");
         std::this_thread::sleep_for(300ms);
@@ -352,14 +352,20 @@ void playInstalled(const std::string& program, const std::string& dataDir) {
     }
     EXPECT_NE(readFile(settings).find(highScoreLine(score) + "\n"), std::string::npos) << readFile(settings);
 
+    // The next start reads the score back: it writes it again, in the
+    // game's own spelling, when it ends on SIGHUP.
+    text = readFile(settings);
+    text.replace(text.find(highScoreLine(score)), highScoreLine(score).size(),
+                 "HighScore = " + std::to_string(score) + " ");
+    std::ofstream(settings, std::ios::binary | std::ios::trunc) << text;
     {
         Game again(program, x.display, user);
         ASSERT_TRUE(sign.accept());
         ASSERT_TRUE(again.focus());
-        EXPECT_EQ(playUntilGameOver(again, sign, false), score);
         ASSERT_EQ(kill(again.pid, SIGHUP), 0);
         EXPECT_EQ(again.wait(), std::optional<int>(0));
     }
+    EXPECT_NE(readFile(settings).find(highScoreLine(score) + "\n"), std::string::npos) << readFile(settings);
 }
 
 // Makes every folder and file under `root` read-only.
