@@ -222,8 +222,8 @@ bool isFrog(uint8_t b) { return b == 0x94 || b == 0x93 || b == 0x95 || b == 0x7F
 // Cells a frog may stand on, as the game classifies them.
 bool isSafe(uint8_t b) { return (b >= 0x30 && b <= 0x39) || (b >= 0xAE && b <= 0xB2); }
 
-// Plays by what the sign shows: starts a game, brings a frog home, then hops
-// into the water until the game is over. Returns the number on the game-over
+// Plays by what the sign shows: starts a game, brings a frog home (in as
+// many games as that takes), then hops into the water until the game is over. Returns the number on the game-over
 // screen's HIGHSCORE line, -1 on a timeout.
 long playUntilGameOver(Game& game, Sign& sign) {
     std::string lanes[5];
@@ -244,12 +244,19 @@ long playUntilGameOver(Game& game, Sign& sign) {
             }
             lanes[r] = now;
         }
-        if (sign.shows("GAME OVER")) {
-            const std::string line = sign.row(3);
-            const size_t at = line.find("HIGHSCORE: ");
-            return at == std::string::npos ? -1 : std::strtol(line.c_str() + at + 11, nullptr, 10);
-        }
         if (sign.shows("WELL DONE")) scored = true;
+        if (sign.shows("GAME OVER")) {
+            if (scored) {
+                const std::string line = sign.row(3);
+                const size_t at = line.find("HIGHSCORE: ");
+                return at == std::string::npos ? -1 : std::strtol(line.c_str() + at + 11, nullptr, 10);
+            }
+            if (frameNo >= waitUntil) {   // all lives lost on the way home: once more
+                game.press("space");
+                waitUntil = frameNo + 2;
+            }
+            continue;
+        }
         if (frameNo < waitUntil) continue;
         if (sign.shows("PRESS")) {
             game.press("space");
@@ -280,6 +287,13 @@ long playUntilGameOver(Game& game, Sign& sign) {
             if (sign.at(0, fc) == '^' && calm(1)) key = "Up";
         } else if (isSafe(sign.at(fr - 1, fc)) && calm(fr) && calm(fr - 1)) {
             key = "Up";
+        }
+        // A step aside, onto a cell below a place to hop to.
+        for (int d : {-1, 1}) {
+            const int c = fc + d;
+            if (key != nullptr || scored || c < 0 || c >= marshdash::VISIBLE_COLUMNS) continue;
+            const bool above = fr == 1 ? sign.at(0, c) == '^' : isSafe(sign.at(fr - 1, c));
+            if (above && isSafe(sign.at(fr, c)) && calm(fr) && calm(fr - 1)) key = d < 0 ? "Left" : "Right";
         }
         // Keep away from the edges a lane would carry the frog over.
         if (key == nullptr && !scored && fr <= 3 && calm(fr)) {
