@@ -51,6 +51,10 @@ FileLocations programFolderLocations(const char* programPath) {
     return files;
 }
 
+bool firstSceneFound(const FileLocations& files) {
+    return isRegularFile((files.dataDir.empty() ? std::string("./") : files.dataDir) + FIRST_SCENE);
+}
+
 const char* installedDataFromProgram() { return MARSHDASH_DATA_FROM_PROGRAM; }
 
 FileLocations locateFiles(const char* programPath, const char* dataFromProgram) {

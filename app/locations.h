@@ -25,6 +25,9 @@ FileLocations programFolderLocations(const char* programPath);
 // (~/.config/... when unset or not absolute).
 FileLocations locateFiles(const char* programPath, const char* dataFromProgram);
 
+// Whether the data folder holds scene1.txt; without it every game ends at once.
+bool firstSceneFound(const FileLocations& files);
+
 // The installed data folder relative to the program folder, as the build
 // laid it out.
 const char* installedDataFromProgram();

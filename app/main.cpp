@@ -43,6 +43,10 @@ int main(int argc, char** argv) {
     const std::string programPath = marshdash::programFilePath();
     const marshdash::FileLocations files =
         marshdash::locateFiles(programPath.c_str(), marshdash::installedDataFromProgram());
+    if (!marshdash::firstSceneFound(files)) {
+        std::fprintf(stderr, "marshdash: no scene1.txt beside the program or in %s%s: every game ends at once\n",
+                     files.programDir.c_str(), marshdash::installedDataFromProgram());
+    }
     marshdash::prepareSettingsFile(files);
     marshdash::MainFrame frame(files);
     QObject::connect(&frame, &marshdash::MainFrame::closed, &app,

@@ -164,6 +164,7 @@ TEST(Locations, DataFromTheFirstFolderWithScene1AndSettingsBesideAWritableProgra
     // Installed: data from the data folder, the per-user settings seeded from its default.
     FileLocations files = locateFiles(tree.program.c_str(), relative);
     EXPECT_EQ(files.dataDir, tree.dataSeenFromProgram);
+    EXPECT_TRUE(firstSceneFound(files));
     EXPECT_EQ(files.settingsPath, "/config/marshdash/Settings.ini");
     EXPECT_EQ(files.defaultSettings, tree.dataSeenFromProgram + "Settings.ini");
     // A scene beside the program wins, as in the build folder.
@@ -188,7 +189,9 @@ TEST(Locations, DataFromTheFirstFolderWithScene1AndSettingsBesideAWritableProgra
     // Neither folder has scenes: the program folder, as before.
     std::filesystem::remove(tree.games + "scene1.txt");
     std::filesystem::remove(tree.data + "scene1.txt");
-    EXPECT_EQ(locateFiles(tree.program.c_str(), relative).dataDir, tree.games);
+    files = locateFiles(tree.program.c_str(), relative);
+    EXPECT_EQ(files.dataDir, tree.games);
+    EXPECT_FALSE(firstSceneFound(files));
 }
 
 TEST(Locations, PerUserSettingsFollowXdgConfigHome) {
