@@ -4,12 +4,16 @@
 #             its floor under Xvfb (several minutes; IDLE_CPU="-r 1 -w 5" for a
 #             short run, IDLE_CPU=off to skip it)
 # make run    builds and starts the game with the sign simulator mirroring it
+# make install  installs into PREFIX (default /usr/local), under DESTDIR when set
+# make deb    builds the Debian package build/marshdash_*.deb and checks it with lintian
 
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 IDLE_CPU ?=
 CTEST_FLAGS = --output-on-failure -j $(JOBS) --timeout 600
 
-.PHONY: all deps build test test-plain test-asan bench run clean
+PREFIX ?= /usr/local
+
+.PHONY: all deps build test test-plain test-asan bench run install deb clean
 
 all: build
 
@@ -44,6 +48,13 @@ bench: deps
 
 run: build
 	@scripts/run-game
+
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install build --prefix "$(PREFIX)"
+
+deb: build
+	cd build && cpack -G DEB
+	lintian --fail-on error build/marshdash_*.deb
 
 clean:
 	rm -rf build build-asan build-bench

@@ -26,6 +26,14 @@ int mulDiv(int a, int b, int c) {
 
 }  // namespace
 
+QPixmap aboutPicture() {
+    // The 64 px art in the 32 px place: full detail on a screen of two device
+    // pixels per pixel, every second pixel (the 32 px art) on one of one.
+    QPixmap picture = QPixmap::fromImage(iconImage(ABOUT_ART_SIZE));
+    picture.setDevicePixelRatio(static_cast<qreal>(ABOUT_ART_SIZE) / ABOUT_PICTURE_SIZE);
+    return picture;
+}
+
 DialogUnits DialogUnits::of(const QFont& font) {
     const QFontMetrics metrics(font);
     const int alphabet =
@@ -81,7 +89,7 @@ AboutDialog::AboutDialog(QWidget* owner) : QDialog(owner) {
     place(group, GROUP_BOX);
 
     auto* icon = new QLabel(this);
-    icon->setPixmap(programIcon().pixmap(32, 32));
+    icon->setPixmap(aboutPicture());
     icon->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     place(icon, ICON);
 

@@ -3,6 +3,7 @@
 
 #include <QDialog>
 #include <QFont>
+#include <QPixmap>
 #include <QPoint>
 #include <QRect>
 #include <QSize>
@@ -27,6 +28,11 @@ struct DialogUnits {
 // Top-left of a dialog of `size` centred over `owner`, pulled back inside
 // `workArea` where it would stick out (left/top edge first).
 QPoint centredPosition(const QRect& owner, const QSize& size, const QRect& workArea);
+
+// The About box's picture: the 64 px art, shown 32 pixels wide.
+constexpr int ABOUT_ART_SIZE = 64;
+constexpr int ABOUT_PICTURE_SIZE = 32;
+QPixmap aboutPicture();
 
 class AboutDialog : public QDialog {
     Q_OBJECT

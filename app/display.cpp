@@ -1,9 +1,16 @@
 #include "app/display.h"
 
-#include <xcb/xcb.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include <QByteArray>
+#include <QDir>
+#include <QLibraryInfo>
+#include <QStringList>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace marshdash {
 namespace {
@@ -13,38 +20,86 @@ bool isSet(const char* name) {
     return value != nullptr && *value != '\0';
 }
 
-// Opens a connection to the X server named by DISPLAY; keeps it in `hold`
-// when given one, else drops it.
-bool xServerAnswers(xcb_connection_t*& hold, bool keep) {
+bool startsWith(const char* text, const char* prefix) { return std::strncmp(text, prefix, std::strlen(prefix)) == 0; }
+
+// A connection to the X server named by DISPLAY, or null.
+xcb_connection_t* connectX() {
+    if (!isSet("DISPLAY")) return nullptr;
     xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
-    const bool ok = xcb_connection_has_error(connection) == 0;
-    if (ok && keep) {
-        hold = connection;
-    } else {
-        xcb_disconnect(connection);
-    }
+    if (xcb_connection_has_error(connection) == 0) return connection;
+    xcb_disconnect(connection);
+    return nullptr;
+}
+
+// The socket of WAYLAND_DISPLAY: an absolute path, or a name in XDG_RUNTIME_DIR.
+std::string waylandSocketPath() {
+    const char* name = std::getenv("WAYLAND_DISPLAY");
+    if (name == nullptr || *name == '\0') return {};
+    if (name[0] == '/') return name;
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (runtime == nullptr || *runtime == '\0') return {};
+    return std::string(runtime) + "/" + name;
+}
+
+bool waylandAnswers() {
+    const std::string path = waylandSocketPath();
+    sockaddr_un address{};
+    if (path.empty() || path.size() >= sizeof address.sun_path) return false;
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return false;
+    const bool ok = connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    close(fd);
     return ok;
+}
+
+// The platforms folders the toolkit searches, as it searches them.
+bool waylandPluginInstalled() {
+    QStringList dirs;
+    const QByteArray platformPath = qgetenv("QT_QPA_PLATFORM_PLUGIN_PATH");
+    if (!platformPath.isEmpty()) dirs << QString::fromLocal8Bit(platformPath);
+    for (const QString& dir : QString::fromLocal8Bit(qgetenv("QT_PLUGIN_PATH")).split(':', Qt::SkipEmptyParts))
+        dirs << dir + QStringLiteral("/platforms");
+    dirs << QLibraryInfo::path(QLibraryInfo::PluginsPath) + QStringLiteral("/platforms");
+    for (const QString& dir : dirs) {
+        if (!QDir(dir).entryList({QStringLiteral("libqwayland-*.so")}, QDir::Files).isEmpty()) return true;
+    }
+    return false;
 }
 
 }  // namespace
 
-void DisplayHold::release() {
-    if (connection != nullptr) xcb_disconnect(connection);
-    connection = nullptr;
-}
+bool waylandReachable() { return waylandAnswers() && waylandPluginInstalled(); }
 
-bool displayReachable(DisplayHold* hold) {
-    xcb_connection_t* unused = nullptr;
-    xcb_connection_t*& kept = hold != nullptr ? hold->connection : unused;
-    if (hold != nullptr) hold->release();
+DisplayCheck::DisplayCheck() {
     const char* platform = std::getenv("QT_QPA_PLATFORM");
     if (platform != nullptr && *platform != '\0') {
-        // Only the X11 platform is checked; the others report for themselves.
-        if (std::strncmp(platform, "xcb", 3) != 0) return true;
-        return isSet("DISPLAY") && xServerAnswers(kept, hold != nullptr);
+        // The platform is chosen: check that one; the others report for themselves.
+        if (startsWith(platform, "xcb")) {
+            x = connectX();
+            ok = x != nullptr;
+        } else if (startsWith(platform, "wayland")) {
+            ok = waylandReachable();
+        } else {
+            ok = true;
+        }
+        return;
     }
-    if (isSet("DISPLAY")) return xServerAnswers(kept, hold != nullptr);
-    return isSet("WAYLAND_DISPLAY");
+    x = connectX();
+    const bool wayland = waylandReachable();
+    ok = x != nullptr || wayland;
+    if (x != nullptr && !wayland) setenv("QT_QPA_PLATFORM", "xcb", 1);
+    if (x == nullptr && wayland) setenv("QT_QPA_PLATFORM", "wayland", 1);
 }
+
+DisplayCheck::~DisplayCheck() { release(); }
+
+void DisplayCheck::release() {
+    if (x != nullptr) xcb_disconnect(x);
+    x = nullptr;
+}
+
+bool displayReachable() { return DisplayCheck().reachable(); }
 
 }  // namespace marshdash

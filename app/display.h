@@ -1,29 +1,38 @@
 #pragma once
 // Whether the window system can be reached before the toolkit tries: Qt
-// aborts the process when its display cannot be opened.
+// aborts the process when its display cannot be opened. X11 and Wayland are
+// both looked at.
 
-struct xcb_connection_t;
+#include <xcb/xcb.h>
 
 namespace marshdash {
 
-// Keeps the X connection that displayReachable opened until it is released
-// or destroyed. Released once the toolkit has its own connection, it spares
-// a server with no other client its reset (tens of milliseconds) between the
-// two connections.
-class DisplayHold {
+class DisplayCheck {
 public:
-    DisplayHold() = default;
-    ~DisplayHold() { release(); }
-    DisplayHold(const DisplayHold&) = delete;
-    DisplayHold& operator=(const DisplayHold&) = delete;
+    // Checks the displays named by the environment. When only one of X11
+    // and Wayland answers and QT_QPA_PLATFORM is unset, sets it to that one,
+    // so the toolkit never tries the other. The X connection stays open
+    // until release(): an X server that resets when its last client leaves
+    // must not reset before the toolkit has connected.
+    DisplayCheck();
+    ~DisplayCheck();
+    DisplayCheck(const DisplayCheck&) = delete;
+    DisplayCheck& operator=(const DisplayCheck&) = delete;
+
+    bool reachable() const { return ok; }
+    // Drops the connection; call once the toolkit holds its own.
     void release();
 
 private:
-    friend bool displayReachable(DisplayHold*);
-    xcb_connection_t* connection = nullptr;
+    xcb_connection_t* x = nullptr;
+    bool ok = false;
 };
 
-// With `hold`, an X connection made to find out is kept there.
-bool displayReachable(DisplayHold* hold = nullptr);
+// One check, its connection dropped at once.
+bool displayReachable();
+
+// A Wayland compositor accepts a connection on WAYLAND_DISPLAY and the
+// toolkit's Wayland platform plugin is installed.
+bool waylandReachable();
 
 }  // namespace marshdash

@@ -1,6 +1,8 @@
 #include "app/icon.h"
 
+#include <QColor>
 #include <QPixmap>
+#include <cstdio>
 
 namespace marshdash {
 
@@ -81,10 +83,40 @@ const char* const FROG_16[] = {
 
 }  // namespace
 
+QImage iconImage(int size) {
+    const char* const* art = size % 32 == 0 ? FROG_32 : size % 16 == 0 ? FROG_16 : nullptr;
+    if (art == nullptr || size <= 0) return {};
+    const QImage source(art);
+    return source.convertToFormat(QImage::Format_ARGB32).scaled(size, size, Qt::IgnoreAspectRatio,
+                                                                Qt::FastTransformation);
+}
+
+std::string iconSvg() {
+    const QImage art = iconImage(32);
+    std::string svg =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"32\" height=\"32\" viewBox=\"0 0 32 32\" "
+        "shape-rendering=\"crispEdges\">\n";
+    char rect[128];
+    for (int y = 0; y < art.height(); ++y) {
+        for (int x = 0; x < art.width();) {
+            const QRgb colour = art.pixel(x, y);
+            int end = x + 1;
+            while (end < art.width() && art.pixel(end, y) == colour) ++end;
+            if (qAlpha(colour) != 0) {
+                std::snprintf(rect, sizeof rect, "<rect x=\"%d\" y=\"%d\" width=\"%d\" height=\"1\" fill=\"#%06X\"/>\n",
+                              x, y, end - x, static_cast<unsigned>(colour & 0xFFFFFFu));
+                svg += rect;
+            }
+            x = end;
+        }
+    }
+    return svg + "</svg>\n";
+}
+
 QIcon programIcon() {
     QIcon icon;
-    icon.addPixmap(QPixmap(FROG_32));
-    icon.addPixmap(QPixmap(FROG_16));
+    for (int size : ICON_SIZES) icon.addPixmap(QPixmap::fromImage(iconImage(size)));
     return icon;
 }
 

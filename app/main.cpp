@@ -2,47 +2,68 @@
 
 #include <QApplication>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <string>
 
 #include "app/display.h"
 #include "app/host.h"
+#include "app/locations.h"
 #include "app/main_frame.h"
+#include "app/options.h"
 #include "app/settings.h"
+#include "app/stop_signals.h"
 #include "terminal/address.h"
 
 namespace {
 
-// --print-sign: where the link would connect, HOST:PORT as read from the settings.
-int printSign() {
+constexpr int EXIT_CLOSED = 0;
+constexpr int EXIT_NO_WINDOW = 1;
+constexpr int EXIT_USAGE = 2;
+
+// --print-sign: where the link would connect, HOST:PORT as the settings say.
+int printSign(const marshdash::FileLocations& files) {
     auto game = std::make_unique<marshdash::GameState>();
-    const marshdash::AppSettings settings = loadSettings(*game, marshdash::programFilePath().c_str());
+    const marshdash::AppSettings settings = loadSettings(*game, files);
     std::printf("%s\n", marshdash::hostPortText(settings.ipAddress, marshdash::portOf(settings.ipPort)).c_str());
-    return std::fflush(stdout) == 0 ? 0 : 1;
+    return std::fflush(stdout) == 0 ? EXIT_CLOSED : EXIT_NO_WINDOW;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 2 && std::strcmp(argv[1], "--print-sign") == 0) return printSign();
-    marshdash::DisplayHold display;
-    if (!marshdash::displayReachable(&display)) {
-        std::fputs("marshdash: no display to open the window on\n", stderr);
-        return 0;   // no window could be made
+    marshdash::CommandLine commandLine;
+    switch (marshdash::parseCommandLine(argc, argv, commandLine, stdout, stderr)) {
+    case marshdash::ParseResult::EXIT_OK: return EXIT_CLOSED;
+    case marshdash::ParseResult::EXIT_USAGE: return EXIT_USAGE;
+    case marshdash::ParseResult::RUN: break;
     }
-    QApplication app(argc, argv);
-    display.release();   // the toolkit has its own connection now
-    app.setQuitOnLastWindowClosed(false);
-
-    // --mute: no sound this run, without changing the remembered choice.
-    bool mute = false;
-    for (int i = 1; i < argc; ++i) mute = mute || std::strcmp(argv[i], "--mute") == 0;
 
     const std::string programPath = marshdash::programFilePath();
-    marshdash::MainFrame frame(programPath.c_str(), mute);
+    const marshdash::FileLocations files =
+        marshdash::locateFiles(programPath.c_str(), marshdash::installedDataFromProgram());
+    if (commandLine.printSign) return printSign(files);
+
+    // Before any thread exists, so that all of them leave the signals to us.
+    marshdash::StopSignals stopSignals;
+
+    marshdash::DisplayCheck display;
+    if (!display.reachable()) {
+        std::fputs("marshdash: no display to open the window on\n", stderr);
+        return EXIT_NO_WINDOW;
+    }
+    QApplication app(argc, argv);
+    display.release();   // the toolkit holds its own connection now
+    app.setQuitOnLastWindowClosed(false);
+
+    if (!marshdash::firstSceneFound(files)) {
+        std::fprintf(stderr, "marshdash: no scene1.txt beside the program or in %s%s: every game ends at once\n",
+                     files.programDir.c_str(), marshdash::installedDataFromProgram());
+    }
+    marshdash::prepareSettingsFile(files);
+    marshdash::MainFrame frame(files, commandLine.mute);
     QObject::connect(&frame, &marshdash::MainFrame::closed, &app,
-                     [] { QCoreApplication::exit(1); });
+                     [] { QCoreApplication::exit(EXIT_CLOSED); });
+    stopSignals.closeOnSignal(&frame);
     frame.show();
     return app.exec();
 }

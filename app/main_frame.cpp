@@ -34,9 +34,13 @@ constexpr const char* VOLUME_TEXTS[SoundPlayer::VOLUME_STEPS] = {"&25 %", "&50 %
 // make_unique value-initialises the game: every field starts at zero, which
 // is the attract screen with no score and no key.
 MainFrame::MainFrame(const char* programPath, bool startMuted)
-    : game(std::make_unique<GameState>()),
-      settings(loadSettings(*game, programPath)),
-      choices(loadWindowSettings(*game)),
+    : MainFrame(programFolderLocations(programPath), startMuted) {}
+
+MainFrame::MainFrame(const FileLocations& files, bool startMuted)
+    : settingsFile(files.settingsPath),
+      game(std::make_unique<GameState>()),
+      settings(loadSettings(*game, files)),
+      choices(loadWindowSettings(settingsFile)),
       host(*game, choices.muted || startMuted) {
     setWindowTitle(QStringLiteral("Marshdash"));
     setWindowIcon(programIcon());
@@ -323,7 +327,7 @@ void MainFrame::fullScreenChanged() {
 }
 
 void MainFrame::changeChoices(const WindowSettings& next) {
-    saveWindowSettings(*game, choices, next);
+    saveWindowSettings(settingsFile, choices, next);
     choices = next;
 }
 
@@ -331,7 +335,7 @@ void MainFrame::closeEvent(QCloseEvent* event) {
     event->accept();
     if (closeHandled) return;   // the window is already going away
     closeHandled = true;
-    saveHighScore(*game);
+    saveHighScore(*game, settingsFile);
     if (link.isOpen()) link.closeLink();
     emit closed();
 }

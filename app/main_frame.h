@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "app/host.h"
+#include "app/locations.h"
 #include "app/settings.h"
 #include "game/state.h"
 #include "terminal/link.h"
@@ -49,6 +50,9 @@ public:
     // status bar, the start cue. `startMuted`: no sound this run, whatever
     // the settings say.
     explicit MainFrame(const char* programPath, bool startMuted = false);
+    // The same with the files found where `files` says: scenes and cues from
+    // its data folder, the settings from its settings file.
+    explicit MainFrame(const FileLocations& files, bool startMuted = false);
     ~MainFrame() override;
 
     GameState& gameState() { return *game; }
@@ -79,8 +83,10 @@ public:
     bool isPaused() const;
     bool pointerHidden() const;
 
+    const std::string& settingsPath() const { return settingsFile; }
+
 signals:
-    // The close has been handled; the program ends with exit code 1.
+    // The close has been handled; the program ends.
     void closed();
 
 protected:
@@ -100,6 +106,7 @@ private:
     void fullScreenChanged();
     void changeChoices(const WindowSettings& next);
 
+    std::string settingsFile;
     std::unique_ptr<GameState> game;
     AppSettings settings;
     WindowSettings choices;

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
+#include <signal.h>
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
@@ -135,23 +137,10 @@ Location locate(std::string_view text, const std::vector<Line>& lines, std::stri
     return loc;
 }
 
-// The whole file; false when it cannot be opened or read.
-bool readWholeFile(const char* path, std::string& out) {
-    std::FILE* file = std::fopen(path, "rb");
-    if (!file) return false;
-    out.clear();
-    char chunk[4096];
-    size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) out.append(chunk, got);
-    const bool ok = !std::ferror(file);
-    std::fclose(file);
-    return ok;
-}
-
 // The value of the key, quotes removed; false when the file, section or key is missing.
 bool findValue(const char* section, const char* key, const char* path, std::string& text,
                std::string_view& value) {
-    if (!section || !key || !path || !readWholeFile(path, text)) return false;
+    if (!section || !key || !path || !readProfileFile(path, text)) return false;
     const std::vector<Line> lines = splitLines(text);
     const Location loc = locate(text, lines, trimSpaces(section), trimSpaces(key));
     if (!loc.keyFound) return false;
@@ -172,6 +161,42 @@ bool writeAll(int fd, const std::string& data) {
     return true;
 }
 
+// The temporary file of a replace: "<target>.<pid>.<attempt>.tmp".
+std::string tempName(const std::string& target, long pid, int attempt) {
+    return target + "." + std::to_string(pid) + "." + std::to_string(attempt) + ".tmp";
+}
+
+// The process id in the name of one of our temporary files of `base`, or -1.
+long tempFilePid(std::string_view name, std::string_view base) {
+    if (name.size() <= base.size() + 1 || name.substr(0, base.size()) != base || name[base.size()] != '.')
+        return -1;
+    std::string_view rest = name.substr(base.size() + 1);
+    constexpr std::string_view suffix = ".tmp";
+    if (rest.size() <= suffix.size() || rest.substr(rest.size() - suffix.size()) != suffix) return -1;
+    rest.remove_suffix(suffix.size());
+    const size_t dot = rest.find('.');
+    if (dot == std::string_view::npos || dot == 0 || dot > 9 || dot + 1 == rest.size()) return -1;
+    long pid = 0;
+    for (size_t i = 0; i < rest.size(); ++i) {
+        const char c = rest[i];
+        if (i == dot) continue;
+        if (c < '0' || c > '9') return -1;
+        if (i < dot) pid = pid * 10 + (c - '0');
+    }
+    return pid > 0 ? pid : -1;
+}
+
+// Rewrites the file through its own descriptor: the whole new text from the
+// start, the rest cut off, then synced. Only a regular file is written.
+bool rewriteInPlace(const std::string& target, const std::string& data) {
+    const int fd = ::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat info;
+    bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    ok = ok && writeAll(fd, data) && ::ftruncate(fd, static_cast<off_t>(data.size())) == 0 && ::fsync(fd) == 0;
+    return ::close(fd) == 0 && ok;
+}
+
 // Replaces the file by a temporary one in the same directory, so the old
 // content stays whole until the new one is completely on disk.
 bool replaceFile(const std::string& target, const std::string& data, const struct stat* old) {
@@ -181,9 +206,13 @@ bool replaceFile(const std::string& target, const std::string& data, const struc
     std::string temp;
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temp = target + "." + std::to_string(::getpid()) + "." + std::to_string(attempt) + ".tmp";
+        temp = tempName(target, static_cast<long>(::getpid()), attempt);
         fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST) return false;
+        if (fd < 0 && errno != EEXIST) {
+            // No temporary file here (a read-only folder): a file that exists
+            // and may be written is rewritten where it is.
+            return old != nullptr && rewriteInPlace(target, data);
+        }
     }
     if (fd < 0) return false;
 
@@ -232,6 +261,48 @@ std::string_view lineEndOf(std::string_view text) {
 }
 
 }  // namespace
+
+bool readProfileFile(const char* path, std::string& text) {
+    // Non-blocking, so opening a pipe cannot wait for a writer.
+    const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat info;
+    bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
+              static_cast<unsigned long long>(info.st_size) <= PROFILE_SIZE_LIMIT;
+    text.clear();
+    char chunk[4096];
+    while (ok) {
+        const ssize_t got = ::read(fd, chunk, sizeof chunk);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) ok = false;
+        if (got <= 0) break;
+        text.append(chunk, static_cast<size_t>(got));
+        ok = text.size() <= PROFILE_SIZE_LIMIT;   // grown since the check
+    }
+    ::close(fd);
+    if (!ok) text.clear();
+    return ok;
+}
+
+void removeStaleTempFiles(const char* path) {
+    if (path == nullptr || *path == '\0') return;
+    const std::string target(path);
+    const size_t slash = target.rfind('/');
+    const std::string dir = slash == std::string::npos ? std::string(".") : target.substr(0, slash + 1);
+    const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(dir, error)) {
+        const std::string name = entry.path().filename().string();
+        const long pid = tempFilePid(name, base);
+        if (pid < 0) continue;
+        // Ours while we are not writing it; another's only once its process is gone.
+        if (pid != static_cast<long>(::getpid()) && !(::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH))
+            continue;
+        struct stat info;
+        const std::string full = entry.path().string();
+        if (::lstat(full.c_str(), &info) == 0 && S_ISREG(info.st_mode)) ::unlink(full.c_str());
+    }
+}
 
 uint32_t getProfileString(const char* section, const char* key, const char* defaultValue, char* buffer,
                           uint32_t size, const char* path) {
@@ -288,7 +359,7 @@ bool writeProfileString(const char* section, const char* key, const char* value,
     if (exists) {
         // A read-only file stays as it is, as an in-place write would.
         if (!S_ISREG(info.st_mode) || ::access(target.c_str(), W_OK) != 0) return false;
-        if (!readWholeFile(target.c_str(), text)) return false;
+        if (!readProfileFile(target.c_str(), text)) return false;
     } else if (errno != ENOENT) {
         return false;
     }
@@ -316,6 +387,7 @@ bool writeProfileString(const char* section, const char* key, const char* value,
         updated.append("[").append(sectionName).append("]").append(eol);
         updated.append(keyName).append("=").append(valueText).append(eol);
     }
+    removeStaleTempFiles(target.c_str());
     return replaceFile(target, updated, exists ? &info : nullptr);
 }
 

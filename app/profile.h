@@ -2,7 +2,9 @@
 // Reading and writing INI files by the Windows private-profile rules, so a
 // Settings.ini edited on either platform reads the same on both.
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace marshdash {
 
@@ -16,7 +18,21 @@ uint32_t getProfileString(const char* section, const char* key, const char* defa
 uint32_t getProfileInt(const char* section, const char* key, int32_t defaultValue, const char* path);
 
 // Sets the key, adding it, its section or the whole file when missing. The
-// file is replaced atomically; every other byte of it is kept.
+// file is replaced atomically; every other byte of it is kept. When no
+// temporary file can be made beside it (a read-only folder), the file is
+// rewritten in place and synced instead.
 bool writeProfileString(const char* section, const char* key, const char* value, const char* path);
+
+// The largest file read as settings; a larger one counts as missing.
+constexpr size_t PROFILE_SIZE_LIMIT = 1u << 20;
+
+// The whole text of `path` when it is a regular file of at most
+// PROFILE_SIZE_LIMIT bytes. A pipe, a device, a folder or a larger file
+// count as missing: false, and nothing is opened for long or read from it.
+bool readProfileFile(const char* path, std::string& text);
+
+// Removes the temporary files that an interrupted replace of `path` left
+// beside it, those whose process is gone; nothing else.
+void removeStaleTempFiles(const char* path);
 
 }  // namespace marshdash

@@ -1,5 +1,10 @@
 #include "app/settings.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -11,10 +16,22 @@ namespace marshdash {
 namespace {
 
 constexpr char DEFAULT_ADDRESS[] = "127.0.0.1";   // the sign simulator on this machine
+constexpr int32_t DEFAULT_PORT = 2001;
+constexpr int32_t DEFAULT_UPDATE_SPEED = 300;
 
 // programDir followed by "Settings.ini"; false when it does not fit.
 bool settingsPath(const GameState& game, char (&path)[PATH_SIZE]) {
-    return programDirPath(game.programDir, "Settings.ini", path);
+    return programDirPath(game.programDir, SETTINGS_FILE_NAME, path);
+}
+
+AppSettings readSettings(GameState& game, const char* path) {
+    AppSettings settings;
+    std::memset(settings.ipAddress, 0, sizeof settings.ipAddress);
+    getProfileString("Settings", "IPAddress", DEFAULT_ADDRESS, settings.ipAddress, 99, path);
+    settings.ipPort = static_cast<int32_t>(getProfileInt("Settings", "IPPort", DEFAULT_PORT, path));
+    settings.updateSpeed = static_cast<int32_t>(getProfileInt("Settings", "UpdateSpeed", DEFAULT_UPDATE_SPEED, path));
+    game.highScore = static_cast<int32_t>(getProfileInt("GameInfo", "HighScore", 0, path));
+    return settings;
 }
 
 void setProgramDir(GameState& game, const char* programPath) {
@@ -64,6 +81,32 @@ void writeNumber(const char* section, const char* key, int32_t value, const char
     writeProfileString(section, key, text, path);
 }
 
+// Creates the folder and its missing parents; the new ones with `mode`.
+bool makeFolders(const std::string& path, mode_t mode) {
+    struct stat info;
+    if (::stat(path.c_str(), &info) == 0) return S_ISDIR(info.st_mode);
+    const size_t slash = path.find_last_of('/');
+    if (slash != std::string::npos && slash > 0 && !makeFolders(path.substr(0, slash), mode)) return false;
+    return ::mkdir(path.c_str(), mode) == 0 || errno == EEXIST;
+}
+
+bool writeNewFile(const std::string& path, const std::string& text) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    size_t done = 0;
+    bool ok = true;
+    while (ok && done < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        ok = n > 0;
+        if (ok) done += static_cast<size_t>(n);
+    }
+    ok = ok && ::fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    if (!ok) ::unlink(path.c_str());
+    return ok;
+}
+
 }  // namespace
 
 AppSettings loadSettings(GameState& game, const char* programPath) {
@@ -71,27 +114,55 @@ AppSettings loadSettings(GameState& game, const char* programPath) {
     char pathBuffer[PATH_SIZE];
     const char* path = settingsPath(game, pathBuffer) ? pathBuffer : nullptr;
 
-    AppSettings settings;
-    std::memset(settings.ipAddress, 0, sizeof settings.ipAddress);
-    getProfileString("Settings", "IPAddress", DEFAULT_ADDRESS, settings.ipAddress, 99, path);
-    settings.ipPort = static_cast<int32_t>(getProfileInt("Settings", "IPPort", 2001, path));
-    settings.updateSpeed = static_cast<int32_t>(getProfileInt("Settings", "UpdateSpeed", 300, path));
-    game.highScore = static_cast<int32_t>(getProfileInt("GameInfo", "HighScore", 0, path));
-    return settings;
+    return readSettings(game, path);
 }
 
 void saveHighScore(const GameState& game) {
     char path[PATH_SIZE];
     if (!settingsPath(game, path)) return;
-    char value[16];
-    std::snprintf(value, sizeof value, "%d", static_cast<int>(game.highScore));
-    writeProfileString("GameInfo", "HighScore", value, path);
+    saveHighScore(game, std::string(path));
 }
 
-WindowSettings loadWindowSettings(const GameState& game) {
+AppSettings loadSettings(GameState& game, const FileLocations& files) {
+    // The data folder as the program path: its file name is cut off.
+    setProgramDir(game, (files.dataDir + "marshdash").c_str());
+    if (files.settingsPath.empty()) return readSettings(game, nullptr);
+    removeStaleTempFiles(files.settingsPath.c_str());
+    return readSettings(game, files.settingsPath.c_str());
+}
+
+bool saveHighScore(const GameState& game, const std::string& settingsPath) {
+    char value[16];
+    std::snprintf(value, sizeof value, "%d", static_cast<int>(game.highScore));
+    if (!settingsPath.empty() && writeProfileString("GameInfo", "HighScore", value, settingsPath.c_str()))
+        return true;
+    std::fprintf(stderr, "marshdash: could not save the high score %s in %s\n", value,
+                 settingsPath.empty() ? "a settings file (no home folder)" : settingsPath.c_str());
+    return false;
+}
+
+std::string defaultSettingsText() {
+    return std::string("[Settings]\nIPAddress=") + DEFAULT_ADDRESS + "\nIPPort=" + std::to_string(DEFAULT_PORT) +
+           "\nUpdateSpeed=" + std::to_string(DEFAULT_UPDATE_SPEED) + "\n";
+}
+
+bool prepareSettingsFile(const FileLocations& files) {
+    if (files.settingsPath.empty()) return false;
+    if (files.settingsPath == files.programDir + SETTINGS_FILE_NAME) return true;
+    struct stat info;
+    if (::lstat(files.settingsPath.c_str(), &info) == 0) return true;   // there already, whatever it is
+    const std::string folder = files.settingsPath.substr(0, files.settingsPath.rfind('/'));
+    if (!makeFolders(folder, 0700)) return false;
+    std::string text;
+    if (files.defaultSettings.empty() || !readProfileFile(files.defaultSettings.c_str(), text))
+        text = defaultSettingsText();
+    return writeNewFile(files.settingsPath, text) || errno == EEXIST;
+}
+
+WindowSettings loadWindowSettings(const std::string& settingsPath) {
     WindowSettings settings;
-    char path[PATH_SIZE];
-    if (!settingsPath(game, path)) return settings;
+    if (settingsPath.empty()) return settings;
+    const char* path = settingsPath.c_str();
     settings.zoom = readBounded("Window", "Zoom", 1, MAX_ZOOM, settings.zoom, path);
     settings.fullScreen = readFlag("Window", "FullScreen", settings.fullScreen, path);
     settings.statusBar = readFlag("Window", "StatusBar", settings.statusBar, path);
@@ -102,9 +173,9 @@ WindowSettings loadWindowSettings(const GameState& game) {
     return settings;
 }
 
-void saveWindowSettings(const GameState& game, const WindowSettings& before, const WindowSettings& now) {
-    char path[PATH_SIZE];
-    if (!settingsPath(game, path)) return;
+void saveWindowSettings(const std::string& settingsPath, const WindowSettings& before, const WindowSettings& now) {
+    if (settingsPath.empty()) return;
+    const char* path = settingsPath.c_str();
     if (now.zoom != before.zoom) writeNumber("Window", "Zoom", now.zoom, path);
     if (now.fullScreen != before.fullScreen) writeNumber("Window", "FullScreen", now.fullScreen, path);
     if (now.statusBar != before.statusBar) writeNumber("Window", "StatusBar", now.statusBar, path);

@@ -3,7 +3,9 @@
 // tick period and the high score.
 
 #include <cstdint>
+#include <string>
 
+#include "app/locations.h"
 #include "game/state.h"
 
 namespace marshdash {
@@ -22,6 +24,24 @@ AppSettings loadSettings(GameState& game, const char* programPath);
 // Writes the high score into the settings file; a failure is ignored.
 void saveHighScore(const GameState& game);
 
+// Sets programDir to files.dataDir, removes leftover temporary files of the
+// settings file and reads it (files.settingsPath; empty: the defaults).
+AppSettings loadSettings(GameState& game, const FileLocations& files);
+
+// Writes the high score into `settingsPath`; says so on standard error when
+// it cannot. True when written.
+bool saveHighScore(const GameState& game, const std::string& settingsPath);
+
+// Makes the per-user settings file on the first run: its folder with mode
+// 0700, the file a copy of defaultSettings (or a fresh file). Does nothing when the
+// settings file is the one beside the program or already exists. False when
+// it could not be made.
+bool prepareSettingsFile(const FileLocations& files);
+
+// A fresh settings file holding every setting at its default, for a player
+// to edit.
+std::string defaultSettingsText();
+
 constexpr int32_t MAX_ZOOM = 8;
 
 // The window's own choices: [Window] Zoom, FullScreen, StatusBar and
@@ -35,9 +55,9 @@ struct WindowSettings {
     int32_t volumeStep = 3;    // 0..3, a quarter of full loudness each
 };
 
-// Reads them from the settings file in the game's programDir.
-WindowSettings loadWindowSettings(const GameState& game);
+// Reads them from the settings file at `settingsPath`.
+WindowSettings loadWindowSettings(const std::string& settingsPath);
 // Writes the values that differ from `before`; a failure is ignored.
-void saveWindowSettings(const GameState& game, const WindowSettings& before, const WindowSettings& now);
+void saveWindowSettings(const std::string& settingsPath, const WindowSettings& before, const WindowSettings& now);
 
 }  // namespace marshdash

@@ -5,6 +5,12 @@ find_package(ZLIB REQUIRED)
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(XCB REQUIRED IMPORTED_TARGET xcb)
 
+# The icon's pixel art, also drawn into the desktop icons at build time.
+find_package(Qt6 COMPONENTS Gui REQUIRED)
+add_library(marshdash_icon STATIC ${CMAKE_CURRENT_SOURCE_DIR}/icon.cpp ${CMAKE_CURRENT_SOURCE_DIR}/icon.h)
+marshdash_headers(marshdash_icon FILES app/icon.h)
+target_link_libraries(marshdash_icon PUBLIC Qt6::Gui)
+
 add_library(marshdash_window STATIC
     ${CMAKE_CURRENT_SOURCE_DIR}/about.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/about.h
@@ -18,12 +24,12 @@ add_library(marshdash_window STATIC
     ${CMAKE_CURRENT_SOURCE_DIR}/host.h
     ${CMAKE_CURRENT_SOURCE_DIR}/how_to_play.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/how_to_play.h
-    ${CMAKE_CURRENT_SOURCE_DIR}/icon.cpp
-    ${CMAKE_CURRENT_SOURCE_DIR}/icon.h
     ${CMAKE_CURRENT_SOURCE_DIR}/keys.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/keys.h
     ${CMAKE_CURRENT_SOURCE_DIR}/main_frame.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/main_frame.h
+    ${CMAKE_CURRENT_SOURCE_DIR}/options.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/options.h
     ${CMAKE_CURRENT_SOURCE_DIR}/playfield.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/playfield.h
     ${CMAKE_CURRENT_SOURCE_DIR}/pointer_hider.cpp
@@ -32,11 +38,13 @@ add_library(marshdash_window STATIC
     ${CMAKE_CURRENT_SOURCE_DIR}/sign_state.h
     ${CMAKE_CURRENT_SOURCE_DIR}/status_bar.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/status_bar.h
+    ${CMAKE_CURRENT_SOURCE_DIR}/stop_signals.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/stop_signals.h
 )
 set_target_properties(marshdash_window PROPERTIES AUTOMOC ON)
 marshdash_headers(marshdash_window OWN)
 target_link_libraries(marshdash_window PUBLIC
-    Qt6::Widgets marshdash_game marshdash_terminal marshdash_settings marshdash_sound
+    Qt6::Widgets marshdash_game marshdash_terminal marshdash_settings marshdash_sound marshdash_icon
     PRIVATE ZLIB::ZLIB PkgConfig::XCB marshdash_cp437 SDL2::SDL2)
 
 add_executable(marshdash ${CMAKE_CURRENT_SOURCE_DIR}/main.cpp)

@@ -42,7 +42,9 @@ void printUsage(FILE* to) {
                  "usage: %s [--listen HOST:PORT] [--frames N] [--plain]\n"
                  "  --listen HOST:PORT  address to accept the game on (default %s)\n"
                  "  --frames N          exit after N good frames\n"
-                 "  --plain             print each frame as five lines of text, nothing else\n",
+                 "  --plain             print each frame as five lines of text, nothing else\n"
+                 "  --help              show this help and exit\n"
+                 "  --version           show the version and exit\n",
                  PROGRAM, DEFAULT_LISTEN);
 }
 
@@ -84,6 +86,9 @@ bool parseOptions(int argc, char** argv, Options& options) {
             options.frameLimit = n;
         } else if ((arg == "--help" || arg == "-h") && !hasValue) {
             printUsage(stdout);
+            std::exit(0);
+        } else if (arg == "--version" && !hasValue) {
+            std::printf("%s %s\n", PROGRAM, MARSHDASH_VERSION);
             std::exit(0);
         } else {
             std::fprintf(stderr, "%s: unknown option '%s'\n", PROGRAM, argv[i]);
@@ -290,7 +295,7 @@ int serve(int listenFd, const Options& options, const std::string& listenText, c
 int main(int argc, char** argv) {
     Options options;
     if (!parseOptions(argc, argv, options)) {
-        printUsage(stderr);
+        std::fprintf(stderr, "Try '%s --help' for more information.\n", PROGRAM);
         return 2;
     }
     sockaddr_in address{};

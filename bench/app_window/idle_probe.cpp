@@ -13,8 +13,8 @@
 #include "first_paint.h"
 
 int main(int argc, char** argv) {
-    marshdash::DisplayHold display;
-    if (!marshdash::displayReachable(&display)) {
+    marshdash::DisplayCheck display;
+    if (!display.reachable()) {
         std::fputs("window_idle_probe: no display\n", stderr);
         return 0;
     }

@@ -5,6 +5,7 @@
 #include <pwd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/types.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -224,29 +225,6 @@ TEST_F(Profile, WritesThroughALink) {
     EXPECT_EQ(readFile(target), "[S]\nk=2\n");
 }
 
-// The cases that need permissions to bind: a read-only folder and a read-only
-// file. Returns what failed, one line each; empty when all held.
-std::string readOnlyCases(const TempDir& dir, const std::string& ini) {
-    std::string failures;
-    const auto expect = [&failures](bool held, const char* what) {
-        if (!held) failures += std::string(what) + "\n";
-    };
-    writeFile(ini, "[S]\nk=1\n");
-    expect(chmod(dir.path.c_str(), 0500) == 0, "chmod of the folder");
-    expect(!writeProfileString("S", "k", "2", ini.c_str()), "a write into a read-only folder is refused");
-    expect(!writeProfileString("S", "k", "2", dir.file("new.ini").c_str()), "a new file in a read-only folder is refused");
-    chmod(dir.path.c_str(), 0700);
-    expect(readFile(ini) == "[S]\nk=1\n", "the file is unchanged after the refused folder writes");
-    expect(chmod(ini.c_str(), 0444) == 0, "chmod of the file");
-    expect(!writeProfileString("S", "k", "2", ini.c_str()), "a write to a read-only file is refused");
-    expect(readFile(ini) == "[S]\nk=1\n", "the read-only file is unchanged");
-    expect(!std::filesystem::exists(dir.file("new.ini")), "no new file was made");
-    return failures;
-}
-
-// Exit status of a child that could not become an unprivileged user.
-constexpr int CANNOT_DROP = 77;
-
 TEST_F(Profile, FailedWriteChangesNothing) {
     const std::string sub = dir.file("sub");
     std::filesystem::create_directory(sub);
@@ -254,42 +232,80 @@ TEST_F(Profile, FailedWriteChangesNothing) {
     EXPECT_FALSE(writeProfileString("S", "k", "v", sub.c_str()));
     EXPECT_FALSE(writeProfileString("S", "k", "v", ""));
     EXPECT_TRUE(std::filesystem::is_empty(sub));
+}
 
-    if (geteuid() != 0) {
-        EXPECT_EQ(readOnlyCases(dir, ini), "");
-        return;
+// A folder where no temporary file can be made: a writable file is rewritten
+// in place, a read-only one and a new one are refused.
+TEST_F(Profile, ReadOnlyFolderRewritesAWritableFileInPlace) {
+    writeFile(ini, "[S]\nk=1\nlonger=line to cut away\n");
+    ASSERT_EQ(chmod(ini.c_str(), 0666), 0);
+    struct stat before;
+    ASSERT_EQ(stat(ini.c_str(), &before), 0);
+    ASSERT_EQ(chmod(dir.path.c_str(), 0555), 0);
+    const std::string fresh = dir.file("new.ini");
+    EXPECT_EQ(asUnprivileged([&] {
+                  return writeProfileString("S", "k", "22", ini.c_str()) &&
+                         !writeProfileString("S", "k", "2", fresh.c_str());
+              }), 1);
+    chmod(dir.path.c_str(), 0700);
+    EXPECT_EQ(readFile(ini), "[S]\nk=22\nlonger=line to cut away\n");
+    struct stat after;
+    ASSERT_EQ(stat(ini.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_FALSE(std::filesystem::exists(fresh));
+
+    ASSERT_EQ(chmod(ini.c_str(), 0444), 0);
+    ASSERT_EQ(chmod(dir.path.c_str(), 0555), 0);
+    EXPECT_EQ(asUnprivileged([&] { return writeProfileString("S", "k", "3", ini.c_str()) ? 1 : 0; }), 0);
+    chmod(dir.path.c_str(), 0700);
+    EXPECT_EQ(readFile(ini), "[S]\nk=22\nlonger=line to cut away\n");
+}
+
+// Only a regular file of bounded size is settings: anything else reads as
+// missing at once and is never written through.
+TEST_F(Profile, ReadsAndWritesOnlyARegularFileOfBoundedSize) {
+    const std::string padding = "[S]\nk=5\n;";
+    const std::string atLimit = padding + std::string(PROFILE_SIZE_LIMIT - padding.size() - 1, 'x') + "\n";
+    writeFile(ini, atLimit);
+    EXPECT_EQ(getProfileInt("S", "k", 7, ini.c_str()), 5u);
+
+    const std::string fifo = dir.file("fifo.ini"), zero = dir.file("zero.ini"), folder = dir.file("folder.ini"),
+                      large = dir.file("large.ini");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_EQ(symlink("/dev/zero", zero.c_str()), 0);
+    std::filesystem::create_directory(folder);
+    writeFile(large, atLimit + "\n");
+    for (const std::string& path : {fifo, zero, folder, large}) {
+        EXPECT_EQ(getProfileInt("S", "k", 7, path.c_str()), 7u) << path;
+        EXPECT_FALSE(writeProfileString("S", "k", "9", path.c_str())) << path;
     }
-    // Permissions do not bind root: a child gives up root for "nobody" and
-    // runs the cases in a folder it owns, reporting back through a pipe.
-    const passwd* nobody = getpwnam("nobody");
-    const uid_t uid = nobody != nullptr ? nobody->pw_uid : 65534;
-    const gid_t gid = nobody != nullptr ? nobody->pw_gid : 65534;
-    ASSERT_EQ(chown(dir.path.c_str(), uid, gid), 0);
-    int report[2];
-    ASSERT_EQ(pipe(report), 0);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        close(report[0]);
-        if (setgroups(0, nullptr) != 0 || setresgid(gid, gid, gid) != 0 || setresuid(uid, uid, uid) != 0 ||
-            geteuid() == 0 || access(dir.path.c_str(), W_OK | X_OK) != 0)
-            _exit(CANNOT_DROP);
-        const std::string failures = readOnlyCases(dir, ini);
-        const bool sent = ::write(report[1], failures.data(), failures.size()) == static_cast<ssize_t>(failures.size());
-        _exit(sent ? 0 : 1);
-    }
-    close(report[1]);
-    std::string failures;
-    char buffer[512];
-    for (ssize_t n; (n = ::read(report[0], buffer, sizeof buffer)) > 0;) failures.append(buffer, static_cast<size_t>(n));
-    close(report[0]);
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    if (WEXITSTATUS(status) == CANNOT_DROP)
-        GTEST_SKIP() << "running as root and unable to become an unprivileged user in " << dir.path;
-    EXPECT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_EQ(failures, "");
+    EXPECT_EQ(std::filesystem::status(fifo).type(), std::filesystem::file_type::fifo);
+    EXPECT_TRUE(std::filesystem::is_symlink(zero));
+    EXPECT_TRUE(std::filesystem::is_empty(folder));
+    EXPECT_EQ(readFile(large), atLimit + "\n");
+}
+
+// Temporary files that a killed save left behind go at the next save: ours
+// of processes that are gone, nothing else.
+TEST_F(Profile, SaveRemovesOnlyOurLeftoversOfEndedProcesses) {
+    writeFile(ini, "[S]\nk=1\n");
+    const std::string gone = std::to_string(goneProcess());
+    const std::string alive = std::to_string(getppid());
+    const std::string removed[] = {"test.ini." + gone + ".0.tmp", "test.ini." + gone + ".17.tmp",
+                                   "test.ini." + std::to_string(getpid()) + ".0.tmp"};
+    const std::string kept[] = {"test.ini." + alive + ".0.tmp", "other.ini." + gone + ".0.tmp",
+                                "test.ini." + gone + ".tmp",   "test.ini." + gone + ".0.tmp.bak",
+                                "test.ini.x" + gone + ".0.tmp", "test.ini." + gone + ".0"};
+    for (const std::string& name : removed) writeFile(dir.file(name), "partial");
+    for (const std::string& name : kept) writeFile(dir.file(name), "partial");
+    const std::string folder = dir.file("test.ini." + gone + ".1.tmp");
+    std::filesystem::create_directory(folder);
+
+    ASSERT_TRUE(writeProfileString("S", "k", "2", ini.c_str()));
+    for (const std::string& name : removed) EXPECT_FALSE(std::filesystem::exists(dir.file(name))) << name;
+    for (const std::string& name : kept) EXPECT_TRUE(std::filesystem::exists(dir.file(name))) << name;
+    EXPECT_TRUE(std::filesystem::is_directory(folder));
+    EXPECT_EQ(readFile(ini), "[S]\nk=2\n");
 }
 
 }  // namespace

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 
 #include "temp_dir.h"
 
@@ -131,7 +135,7 @@ TEST_F(Settings, WindowChoicesReadBackAndBadValuesFallBack) {
     for (const auto& c : cases) {
         writeFile(ini, c.text);
         load();
-        const WindowSettings w = loadWindowSettings(game);
+        const WindowSettings w = loadWindowSettings(ini);
         EXPECT_EQ(w.zoom, c.expected.zoom) << c.name;
         EXPECT_EQ(w.fullScreen, c.expected.fullScreen) << c.name;
         EXPECT_EQ(w.statusBar, c.expected.statusBar) << c.name;
@@ -145,15 +149,180 @@ TEST_F(Settings, WindowChoicesWriteOnlyWhatChanged) {
     load();
     const WindowSettings before;
     WindowSettings now = before;
-    saveWindowSettings(game, before, now);
+    saveWindowSettings(ini, before, now);
     EXPECT_EQ(readFile(ini), "[GameInfo]\nHighScore=7\n");
     now.zoom = 2;
     now.volumeStep = 0;
-    saveWindowSettings(game, before, now);
+    saveWindowSettings(ini, before, now);
     EXPECT_EQ(readFile(ini), "[GameInfo]\nHighScore=7\n[Window]\nZoom=2\n[Sound]\nVolume=25\n");
-    const WindowSettings back = loadWindowSettings(game);
+    const WindowSettings back = loadWindowSettings(ini);
     EXPECT_EQ(back.zoom, 2);
     EXPECT_EQ(back.volumeStep, 0);
+}
+
+// XDG_CONFIG_HOME and HOME for one test, put back after.
+class UserEnvironment {
+public:
+    UserEnvironment(const char* configHome, const char* home) {
+        for (int i = 0; i < 2; ++i) {
+            const char* old = std::getenv(NAMES[i]);
+            saved[i] = old ? std::optional<std::string>(old) : std::nullopt;
+        }
+        set(0, configHome);
+        set(1, home);
+    }
+    ~UserEnvironment() {
+        for (int i = 0; i < 2; ++i) set(i, saved[i] ? saved[i]->c_str() : nullptr);
+    }
+
+private:
+    static constexpr const char* NAMES[2] = {"XDG_CONFIG_HOME", "HOME"};
+    static void set(int i, const char* value) {
+        if (value) setenv(NAMES[i], value, 1);
+        else unsetenv(NAMES[i]);
+    }
+    std::optional<std::string> saved[2];
+};
+
+// An installed prefix: the program in games/, its data in share/games/marshdash/.
+struct Installed {
+    TempDir root;
+    std::string games = root.file("games/");
+    std::string data = root.file("share/games/marshdash/");
+    std::string program = games + "marshdash";
+    std::string dataSeenFromProgram = games + "../share/games/marshdash/";
+
+    Installed() {
+        std::filesystem::create_directories(games);
+        std::filesystem::create_directories(data);
+        writeFile(data + "scene1.txt", "installed\n");
+        writeFile(data + "Settings.ini", "[Settings]\nIPAddress=10.1.2.3\n");
+    }
+};
+
+TEST(Locations, DataFromTheFirstFolderWithScene1AndSettingsBesideAWritableProgram) {
+    UserEnvironment user("/config", "/home/player");
+    Installed tree;
+    const char* relative = "../share/games/marshdash";
+    // Installed: data from the data folder, the per-user settings seeded from its default.
+    FileLocations files = locateFiles(tree.program.c_str(), relative);
+    EXPECT_EQ(files.dataDir, tree.dataSeenFromProgram);
+    EXPECT_TRUE(firstSceneFound(files));
+    EXPECT_EQ(files.settingsPath, "/config/marshdash/Settings.ini");
+    EXPECT_EQ(files.defaultSettings, tree.dataSeenFromProgram + "Settings.ini");
+    // A scene beside the program wins, as in the build folder.
+    writeFile(tree.games + "scene1.txt", "beside\n");
+    files = locateFiles(tree.program.c_str(), relative);
+    EXPECT_EQ(files.dataDir, tree.games);
+    EXPECT_EQ(files.settingsPath, "/config/marshdash/Settings.ini");
+    EXPECT_EQ(files.defaultSettings, "");
+    // A Settings.ini beside a writable program stays in use.
+    writeFile(tree.games + "Settings.ini", "[GameInfo]\nHighScore=5\n");
+    files = locateFiles(tree.program.c_str(), relative);
+    EXPECT_EQ(files.settingsPath, tree.games + "Settings.ini");
+    // ... not once the folder is read-only: then it seeds the per-user file.
+    ASSERT_EQ(chmod(tree.root.path.c_str(), 0755), 0);
+    ASSERT_EQ(chmod(tree.games.c_str(), 0555), 0);
+    EXPECT_EQ(asUnprivileged([&] {
+                  const FileLocations f = locateFiles(tree.program.c_str(), relative);
+                  return f.settingsPath == "/config/marshdash/Settings.ini" &&
+                         f.defaultSettings == tree.games + "Settings.ini";
+              }), 1);
+    chmod(tree.games.c_str(), 0700);
+    // Neither folder has scenes: the program folder, as before.
+    std::filesystem::remove(tree.games + "scene1.txt");
+    std::filesystem::remove(tree.data + "scene1.txt");
+    files = locateFiles(tree.program.c_str(), relative);
+    EXPECT_EQ(files.dataDir, tree.games);
+    EXPECT_FALSE(firstSceneFound(files));
+}
+
+TEST(Locations, PerUserSettingsFollowXdgConfigHome) {
+    Installed tree;
+    const struct {
+        const char* configHome;
+        const char* home;
+        const char* expected;
+    } cases[] = {
+        {"/cfg", "/home/p", "/cfg/marshdash/Settings.ini"},
+        {nullptr, "/home/p", "/home/p/.config/marshdash/Settings.ini"},
+        {"", "/home/p", "/home/p/.config/marshdash/Settings.ini"},
+        {"relative/cfg", "/home/p", "/home/p/.config/marshdash/Settings.ini"},
+    };
+    for (const auto& c : cases) {
+        UserEnvironment user(c.configHome, c.home);
+        EXPECT_EQ(locateFiles(tree.program.c_str(), "../share/games/marshdash").settingsPath, c.expected)
+            << (c.configHome ? c.configHome : "unset");
+    }
+}
+
+class FirstRun : public ::testing::Test {
+protected:
+    Installed tree;
+    TempDir user;
+    std::string config = user.file("config");
+    UserEnvironment environment{config.c_str(), "/nonexistent"};
+    FileLocations files = locateFiles(tree.program.c_str(), "../share/games/marshdash");
+    GameState game{};
+};
+
+TEST_F(FirstRun, CopiesTheInstalledDefaultIntoAPrivateFolderOnce) {
+    ASSERT_EQ(files.settingsPath, config + "/marshdash/Settings.ini");
+    ASSERT_TRUE(prepareSettingsFile(files));
+    for (const std::string& folder : {config, config + "/marshdash"}) {
+        struct stat info;
+        ASSERT_EQ(stat(folder.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0700u) << folder;
+    }
+    EXPECT_EQ(readFile(files.settingsPath), "[Settings]\nIPAddress=10.1.2.3\n");
+    EXPECT_STREQ(loadSettings(game, files).ipAddress, "10.1.2.3");
+    EXPECT_EQ(std::string(game.programDir), tree.dataSeenFromProgram);
+
+    game.highScore = 259;
+    ASSERT_TRUE(saveHighScore(game, files.settingsPath));
+    ASSERT_TRUE(prepareSettingsFile(files));   // a later run keeps the player's file
+    EXPECT_EQ(readFile(files.settingsPath), "[Settings]\nIPAddress=10.1.2.3\n[GameInfo]\nHighScore=259\n");
+}
+
+TEST_F(FirstRun, WithoutAnInstalledDefaultWritesEverySettingFresh) {
+    std::filesystem::remove(tree.data + "Settings.ini");
+    files = locateFiles(tree.program.c_str(), "../share/games/marshdash");
+    ASSERT_TRUE(prepareSettingsFile(files));
+    EXPECT_EQ(readFile(files.settingsPath), defaultSettingsText());
+    const AppSettings s = loadSettings(game, files);
+    const AppSettings none = loadSettings(game, FileLocations{});
+    EXPECT_STREQ(s.ipAddress, none.ipAddress);
+    EXPECT_EQ(s.ipPort, none.ipPort);
+    EXPECT_EQ(s.updateSpeed, none.updateSpeed);
+}
+
+TEST_F(FirstRun, TheShippedDefaultHoldsTheDefaults) {
+    FileLocations shipped;
+    shipped.settingsPath = MARSHDASH_SOURCE_DIR "/dist/Settings.ini";
+    const AppSettings s = loadSettings(game, shipped);
+    const AppSettings none = loadSettings(game, FileLocations{});
+    EXPECT_STREQ(s.ipAddress, none.ipAddress);
+    EXPECT_EQ(s.ipPort, none.ipPort);
+    EXPECT_EQ(s.updateSpeed, none.updateSpeed);
+}
+
+TEST_F(FirstRun, StartRemovesLeftoversOfAKilledSave) {
+    ASSERT_TRUE(prepareSettingsFile(files));
+    const std::string leftover = files.settingsPath + "." + std::to_string(goneProcess()) + ".0.tmp";
+    writeFile(leftover, "[Settings]\nIPA");
+    loadSettings(game, files);
+    EXPECT_FALSE(std::filesystem::exists(leftover));
+}
+
+TEST_F(FirstRun, ASaveThatCannotBeMadeSaysSoOnStandardError) {
+    game.highScore = 259;
+    for (const std::string& path : {std::string(), user.file("missing/folder/Settings.ini")}) {
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(saveHighScore(game, path));
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_NE(said.find("marshdash: could not save the high score 259"), std::string::npos) << said;
+        EXPECT_EQ(said.find('\n'), said.size() - 1) << said;
+    }
 }
 
 }  // namespace

@@ -102,6 +102,7 @@ TEST(AboutDialogTest, ControlsSitAtTheirTemplatePlaces) {
         if (!label->pixmap().isNull()) {
             ++icons;
             EXPECT_EQ(label->geometry(), iconPlace);
+            EXPECT_EQ(label->pixmap().toImage(), aboutPicture().toImage());
         } else {
             ++texts;
             EXPECT_EQ(label->geometry(), textPlace);

@@ -11,12 +11,14 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
+#include <csignal>
 #include <cstring>
 #include <memory>
 
 #include "app/about.h"
 #include "app/playfield.h"
 #include "app/status_bar.h"
+#include "app/stop_signals.h"
 #include "frame_fixture.h"
 
 using namespace marshdash;
@@ -207,6 +209,25 @@ TEST_F(MainFrameTest, ExitSavesTheHighScoreAndClosesTheLinkOnce) {
     spin(20);
     EXPECT_EQ(closes, 1);
     EXPECT_EQ(dir.read("Settings.ini"), saved);
+}
+
+// SIGTERM, SIGINT and SIGHUP close the window as a close request does.
+TEST_F(MainFrameTest, StopSignalsCloseTheWindowAndSaveTheHighScore) {
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        StopSignals stop;
+        if (sign.clientFd >= 0) close(sign.clientFd);
+        sign.clientFd = -1;
+        open();
+        frame->show();
+        stop.closeOnSignal(frame.get());
+        frame->gameState().highScore = 100 + signal;
+        ASSERT_EQ(raise(signal), 0);
+        spin(50);
+        EXPECT_EQ(closes, 1) << signal;
+        EXPECT_NE(dir.read("Settings.ini").find("HighScore=" + std::to_string(100 + signal)), std::string::npos);
+        frame.reset();
+        closes = 0;
+    }
 }
 
 // The About box holds a game in progress (see the pause tests) but not the

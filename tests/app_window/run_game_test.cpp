@@ -32,7 +32,7 @@ struct ScriptTree {
                    "if [ \"$*\" = --print-sign ]; then cat \"$here/sign-at\"; exit 0; fi\n"
                    "case $(cat \"$here/sign-at\") in 127.*|localhost:*)\n"
                    "    n=0\n    while [ ! -s \"$here/sign-args\" ] && [ $n -lt 100 ]; do sleep 0.05; n=$((n + 1)); done\n"
-                   "esac\nexit 1\n");
+                   "esac\nexit 0\n");
         for (const char* program : {"build/marshdash-sign", "build/marshdash"}) {
             std::filesystem::permissions(root.path + program, std::filesystem::perms::owner_all);
         }
@@ -68,7 +68,9 @@ TEST(RunGameTest, SimulatorListensWhereTheGameConnectsWhenThatIsThisMachine) {
 std::string printSign(const ProgramDir& dir, const std::string& settings) {
     std::filesystem::remove(dir.path + "Settings.ini");
     if (!settings.empty()) dir.write("Settings.ini", settings);
-    const std::string command = "'" + dir.program() + "' --print-sign 2>/dev/null";
+    // Without a Settings.ini beside it the game reads the player's own: none here.
+    const std::string command =
+        "XDG_CONFIG_HOME='" + dir.path + "config' '" + dir.program() + "' --print-sign 2>/dev/null";
     std::string out;
     if (FILE* pipe = popen(command.c_str(), "r")) {
         char buffer[256];

@@ -25,12 +25,40 @@ constexpr int EXIT_PROBLEMS = 1;
 constexpr int EXIT_USAGE = 2;
 constexpr int EXIT_LIMIT = 3;   // a search stopped at its limit before it could decide
 
+constexpr const char* USAGE =
+    "usage: marshdash-scene check FILE...\n"
+    "       marshdash-scene prove [--phases N] [--period MS] [--limit STATES] [--all] FILE...\n"
+    "       marshdash-scene rate [--phases N] [--period MS] [--limit STATES] FILE...\n"
+    "       marshdash-scene show [--frames N] [--period MS] FILE\n";
+
 int usage() {
-    std::fprintf(stderr,
-                 "usage: marshdash-scene check FILE...\n"
-                 "       marshdash-scene prove [--phases N] [--period MS] [--limit STATES] [--all] FILE...\n"
-                 "       marshdash-scene rate [--phases N] [--period MS] [--limit STATES] FILE...\n"
-                 "       marshdash-scene show [--frames N] [--period MS] FILE\n");
+    std::fputs(USAGE, stderr);
+    return EXIT_USAGE;
+}
+
+// --help and --version anywhere on the line: true when one was answered.
+bool answerHelpOrVersion(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0) {
+            std::fputs(USAGE, stdout);
+            std::puts("\n  check   print the problems of each scene file\n"
+                      "  prove   show that every home of each scene can be reached\n"
+                      "  rate    how hard each scene is for two kinds of random player\n"
+                      "  show    print the frames of a scene's lanes\n"
+                      "  --help, --version   show this help or the version and exit");
+            return true;
+        }
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::printf("marshdash-scene %s\n", MARSHDASH_VERSION);
+            return true;
+        }
+    }
+    return false;
+}
+
+// One line naming what was wrong, and where to read more.
+int usageError(const std::string& error) {
+    std::fprintf(stderr, "marshdash-scene: %s\nTry 'marshdash-scene --help' for more information.\n", error.c_str());
     return EXIT_USAGE;
 }
 
@@ -251,16 +279,17 @@ int runShow(const Args& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (answerHelpOrVersion(argc, argv)) return 0;
     if (argc < 2) return usage();
     const std::string command = argv[1];
+    if (command[0] == '-') return usageError("unknown option \"" + command + "\"");
     if (command != "check" && command != "prove" && command != "rate" && command != "show") {
-        std::fprintf(stderr, "marshdash-scene: unknown command \"%s\"\n", command.c_str());
-        return usage();
+        return usageError("unknown command \"" + command + "\"");
     }
     Args args;
     std::string error;
     if (!parseArgs(argc, argv, args, error)) {
-        if (!error.empty()) std::fprintf(stderr, "marshdash-scene: %s\n", error.c_str());
+        if (!error.empty()) return usageError(error);
         return usage();
     }
     if (command == "check") return runCheck(args);

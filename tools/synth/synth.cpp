@@ -187,8 +187,22 @@ std::vector<Cue> cues() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    const std::string first = argc > 1 ? argv[1] : "";
+    if (argc == 2 && first == "--help") {
+        std::printf("usage: marshdash-synth OUTDIR\nRenders the six sound cues of Marshdash into OUTDIR.\n");
+        return 0;
+    }
+    if (argc == 2 && first == "--version") {
+        std::printf("marshdash-synth %s\n", MARSHDASH_VERSION);
+        return 0;
+    }
+    if (argc == 2 && first.size() > 1 && first[0] == '-') {
+        std::fprintf(stderr, "marshdash-synth: unknown option '%s'\nTry 'marshdash-synth --help' for more information.\n",
+                     first.c_str());
+        return 2;
+    }
     if (argc != 2) {
-        std::fprintf(stderr, "usage: marshdash-synth OUTDIR\n");
+        std::fprintf(stderr, "usage: marshdash-synth OUTDIR\nTry 'marshdash-synth --help' for more information.\n");
         return 2;
     }
     std::string dir = argv[1];

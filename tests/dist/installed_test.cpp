@@ -1,0 +1,407 @@
+// The installed game, from the Debian package and from `cmake --install`:
+// played under an X server of our own through real key events, with a
+// read-only program folder and the per-user settings in a temporary folder.
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "sign/packet_reader.h"
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr uid_t NOBODY = 65534;
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Runs a command line through the shell; its exit status.
+int shell(const std::string& command) {
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string shellQuoted(const std::string& s) { return "'" + s + "'"; }
+
+struct TempRoot {
+    std::string path;
+    TempRoot() {
+        const char* base = std::getenv("TMPDIR");
+        std::string pattern = std::string(base && *base ? base : "/tmp") + "/marshdash-installed-XXXXXX";
+        if (mkdtemp(pattern.data()) != nullptr) path = pattern;
+        chmod(path.c_str(), 0755);   // the unprivileged game must reach inside
+    }
+    ~TempRoot() {
+        std::error_code ignored;
+        shell("chmod -R u+w " + shellQuoted(path) + " 2>/dev/null");
+        fs::remove_all(path, ignored);
+    }
+};
+
+// An X server of our own, on a display number it picks itself. It resets
+// whenever its last client leaves, as some desktops' servers do.
+struct XServer {
+    pid_t pid = -1;
+    std::string display;
+
+    XServer() {
+        int fds[2];
+        if (pipe(fds) != 0) return;
+        pid = fork();
+        if (pid == 0) {
+            close(fds[0]);
+            const std::string fd = std::to_string(fds[1]);
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x480x24", "-nolisten", "tcp",
+                   static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(fds[1]);
+        std::string number;
+        char c;
+        pollfd p{fds[0], POLLIN, 0};
+        while (poll(&p, 1, 10000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+        close(fds[0]);
+        if (!number.empty()) display = ":" + number;
+    }
+    ~XServer() {
+        if (pid > 0) {
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+};
+
+// A loopback listener standing in for the LED sign; cuts what the game sends into frames.
+struct Sign {
+    int listenFd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    int clientFd = -1;
+    int port = 0;
+    marshdash::PacketReader reader;
+    std::vector<uint8_t> frame;   // the newest frame, 100 cells
+    uint64_t frameCount = 0;
+
+    Sign() {
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof addr;
+        if (bind(listenFd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 && listen(listenFd, 4) == 0 &&
+            getsockname(listenFd, reinterpret_cast<sockaddr*>(&addr), &len) == 0)
+            port = ntohs(addr.sin_port);
+    }
+    ~Sign() {
+        dropClient();
+        close(listenFd);
+    }
+    void dropClient() {
+        if (clientFd >= 0) close(clientFd);
+        clientFd = -1;
+        reader = marshdash::PacketReader();
+        frame.clear();
+    }
+    bool accept(int timeoutMs = 15000) {
+        dropClient();
+        pollfd p{listenFd, POLLIN, 0};
+        if (poll(&p, 1, timeoutMs) <= 0) return false;
+        clientFd = ::accept(listenFd, nullptr, nullptr);
+        return clientFd >= 0;
+    }
+    // Waits up to timeoutMs for the next frame; false when none came.
+    bool nextFrame(int timeoutMs = 2000) {
+        const uint64_t before = reader.framesReceived();
+        const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
+        while (reader.framesReceived() == before && Clock::now() < end) {
+            pollfd p{clientFd, POLLIN, 0};
+            if (poll(&p, 1, 20) <= 0) continue;
+            uint8_t buffer[4096];
+            const ssize_t n = recv(clientFd, buffer, sizeof buffer, 0);
+            if (n <= 0) return false;
+            for (ssize_t i = 0; i < n; ++i)
+                if (reader.push(buffer[i])) frame.assign(reader.cells(), reader.cells() + marshdash::FRAME_CELL_COUNT);
+        }
+        frameCount = reader.framesReceived();
+        return reader.framesReceived() != before;
+    }
+    uint8_t at(int row, int col) const { return frame[row * marshdash::VISIBLE_COLUMNS + col]; }
+    std::string row(int r) const {
+        return std::string(frame.begin() + r * marshdash::VISIBLE_COLUMNS,
+                           frame.begin() + (r + 1) * marshdash::VISIBLE_COLUMNS);
+    }
+    bool shows(const char* text) const {
+        for (int r = 0; r < marshdash::FRAME_ROWS; ++r)
+            if (row(r).find(text) != std::string::npos) return true;
+        return false;
+    }
+};
+
+// The installed game, started as a player would start it.
+struct Game {
+    pid_t pid = -1;
+    std::string display;
+
+    Game(const std::string& program, const std::string& display_, const std::string& userDir) : display(display_) {
+        pid = fork();
+        if (pid == 0) {
+            const std::string config = userDir + "/config";
+            const char* asan = std::getenv("ASAN_OPTIONS");
+            const char* ubsan = std::getenv("UBSAN_OPTIONS");
+            const std::string asanOptions = asan ? asan : "", ubsanOptions = ubsan ? ubsan : "";
+            clearenv();
+            // A sanitized build checks the installed game too, but not the
+            // system libraries that a real display brings in.
+            if (!asanOptions.empty()) setenv("ASAN_OPTIONS", asanOptions.c_str(), 1);
+            if (!ubsanOptions.empty()) setenv("UBSAN_OPTIONS", ubsanOptions.c_str(), 1);
+            setenv("LSAN_OPTIONS", "suppressions=" MARSHDASH_LSAN_SUPPRESSIONS, 1);
+            setenv("PATH", "/usr/bin:/bin", 1);
+            setenv("DISPLAY", display.c_str(), 1);
+            setenv("HOME", userDir.c_str(), 1);
+            setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+            setenv("XDG_RUNTIME_DIR", (userDir + "/runtime").c_str(), 1);
+            setenv("SDL_AUDIODRIVER", "dummy", 1);
+            if (geteuid() == 0 && (setgid(NOBODY) != 0 || setuid(NOBODY) != 0)) _exit(126);
+            execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+    }
+    ~Game() {
+        if (pid > 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+    // The exit status, or nullopt when it did not end normally within the time.
+    std::optional<int> wait(std::chrono::milliseconds timeout = 10s) {
+        const auto end = Clock::now() + timeout;
+        while (Clock::now() < end) {
+            int status = 0;
+            const pid_t done = waitpid(pid, &status, WNOHANG);
+            if (done == pid) {
+                pid = -1;
+                if (WIFEXITED(status)) return WEXITSTATUS(status);
+                return std::nullopt;
+            }
+            std::this_thread::sleep_for(20ms);
+        }
+        return std::nullopt;
+    }
+    // Focuses the game's window, so the keys typed reach it.
+    bool focus() const {
+        return shell("DISPLAY=" + display +
+                     " timeout 20 xdotool search --sync --name '^Marshdash$' windowfocus --sync >/dev/null 2>&1") == 0;
+    }
+    // Types keys through the X server's test extension, as a keyboard would.
+    void press(const char* keys) const { shell("DISPLAY=" + display + " xdotool key " + keys + " >/dev/null 2>&1"); }
+};
+
+bool isFrog(uint8_t b) { return b == 0x94 || b == 0x93 || b == 0x95 || b == 0x7F || b == 0x59; }
+// Cells a frog may stand on, as the game classifies them.
+bool isSafe(uint8_t b) { return (b >= 0x30 && b <= 0x39) || (b >= 0xAE && b <= 0xB2); }
+
+// Plays by what the sign shows: starts a game, brings a frog home (in as
+// many games as that takes), then hops into the water until the game is over. Returns the number on the game-over
+// screen's HIGHSCORE line, -1 on a timeout.
+long playUntilGameOver(Game& game, Sign& sign) {
+    std::string lanes[5];
+    long frameNo = 0, lastShift[5] = {0, 0, 0, 0, 0}, period[5] = {3, 3, 3, 3, 3};
+    long waitUntil = 0;   // no decision before this frame: a key is on its way
+    bool scored = false;
+    const auto end = Clock::now() + 150s;
+    while (Clock::now() < end) {
+        if (!sign.nextFrame()) continue;
+        ++frameNo;
+        // When each lane last moved, and how often it does.
+        for (int r = 1; r <= 3; ++r) {
+            std::string now = sign.row(r);
+            for (char& c : now) if (isFrog(static_cast<uint8_t>(c))) c = '?';
+            if (!lanes[r].empty() && now != lanes[r]) {
+                if (frameNo - lastShift[r] >= 2) period[r] = frameNo - lastShift[r];
+                lastShift[r] = frameNo;
+            }
+            lanes[r] = now;
+        }
+        if (sign.shows("WELL DONE")) scored = true;
+        if (sign.shows("GAME OVER")) {
+            if (scored) {
+                const std::string line = sign.row(3);
+                const size_t at = line.find("HIGHSCORE: ");
+                return at == std::string::npos ? -1 : std::strtol(line.c_str() + at + 11, nullptr, 10);
+            }
+            if (frameNo >= waitUntil) {   // all lives lost on the way home: once more
+                game.press("space");
+                waitUntil = frameNo + 2;
+            }
+            continue;
+        }
+        if (frameNo < waitUntil) continue;
+        if (sign.shows("PRESS")) {
+            game.press("space");
+            waitUntil = frameNo + 2;
+            continue;
+        }
+        // The playfield, not a screen of text.
+        if (sign.shows("WELL DONE") || sign.shows("YOU DIED") || sign.shows("ALL DONE")) continue;
+        int fr = -1, fc = -1;
+        for (int r = 1; r < marshdash::FRAME_ROWS && fr < 0; ++r)
+            for (int c = 0; c < marshdash::VISIBLE_COLUMNS; ++c)
+                if (isFrog(sign.at(r, c))) fr = r, fc = c;
+        if (fr < 0) continue;
+        // No lane under or above the frog is about to move at the next step.
+        const auto calm = [&](int r) { return r < 1 || r > 3 || frameNo + 1 < lastShift[r] + period[r]; };
+        const char* key = nullptr;
+        if (scored) {
+            // Into the nearest water, to end the game: above, beside, or
+            // along the row towards water in the row above (or in its own).
+            const int look = fr == 4 ? 3 : fr;
+            int nearest = -1;
+            for (int c = 0; c < marshdash::VISIBLE_COLUMNS; ++c)
+                if (sign.at(look, c) == ' ' && (nearest < 0 || std::abs(c - fc) < std::abs(nearest - fc))) nearest = c;
+            if (fr > 1 && sign.at(fr - 1, fc) == ' ') key = "Up";
+            else if (nearest >= 0 && nearest < fc) key = "Left";
+            else if (nearest > fc) key = "Right";
+        } else if (fr == 1) {
+            if (sign.at(0, fc) == '^' && calm(1)) key = "Up";
+        } else if (isSafe(sign.at(fr - 1, fc)) && calm(fr) && calm(fr - 1)) {
+            key = "Up";
+        }
+        // A step aside, onto a cell below a place to hop to.
+        for (int d : {-1, 1}) {
+            const int c = fc + d;
+            if (key != nullptr || scored || c < 0 || c >= marshdash::VISIBLE_COLUMNS) continue;
+            const bool above = fr == 1 ? sign.at(0, c) == '^' : isSafe(sign.at(fr - 1, c));
+            if (above && isSafe(sign.at(fr, c)) && calm(fr) && calm(fr - 1)) key = d < 0 ? "Left" : "Right";
+        }
+        // Keep away from the edges a lane would carry the frog over.
+        if (key == nullptr && !scored && fr <= 3 && calm(fr)) {
+            if (fc <= 1 && isSafe(sign.at(fr, fc + 1))) key = "Right";
+            if (fc >= 18 && isSafe(sign.at(fr, fc - 1))) key = "Left";
+        }
+        if (key != nullptr) {
+            game.press(key);
+            // Wait for a hop to show before the next on the way home; one too
+            // many on the way into the water does no harm.
+            waitUntil = frameNo + (scored ? 1 : 2);
+        }
+    }
+    return -1;
+}
+
+std::string highScoreLine(long score) { return "HighScore=" + std::to_string(score); }
+
+// The whole round: a first run that makes the per-user settings and ends on
+// SIGTERM, a game played to a score and closed from the menu, and a third
+// start that reads the score back.
+void playInstalled(const std::string& program, const std::string& dataDir) {
+    ASSERT_TRUE(fs::exists(program)) << program;
+    ASSERT_TRUE(fs::exists(dataDir + "/scene1.txt"));
+    TempRoot home;
+    XServer x;
+    ASSERT_FALSE(x.display.empty()) << "Xvfb did not start";
+    const std::string user = home.path + "/user";
+    for (const std::string& dir : {user, user + "/runtime"}) {
+        fs::create_directory(dir);
+        chmod(dir.c_str(), 0700);
+        if (geteuid() == 0) {
+            ASSERT_EQ(chown(dir.c_str(), NOBODY, NOBODY), 0);
+        }
+    }
+    const std::string settings = user + "/config/marshdash/Settings.ini";
+
+    {
+        Game first(program, x.display, user);
+        ASSERT_TRUE(first.focus()) << "no window";
+        ASSERT_EQ(kill(first.pid, SIGTERM), 0);
+        EXPECT_EQ(first.wait(), std::optional<int>(0));
+    }
+    const std::string installedDefault = readFile(dataDir + "/Settings.ini");
+    ASSERT_EQ(readFile(settings), installedDefault + "[GameInfo]\n" + highScoreLine(0) + "\n");
+    struct stat folder;
+    ASSERT_EQ(stat((user + "/config/marshdash").c_str(), &folder), 0);
+    EXPECT_EQ(folder.st_mode & 0777, 0700u);
+
+    // The player points the game at the sign.
+    Sign sign;
+    ASSERT_GT(sign.port, 0);
+    std::string text = readFile(settings);
+    const size_t port = text.find("IPPort=2001");
+    ASSERT_NE(port, std::string::npos);
+    text.replace(port, 11, "IPPort=" + std::to_string(sign.port));
+    std::ofstream(settings, std::ios::binary | std::ios::trunc) << text;
+
+    long score = 0;
+    {
+        Game game(program, x.display, user);
+        ASSERT_TRUE(sign.accept()) << "the game did not connect to the sign";
+        ASSERT_TRUE(game.focus());
+        score = playUntilGameOver(game, sign);
+        ASSERT_GT(score, 0);
+        game.press("F10");
+        std::this_thread::sleep_for(300ms);
+        game.press("x");   // File, Exit
+        EXPECT_EQ(game.wait(), std::optional<int>(0));
+    }
+    EXPECT_NE(readFile(settings).find(highScoreLine(score) + "\n"), std::string::npos) << readFile(settings);
+
+    // The next start reads the score back: it writes it again, in the
+    // game's own spelling, when it ends on SIGHUP.
+    text = readFile(settings);
+    text.replace(text.find(highScoreLine(score)), highScoreLine(score).size(),
+                 "HighScore = " + std::to_string(score) + " ");
+    std::ofstream(settings, std::ios::binary | std::ios::trunc) << text;
+    {
+        Game again(program, x.display, user);
+        ASSERT_TRUE(sign.accept());
+        ASSERT_TRUE(again.focus());
+        ASSERT_EQ(kill(again.pid, SIGHUP), 0);
+        EXPECT_EQ(again.wait(), std::optional<int>(0));
+    }
+    EXPECT_NE(readFile(settings).find(highScoreLine(score) + "\n"), std::string::npos) << readFile(settings);
+}
+
+// Makes every folder and file under `root` read-only.
+void makeReadOnly(const std::string& root) { ASSERT_EQ(shell("chmod -R a-w " + shellQuoted(root)), 0); }
+
+TEST(Installed, FromThePackage) {
+    std::string deb;
+    for (const auto& entry : fs::directory_iterator(MARSHDASH_PACKAGE_DIR))
+        if (entry.path().extension() == ".deb") deb = entry.path().string();
+    ASSERT_FALSE(deb.empty()) << "no package in " MARSHDASH_PACKAGE_DIR;
+    TempRoot root;
+    ASSERT_EQ(shell("dpkg -x " + shellQuoted(deb) + " " + shellQuoted(root.path)), 0);
+    makeReadOnly(root.path + "/usr");
+    playInstalled(root.path + "/usr/games/marshdash", root.path + "/usr/share/games/marshdash");
+}
+
+TEST(Installed, FromCmakeInstall) {
+    TempRoot root;
+    const std::string prefix = root.path + "/opt/marshdash";
+    ASSERT_EQ(shell("cmake --install " MARSHDASH_BINARY_DIR " --prefix " + shellQuoted(prefix) + " >/dev/null"), 0);
+    makeReadOnly(prefix);
+    playInstalled(prefix + "/games/marshdash", prefix + "/share/games/marshdash");
+}
+
+}  // namespace
