@@ -11,9 +11,10 @@
 #include <thread>
 #include <vector>
 
-#include "temp_dir.h"
+#include "tests/support/temp_dir.h"
 
 using namespace marshdash;
+using namespace marshdash::test;
 
 namespace {
 
