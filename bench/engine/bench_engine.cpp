@@ -1,6 +1,6 @@
 // Speed of the engine's steps, and the heap allocations they make.
 //
-// Every allocation in the process is counted (tests/engine/allocation_count);
+// Every allocation in the process is counted (tests/support/allocation_count);
 // the benchmarks report allocations per iteration. The engine tests check
 // that a tick makes none.
 
@@ -12,8 +12,8 @@
 #include <string>
 
 #include "game/engine.h"
-#include "tests/engine/allocation_count.h"
-#include "tests/engine/busy_scene.h"
+#include "tests/support/allocation_count.h"
+#include "tests/support/busy_scene.h"
 
 namespace {
 

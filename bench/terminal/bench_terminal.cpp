@@ -16,12 +16,12 @@
 #include <benchmark/benchmark.h>
 
 #include "terminal/link.h"
-#include "../../tests/terminal/sign_stand_in.h"
+#include "tests/support/listener.h"
 
 namespace {
 
 using namespace marshdash;
-using namespace marshdash::testing_support;
+using namespace marshdash::test;
 
 DisplayFrame patternFrame() {
     DisplayFrame frame;

@@ -11,9 +11,11 @@
 #include <cstring>
 #include <filesystem>
 
-#include "temp_dir.h"
+#include "tests/support/processes.h"
+#include "tests/support/temp_dir.h"
 
 using namespace marshdash;
+using namespace marshdash::test;
 
 namespace {
 

@@ -9,9 +9,11 @@
 #include <filesystem>
 #include <optional>
 
-#include "temp_dir.h"
+#include "tests/support/processes.h"
+#include "tests/support/temp_dir.h"
 
 using namespace marshdash;
+using namespace marshdash::test;
 
 namespace {
 

@@ -11,10 +11,11 @@
 #include <thread>
 #include <vector>
 
-#include "temp_dir.h"
+#include "tests/support/temp_dir.h"
 #include "wave_file.h"
 
 using namespace marshdash;
+using namespace marshdash::test;
 
 namespace {
 

@@ -53,13 +53,13 @@ private:
 
 // A listening Unix socket named LIVE_WAYLAND in a folder of its own.
 struct FakeCompositor {
-    ProgramDir runtime;
+    TempDir runtime;
     int fd = socket(AF_UNIX, SOCK_STREAM, 0);
 
     FakeCompositor() {
         sockaddr_un address{};
         address.sun_family = AF_UNIX;
-        const std::string path = runtime.path + LIVE_WAYLAND;
+        const std::string path = runtime.file(LIVE_WAYLAND);
         std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
         if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(fd, 4) != 0) {
             close(fd);
@@ -74,7 +74,7 @@ struct FakeCompositor {
 TEST(DisplayTest, ReachableOnlyWhenTheToolkitCanOpenIt) {
     FakeCompositor compositor;
     ASSERT_GE(compositor.fd, 0);
-    const std::string absolute = compositor.runtime.path + LIVE_WAYLAND;
+    const std::string absolute = compositor.runtime.file(LIVE_WAYLAND);
     struct Case {
         const char* platform;
         const char* display;

@@ -36,7 +36,7 @@ protected:
         QTest::keyClick(frame->playfield(), static_cast<Qt::Key>(qtKey), modifiers);
     }
 
-    ProgramDir dir;
+    TempDir dir;
     Listener sign;
     std::unique_ptr<MainFrame> frame;
     int closes = 0;

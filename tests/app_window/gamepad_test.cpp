@@ -196,7 +196,7 @@ protected:
         EXPECT_EQ(lastKey(), 0) << "key " << code;
     }
 
-    ProgramDir dir;
+    TempDir dir;
     Listener sign;
     std::unique_ptr<MainFrame> frame;
     Gamepads* pads = nullptr;

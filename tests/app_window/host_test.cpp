@@ -73,10 +73,10 @@ TEST(WindowHostTest, CursorPositionPacksXLowAndYHigh) {
 
 // The output device is open only while a cue sounds, and never while muted.
 TEST(WindowHostTest, SoundDeviceOpensForACueAndClosesAfterIt) {
-    ProgramDir dir;
+    TempDir dir;
     dir.write("hop.wav", waveFile(22050, 1, 16, 2205, 20000));   // 0.1 s
     GameState game{};
-    std::snprintf(game.programDir, sizeof game.programDir, "%s", dir.path.c_str());
+    std::snprintf(game.programDir, sizeof game.programDir, "%s", dir.programDir().c_str());
     WindowHost host(game);
     SoundPlayer& sound = host.sound();
     EXPECT_FALSE(sound.deviceOpen());

@@ -55,7 +55,7 @@ Seen look(HowToPlayDialog* dialog) {
 }
 
 TEST(HowToPlayTest, OpensFromTheHelpMenuWithTheLegendInTheGamesGlyphsAndCloses) {
-    ProgramDir dir;
+    TempDir dir;
     Listener sign;
     dir.write("Settings.ini", settingsFor(sign.port));
     MainFrame frame(dir.program().c_str());

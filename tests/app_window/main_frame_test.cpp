@@ -28,7 +28,7 @@ namespace {
 TEST_F(MainFrameTest, StartsInTheAttractScreenWithA400By200ClientArea) {
     open();
     const GameState& game = frame->gameState();
-    EXPECT_STREQ(game.programDir, dir.path.c_str());
+    EXPECT_STREQ(game.programDir, dir.programDir().c_str());
     EXPECT_EQ(game.gameMode, ATTRACT);
     EXPECT_EQ(game.lastKey, 0);
     EXPECT_EQ(game.displayFrame.cells[FRAME_ROWS - 1][FRAME_STRIDE - 1], 0);

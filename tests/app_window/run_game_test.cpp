@@ -17,13 +17,13 @@ namespace {
 // writes down its arguments; the game prints the address it is given and,
 // when that is on this machine, waits for the sign before it ends as after a close.
 struct ScriptTree {
-    ProgramDir root;
+    TempDir root;
 
     explicit ScriptTree(const std::string& signAt) {
-        std::filesystem::create_directories(root.path + "scripts");
-        std::filesystem::create_directories(root.path + "build");
+        std::filesystem::create_directories(root.file("scripts"));
+        std::filesystem::create_directories(root.file("build"));
         std::filesystem::copy_file(std::string(MARSHDASH_SOURCE_DIR) + "/scripts/run-game",
-                                   root.path + "scripts/run-game");
+                                   root.file("scripts/run-game"));
         root.write("build/sign-at", signAt + "\n");
         root.write("build/marshdash-sign",
                    "#!/bin/sh\necho \"$@\" > \"$(dirname \"$0\")/sign-args\"\nexec sleep 30\n");
@@ -34,13 +34,13 @@ struct ScriptTree {
                    "    n=0\n    while [ ! -s \"$here/sign-args\" ] && [ $n -lt 100 ]; do sleep 0.05; n=$((n + 1)); done\n"
                    "esac\nexit 0\n");
         for (const char* program : {"build/marshdash-sign", "build/marshdash"}) {
-            std::filesystem::permissions(root.path + program, std::filesystem::perms::owner_all);
+            std::filesystem::permissions(root.file(program), std::filesystem::perms::owner_all);
         }
     }
 
     // The script's exit status.
     int run() const {
-        const std::string command = "DISPLAY=:0 sh '" + root.path + "scripts/run-game' >/dev/null 2>&1";
+        const std::string command = "DISPLAY=:0 sh '" + root.file("scripts/run-game") + "' >/dev/null 2>&1";
         const int status = std::system(command.c_str());
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
@@ -65,12 +65,12 @@ TEST(RunGameTest, SimulatorListensWhereTheGameConnectsWhenThatIsThisMachine) {
 }
 
 // The output of `marshdash --print-sign` with the settings file given.
-std::string printSign(const ProgramDir& dir, const std::string& settings) {
-    std::filesystem::remove(dir.path + "Settings.ini");
+std::string printSign(const TempDir& dir, const std::string& settings) {
+    std::filesystem::remove(dir.file("Settings.ini"));
     if (!settings.empty()) dir.write("Settings.ini", settings);
     // Without a Settings.ini beside it the game reads the player's own: none here.
     const std::string command =
-        "XDG_CONFIG_HOME='" + dir.path + "config' '" + dir.program() + "' --print-sign 2>/dev/null";
+        "XDG_CONFIG_HOME='" + dir.file("config") + "' '" + dir.program() + "' --print-sign 2>/dev/null";
     std::string out;
     if (FILE* pipe = popen(command.c_str(), "r")) {
         char buffer[256];
@@ -81,7 +81,7 @@ std::string printSign(const ProgramDir& dir, const std::string& settings) {
 }
 
 TEST(PrintSignTest, PrintsHostAndPortAsTheSettingsGiveThem) {
-    ProgramDir dir;   // the game reads the settings next to itself: a copy of it here
+    TempDir dir;   // the game reads the settings next to itself: a copy of it here
     std::filesystem::copy_file(MARSHDASH_GAME_BINARY, dir.program());
     const struct {
         const char* name;

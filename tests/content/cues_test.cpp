@@ -7,9 +7,9 @@
 #include <cstdlib>
 #include <iterator>
 #include <string>
-#include <unistd.h>
 
 #include "game/cues.h"
+#include "tests/support/temp_dir.h"
 #include "tools/scene/file_bytes.h"
 
 using marshdash::scenetool::readFileBytes;
@@ -92,16 +92,12 @@ INSTANTIATE_TEST_SUITE_P(All, Cues, ::testing::ValuesIn(CUES), [](const ::testin
 });
 
 TEST(CueSynth, RendersTheSameBytesEveryTime) {
-    char dir[] = "/tmp/marshdash-cues-XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    ASSERT_EQ(std::system(("\"" + std::string(SYNTH_TOOL) + "\" " + dir).c_str()), 0);
+    const marshdash::test::TempDir dir;
+    ASSERT_EQ(std::system(("\"" + std::string(SYNTH_TOOL) + "\" " + dir.path).c_str()), 0);
     for (const CueCase& c : CUES) {
         std::string fresh, built, error;
-        const std::string path = std::string(dir) + "/" + c.file;
-        ASSERT_TRUE(readFileBytes(path, fresh, error)) << error;
+        ASSERT_TRUE(readFileBytes(dir.file(c.file), fresh, error)) << error;
         ASSERT_TRUE(readFileBytes(std::string(BUILD_DIR) + "/" + c.file, built, error)) << error;
         EXPECT_EQ(fresh, built) << c.file;
-        unlink(path.c_str());
     }
-    rmdir(dir);
 }

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "game/engine.h"
+#include "tests/support/temp_dir.h"
 #include "tools/scene/check.h"
 #include "tools/scene/host_fixed.h"
 #include "tools/scene/prove.h"
@@ -44,26 +45,8 @@ ToolRun runTool(const std::string& args) {
 
 class ToolFiles : public ::testing::Test {
 protected:
-    void SetUp() override {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string dir = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/marshdash-tool-XXXXXX";
-        ASSERT_NE(mkdtemp(dir.data()), nullptr);
-        dir_ = dir;
-    }
-    void TearDown() override {
-        for (const std::string& f : files_) unlink(f.c_str());
-        rmdir(dir_.c_str());
-    }
-    std::string write(const std::string& name, const std::string& bytes) {
-        const std::string path = dir_ + "/" + name;
-        std::FILE* f = std::fopen(path.c_str(), "wb");
-        std::fwrite(bytes.data(), 1, bytes.size(), f);
-        std::fclose(f);
-        files_.push_back(path);
-        return path;
-    }
-    std::string dir_;
-    std::vector<std::string> files_;
+    std::string write(const std::string& name, const std::string& bytes) { return dir.write(name, bytes); }
+    test::TempDir dir;
 };
 
 const std::string GOOD = "Good\n##^#################\n"
@@ -75,7 +58,7 @@ const std::string GOOD = "Good\n##^#################\n"
 TEST_F(ToolFiles, ExitStatusAndMessages) {
     const std::string good = write("good.txt", GOOD);
     const std::string bad = write("bad.txt", "Bad\n^^\n");
-    const std::string missing = dir_ + "/missing.txt";
+    const std::string missing = dir.file("missing.txt");
     const std::string empty = write("empty.txt", "");
     struct Case {
         std::string args;
@@ -101,8 +84,8 @@ TEST_F(ToolFiles, ExitStatusAndMessages) {
         {"frobnicate " + good, 2, "unknown command \"frobnicate\""},
         {"show " + good + " " + good, 2, "show takes one FILE, not 2"},
         {"show " + empty, 1, empty + ": the file is empty"},
-        {"check " + dir_, 2, dir_ + ": is a directory"},
-        {"show " + dir_, 2, dir_ + ": is a directory"},
+        {"check " + dir.path, 2, dir.path + ": is a directory"},
+        {"show " + dir.path, 2, dir.path + ": is a directory"},
         {"check /dev/null", 2, "/dev/null: is not a regular file"},
     };
     for (const Case& c : cases) {

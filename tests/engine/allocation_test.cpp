@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include "allocation_count.h"
-#include "busy_scene.h"
-#include "fake_host.h"
+#include "tests/support/allocation_count.h"
+#include "tests/support/busy_scene.h"
+#include "engine_helpers.h"
 
 namespace marshdash::test {
 namespace {

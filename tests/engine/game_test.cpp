@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "fake_host.h"
+#include "engine_helpers.h"
 #include "game/engine.h"
 
 namespace marshdash::test {

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "fake_host.h"
+#include "engine_helpers.h"
 #include "game/engine.h"
 
 namespace marshdash::test {

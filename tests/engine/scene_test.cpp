@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "fake_host.h"
+#include "engine_helpers.h"
 #include "game/engine.h"
 
 namespace marshdash::test {
@@ -304,7 +304,7 @@ TEST_F(Scene, WhichFileLoads) {
     // with a "scene1.tx" beside it that a path cut short to fit would name.
     const auto deepFolder = [&scene](const SceneDir& d, size_t pathLength) {
         const size_t dirLength = pathLength - std::strlen("scene1.txt");
-        std::string sub = d.path() + "/";
+        std::string sub = d.path + "/";
         while (sub.size() + 1 < dirLength)
             sub += std::string(std::min<size_t>(dirLength - sub.size() - 1, 100), 'd') + "/";
         EXPECT_EQ(sub.size(), dirLength);
@@ -327,13 +327,13 @@ TEST_F(Scene, WhichFileLoads) {
         {"a path of 259 characters fits", 1, [&](const SceneDir& d) { return deepFolder(d, 259); }, 9},
         {"a path of 260 characters does not", 1, [&](const SceneDir& d) { return deepFolder(d, 260); }, 0},
         {"a directory is no scene", 1,
-         [](const SceneDir& d) { std::filesystem::create_directory(d.path() + "/scene1.txt"); return ""; }, 0},
+         [](const SceneDir& d) { std::filesystem::create_directory(d.path + "/scene1.txt"); return ""; }, 0},
         {"a device is no scene", 1,
-         [](const SceneDir& d) { std::filesystem::create_symlink("/dev/null", d.path() + "/scene1.txt"); return ""; }, 0},
+         [](const SceneDir& d) { std::filesystem::create_symlink("/dev/null", d.path + "/scene1.txt"); return ""; }, 0},
         {"a link to a regular file is followed", 1,
          [&](const SceneDir& d) {
              d.write("real.txt", scene(9));
-             std::filesystem::create_symlink(d.path() + "/real.txt", d.path() + "/scene1.txt");
+             std::filesystem::create_symlink(d.path + "/real.txt", d.path + "/scene1.txt");
              return "";
          }, 9},
         {"an unterminated programDir", 1,

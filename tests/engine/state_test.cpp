@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstring>
 
-#include "fake_host.h"
+#include "engine_helpers.h"
 #include "game/engine.h"
 
 namespace marshdash::test {

@@ -5,30 +5,12 @@
 #include <gtest/gtest.h>
 
 #include "sign/packet_reader.h"
+#include "tests/support/packets.h"
 
 namespace marshdash {
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-
-const Bytes HEADER = {0x0F, 0x20, 0x0E, 0x02, 0x20};
-const Bytes TRAILER = {0x03, 0x09, 0x00};
-
-Bytes cellsFrom(uint8_t first) {
-    Bytes c(100);
-    for (int i = 0; i < 100; ++i) c[i] = static_cast<uint8_t>(first + i);
-    return c;
-}
-
-Bytes join(std::initializer_list<Bytes> parts) {
-    Bytes out;
-    for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
-    return out;
-}
-
-Bytes packet(const Bytes& cells) { return join({HEADER, cells, TRAILER}); }
-
-Bytes slice(const Bytes& b, size_t from, size_t to) { return Bytes(b.begin() + from, b.begin() + to); }
+using namespace test;
 
 // Cells free of header bytes, so a rejected packet holds no false start.
 const Bytes A = cellsFrom(0x40);
@@ -37,7 +19,7 @@ const Bytes NUL_CELLS(100, 0x00);
 // Cells that repeat the header and trailer bytes are still just cells.
 const Bytes LOOKALIKE = [] {
     Bytes c;
-    while (c.size() < 100) c = join({c, HEADER, TRAILER});
+    while (c.size() < 100) c = join({c, WIRE_HEADER, WIRE_TRAILER});
     c.resize(100);
     return c;
 }();
@@ -66,8 +48,8 @@ TEST_P(PacketReaderCase, YieldsExactlyTheGoodPackets) {
     EXPECT_EQ(reader.bytesSkipped(), GetParam().skipped);
 }
 
-const Bytes BAD_TRAILER = join({HEADER, A, Bytes{0x03, 0x09, 0x01}});
-const Bytes STRETCHED = join({HEADER, slice(A, 0, 50), Bytes{0x11, 0x22}, slice(A, 50, 100), TRAILER});
+const Bytes BAD_TRAILER = join({WIRE_HEADER, A, Bytes{0x03, 0x09, 0x01}});
+const Bytes STRETCHED = join({WIRE_HEADER, slice(A, 0, 50), Bytes{0x11, 0x22}, slice(A, 50, 100), WIRE_TRAILER});
 
 INSTANTIATE_TEST_SUITE_P(
     Streams, PacketReaderCase,
@@ -76,7 +58,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"ZeroAndLookalikeCells", {join({packet(NUL_CELLS), packet(LOOKALIKE)})}, {NUL_CELLS, LOOKALIKE}, 0},
                       Case{"GarbageBefore", {join({Bytes{0x41, 0x0F, 0x0F, 0x20, 0x99}, packet(A)})}, {A}, 5},
                       Case{"GarbageBetween", {join({packet(A), Bytes(7, 0xFF), packet(B)})}, {A, B}, 7},
-                      Case{"HeaderCutShort", {join({slice(HEADER, 0, 3), packet(B)})}, {B}, 3},
+                      Case{"HeaderCutShort", {join({slice(WIRE_HEADER, 0, 3), packet(B)})}, {B}, 3},
                       Case{"BytesInsertedInsidePacket", {join({STRETCHED, packet(B)})}, {B}, 110},
                       Case{"BadTrailer", {join({BAD_TRAILER, packet(B)})}, {B}, 108},
                       Case{"PacketCutShortThenWhole", {join({slice(packet(A), 0, 45), packet(B)})}, {B}, 45},

@@ -20,34 +20,17 @@
 
 #include "cp437/cp437.h"
 #include "terminal/link.h"
+#include "tests/support/listener.h"
+#include "tests/support/packets.h"
 
 extern char** environ;
 
 namespace marshdash {
 namespace {
 
-using Clock = std::chrono::steady_clock;
-using Bytes = std::vector<uint8_t>;
+using namespace test;
 
-const Bytes HEADER = {0x0F, 0x20, 0x0E, 0x02, 0x20};
-const Bytes TRAILER = {0x03, 0x09, 0x00};
 constexpr int WAIT_MS = 10000;
-
-Bytes join(std::initializer_list<Bytes> parts) {
-    Bytes out;
-    for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
-    return out;
-}
-
-Bytes slice(const Bytes& b, size_t from, size_t to) { return Bytes(b.begin() + from, b.begin() + to); }
-
-Bytes cellsFrom(int first) {
-    Bytes c(100);
-    for (int i = 0; i < 100; ++i) c[i] = static_cast<uint8_t>(first + i);
-    return c;
-}
-
-Bytes packet(const Bytes& cells) { return join({HEADER, cells, TRAILER}); }
 
 // What --plain prints for a frame: five rows of 20 glyphs.
 std::string plainText(const Bytes& cells) {
@@ -148,16 +131,6 @@ private:
     int errFd = -1;
 };
 
-int connectTo(uint16_t port) {
-    int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(port);
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    EXPECT_EQ(connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-    return s;
-}
-
 void sendBytes(int s, const Bytes& b) {
     size_t done = 0;
     while (done < b.size()) {
@@ -191,6 +164,7 @@ TEST_P(SignFeed, PlainOutputHoldsExactlyTheGoodFrames) {
     ASSERT_NE(port, 0) << sign.errText;
     for (const auto& chunks : feed.connections) {
         int s = connectTo(port);
+        ASSERT_GE(s, 0);
         for (const Bytes& chunk : chunks) {
             sendBytes(s, chunk);
             std::this_thread::sleep_for(std::chrono::milliseconds(30));
@@ -226,6 +200,7 @@ TEST(SignProgram, EscapeCellIsDrawnAsItsGlyph) {
     uint16_t port = sign.listeningPort();
     ASSERT_NE(port, 0) << sign.errText;
     int s = connectTo(port);
+    ASSERT_GE(s, 0);
     sendBytes(s, packet(Bytes(100, 0x1B)));
     ASSERT_EQ(sign.finish(), 0) << sign.errText;
     close(s);
@@ -277,6 +252,7 @@ TEST_P(SignStop, InterruptEndsCleanly) {
     uint16_t port = sign.listeningPort();
     ASSERT_NE(port, 0) << sign.errText;
     int s = connectTo(port);  // interrupted while a peer is connected
+    ASSERT_GE(s, 0);
     sendBytes(s, slice(P1, 0, 30));
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     sign.signal(SIGINT);
@@ -302,21 +278,14 @@ void PrintTo(const BadStart& c, std::ostream* os) { *os << c.name; }
 class SignBadStart : public ::testing::TestWithParam<BadStart> {};
 
 TEST_P(SignBadStart, ExitsWithAMessage) {
-    int busy = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(bind(busy, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-    ASSERT_EQ(listen(busy, 1), 0);
-    socklen_t len = sizeof a;
-    getsockname(busy, reinterpret_cast<sockaddr*>(&a), &len);
+    Listener busy;
+    ASSERT_GE(busy.listenFd, 0);
 
     std::vector<std::string> args = GetParam().args;
     for (auto& arg : args)
-        if (arg == "BUSY") arg = "127.0.0.1:" + std::to_string(ntohs(a.sin_port));
+        if (arg == "BUSY") arg = "127.0.0.1:" + std::to_string(busy.port);
     SignProcess sign(args);
     int code = sign.finish();
-    close(busy);
     EXPECT_GT(code, 0);
     EXPECT_LT(code, 128) << "ended by a signal";
     EXPECT_NE(sign.errText.find(GetParam().message), std::string::npos) << sign.errText;

@@ -12,13 +12,14 @@
 
 #include <gtest/gtest.h>
 
-#include "sign_stand_in.h"
 #include "terminal/link.h"
+#include "tests/support/listener.h"
+#include "tests/support/packets.h"
 
 namespace marshdash {
 namespace {
 
-using namespace testing_support;
+using namespace test;
 
 // A frame whose visible cells count up from `first` and whose unseen columns hold `unseen`.
 DisplayFrame countingFrame(int first, uint8_t unseen) {
@@ -29,11 +30,11 @@ DisplayFrame countingFrame(int first, uint8_t unseen) {
     return f;
 }
 
+// The packet of a frame's visible cells.
 Bytes packetOf(const DisplayFrame& f) {
-    Bytes p = WIRE_HEADER;
-    for (int r = 0; r < FRAME_ROWS; ++r) p.insert(p.end(), f.cells[r], f.cells[r] + VISIBLE_COLUMNS);
-    p.insert(p.end(), WIRE_TRAILER.begin(), WIRE_TRAILER.end());
-    return p;
+    Bytes cells;
+    for (int r = 0; r < FRAME_ROWS; ++r) cells.insert(cells.end(), f.cells[r], f.cells[r] + VISIBLE_COLUMNS);
+    return packet(cells);
 }
 
 // Frame n of a run: its number in the first eight cells, a pattern of it in the rest.

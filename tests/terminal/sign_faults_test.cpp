@@ -4,13 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QKeyEvent>
 
 #include <atomic>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <mutex>
 #include <ostream>
@@ -18,12 +15,15 @@
 
 #include "app/main_frame.h"
 #include "app/playfield.h"
-#include "sign_stand_in.h"
+#include "tests/support/listener.h"
+#include "tests/support/packets.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/window.h"
 
 namespace marshdash {
 namespace {
 
-using namespace testing_support;
+using namespace test;
 using std::chrono::milliseconds;
 
 constexpr int TICK_MS = 100;
@@ -37,20 +37,6 @@ struct FaultCase {
 };
 
 void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
-
-// A program folder of its own under TMPDIR.
-struct ProgramDir {
-    std::string path;
-    ProgramDir() {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/marshdash-faults-XXXXXX";
-        if (mkdtemp(pattern.data()) != nullptr) path = pattern + "/";
-    }
-    ~ProgramDir() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path, ignored);
-    }
-};
 
 // The sign's side: accepts on its own thread and treats each connection as the fault says.
 class StandIn {
@@ -171,28 +157,17 @@ protected:
     }
 };
 
-void spin(int ms) {
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < ms) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        std::this_thread::sleep_for(milliseconds(1));
-    }
-}
-
 class SignFault : public ::testing::TestWithParam<FaultCase> {};
 
 TEST_P(SignFault, GameKeepsItsTickAndKeysAndTheSignGetsWholePackets) {
     const FaultCase& fc = GetParam();
     StandIn sign(fc.fault);
-    ProgramDir dir;
-    ASSERT_FALSE(dir.path.empty());
+    TempDir dir;
     const char* host = fc.fault == Fault::NO_SUCH_NAME ? "no-such-host.invalid" : "127.0.0.1";
-    std::ofstream(dir.path + "Settings.ini") << "[Settings]\nIPAddress=" << host << "\nIPPort=" << sign.port
-                                             << "\nUpdateSpeed=" << TICK_MS << "\n";
+    dir.write("Settings.ini", settingsFor(sign.port, TICK_MS, host));
 
     const auto created = Clock::now();
-    auto frame = std::make_unique<MainFrame>((dir.path + "marshdash").c_str());
+    auto frame = std::make_unique<MainFrame>(dir.program().c_str());
     frame->terminalLink().setReporter([](const std::string&) {});
     TickWatch watch;
     frame->playfield()->installEventFilter(&watch);

@@ -1,5 +1,6 @@
 #pragma once
-// Loopback stand-ins for the LED sign, and checks of the byte stream they get.
+// A loopback listener standing in for the LED sign, and the socket calls it is
+// made of, for tests that handle the descriptors themselves.
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -11,27 +12,17 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
-#include <cstring>
-#include <string>
 #include <vector>
 
-#include "terminal/packet.h"
-
-namespace marshdash::testing_support {
+namespace marshdash::test {
 
 using Clock = std::chrono::steady_clock;
-using Bytes = std::vector<uint8_t>;
-
-// Header and trailer as the sign expects them on the wire.
-inline const Bytes WIRE_HEADER = {0x0F, 0x20, 0x0E, 0x02, 0x20};
-inline const Bytes WIRE_TRAILER = {0x03, 0x09, 0x00};
-constexpr size_t PACKET = 108;
 
 inline long msSince(Clock::time_point start) {
     return static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
 }
 
-// A listening socket on 127.0.0.1; port 0 picks a free one.
+// A listening socket on 127.0.0.1; port 0 picks a free one. -1 on failure.
 inline int listenOn(uint16_t& port, int backlog = 4, int receiveBuffer = 0) {
     int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     const int yes = 1;
@@ -56,6 +47,20 @@ inline uint16_t closedPort() {
     uint16_t port = 0;
     close(listenOn(port));
     return port;
+}
+
+// A client connected to 127.0.0.1:port, or -1 when the connection fails.
+inline int connectTo(uint16_t port) {
+    int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+        close(s);
+        return -1;
+    }
+    return s;
 }
 
 // Connections that fill a listener's accept queue (listen with backlog 0), so that
@@ -83,7 +88,7 @@ inline int acceptWithin(int listenFd, int timeoutMs) {
 }
 
 // Reads what is there within the time; false at end of stream or on an error.
-inline bool readSome(int fd, Bytes& into, int timeoutMs, size_t most = 65536) {
+inline bool readSome(int fd, std::vector<uint8_t>& into, int timeoutMs, size_t most = 65536) {
     pollfd p{fd, POLLIN, 0};
     if (poll(&p, 1, timeoutMs) != 1) return true;
     uint8_t buffer[65536];
@@ -93,7 +98,7 @@ inline bool readSome(int fd, Bytes& into, int timeoutMs, size_t most = 65536) {
 }
 
 // Everything until the peer closes, or until nothing comes for quietMs.
-inline void readToEnd(int fd, Bytes& into, int quietMs = 1000) {
+inline void readToEnd(int fd, std::vector<uint8_t>& into, int quietMs = 1000) {
     for (;;) {
         const size_t before = into.size();
         if (!readSome(fd, into, quietMs)) return;
@@ -108,40 +113,62 @@ inline void resetConnection(int fd) {
     close(fd);
 }
 
-// How a stream falls apart into packets. `whole` holds when every packet sits
-// in its 108 bytes with header and trailer in place, at most an unfinished last one
-// after it.
-struct PacketCut {
-    bool whole = true;
-    size_t packets = 0;
-    size_t tail = 0;         // bytes of an unfinished last packet
-    std::string why;
-    std::vector<Bytes> cells;
+// Listens on 127.0.0.1 at a free port and keeps the one client it accepts;
+// both sockets are closed with it.
+struct Listener {
+    int listenFd = -1;
+    int clientFd = -1;
+    uint16_t port = 0;   // 0 when it could not listen
+
+    explicit Listener(int backlog = 4, int receiveBuffer = 0) {
+        listenFd = listenOn(port, backlog, receiveBuffer);
+        if (listenFd < 0) port = 0;
+    }
+    ~Listener() {
+        if (clientFd >= 0) close(clientFd);
+        if (listenFd >= 0) close(listenFd);
+    }
+    Listener(const Listener&) = delete;
+    Listener& operator=(const Listener&) = delete;
+
+    // Takes the next connection as the client, replacing one taken before.
+    bool acceptClient(int timeoutMs = 2000) {
+        if (clientFd >= 0) close(clientFd);
+        clientFd = acceptWithin(listenFd, timeoutMs);
+        return clientFd >= 0;
+    }
+
+    // Up to `count` bytes, waiting at most timeoutMs; fewer at end of stream.
+    std::vector<uint8_t> receive(size_t count, int timeoutMs = 2000) {
+        std::vector<uint8_t> bytes;
+        const auto start = Clock::now();
+        while (bytes.size() < count && msSince(start) < timeoutMs) {
+            const int wait = static_cast<int>(std::min<long>(50, timeoutMs - msSince(start)));
+            if (!readSome(clientFd, bytes, std::max(wait, 0), count - bytes.size())) break;
+        }
+        return bytes;
+    }
+
+    // Everything until the client closes, or until nothing comes for quietMs.
+    std::vector<uint8_t> receiveToEnd(int quietMs = 1000) {
+        std::vector<uint8_t> bytes;
+        readToEnd(clientFd, bytes, quietMs);
+        return bytes;
+    }
+
+    // The peer has closed its end (bytes still on the way are skipped).
+    bool peerClosed(int timeoutMs = 2000) {
+        const auto start = Clock::now();
+        while (msSince(start) < timeoutMs) {
+            pollfd p{clientFd, POLLIN, 0};
+            if (poll(&p, 1, 50) <= 0) continue;
+            uint8_t buffer[512];
+            const ssize_t n = recv(clientFd, buffer, sizeof buffer, 0);
+            if (n == 0) return true;
+            if (n < 0) return false;
+        }
+        return false;
+    }
 };
 
-inline PacketCut cutPackets(const Bytes& stream) {
-    PacketCut cut;
-    size_t at = 0;
-    for (; at + PACKET <= stream.size(); at += PACKET) {
-        if (!std::equal(WIRE_HEADER.begin(), WIRE_HEADER.end(), stream.begin() + at) ||
-            !std::equal(WIRE_TRAILER.begin(), WIRE_TRAILER.end(), stream.begin() + at + PACKET - 3)) {
-            cut.whole = false;
-            cut.why = "packet " + std::to_string(cut.packets) + " at byte " + std::to_string(at) + " is torn";
-            return cut;
-        }
-        cut.cells.emplace_back(stream.begin() + at + 5, stream.begin() + at + 105);
-        ++cut.packets;
-    }
-    cut.tail = stream.size() - at;
-    for (size_t i = 0; i < cut.tail; ++i) {
-        const uint8_t b = stream[at + i];
-        const bool fits = i < 5 ? b == WIRE_HEADER[i] : i < 105 || b == WIRE_TRAILER[i - 105];
-        if (!fits) {
-            cut.whole = false;
-            cut.why = "the unfinished last packet is torn";
-        }
-    }
-    return cut;
-}
-
-}  // namespace marshdash::testing_support
+}  // namespace marshdash::test
