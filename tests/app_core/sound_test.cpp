@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "tests/support/temp_dir.h"
-#include "wave_file.h"
+#include "tests/support/wave_file.h"
 
 using namespace marshdash;
 using namespace marshdash::test;

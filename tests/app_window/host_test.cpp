@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <string>
 
-#include "../app_core/wave_file.h"
+#include "tests/support/wave_file.h"
 #include "support.h"
 
 using namespace marshdash;

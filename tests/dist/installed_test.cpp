@@ -26,19 +26,16 @@
 #include <vector>
 
 #include "sign/packet_reader.h"
+#include "tests/support/temp_dir.h"
 
 namespace fs = std::filesystem;
+using marshdash::test::readFile;
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
 namespace {
 
 constexpr uid_t NOBODY = 65534;
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 // Runs a command line through the shell; its exit status.
 int shell(const std::string& command) {
@@ -48,19 +45,11 @@ int shell(const std::string& command) {
 
 std::string shellQuoted(const std::string& s) { return "'" + s + "'"; }
 
-struct TempRoot {
-    std::string path;
-    TempRoot() {
-        const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base && *base ? base : "/tmp") + "/marshdash-installed-XXXXXX";
-        if (mkdtemp(pattern.data()) != nullptr) path = pattern;
-        chmod(path.c_str(), 0755);   // the unprivileged game must reach inside
-    }
-    ~TempRoot() {
-        std::error_code ignored;
-        shell("chmod -R u+w " + shellQuoted(path) + " 2>/dev/null");
-        fs::remove_all(path, ignored);
-    }
+// A temporary folder the unprivileged game can reach into, removed even
+// where the test made parts of it read-only.
+struct TempRoot : marshdash::test::TempDir {
+    TempRoot() { chmod(path.c_str(), 0755); }
+    ~TempRoot() { shell("chmod -R u+w " + shellQuoted(path) + " 2>/dev/null"); }
 };
 
 // An X server of our own, on a display number it picks itself. It resets
