@@ -98,15 +98,15 @@ AboutDialog::AboutDialog(QWidget* owner) : QDialog(owner) {
     text->setWordWrap(true);
     place(text, TEXT);
 
-    ok = new QPushButton(QStringLiteral("OK"), this);
-    ok->setDefault(true);
-    ok->setAutoDefault(true);
-    place(ok, OK_BUTTON);
-    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    ok_ = new QPushButton(QStringLiteral("OK"), this);
+    ok_->setDefault(true);
+    ok_->setAutoDefault(true);
+    place(ok_, OK_BUTTON);
+    connect(ok_, &QPushButton::clicked, this, &QDialog::accept);
 
-    setTabOrder(ok, text);
+    setTabOrder(ok_, text);
     setFixedSize(units.toPixelsX(TEMPLATE_SIZE.width()), units.toPixelsY(TEMPLATE_SIZE.height()));
-    ok->setFocus();
+    ok_->setFocus();
 }
 
 void AboutDialog::showEvent(QShowEvent* event) {

@@ -46,7 +46,7 @@ public:
 
     explicit AboutDialog(QWidget* owner);
 
-    QPushButton* okButton() const { return ok; }
+    QPushButton* okButton() const { return ok_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -54,7 +54,7 @@ protected:
 private:
     void centreOverOwner();
 
-    QPushButton* ok;
+    QPushButton* ok_;
 };
 
 }  // namespace marshdash

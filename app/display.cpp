@@ -77,27 +77,27 @@ DisplayCheck::DisplayCheck() {
     if (platform != nullptr && *platform != '\0') {
         // The platform is chosen: check that one; the others report for themselves.
         if (startsWith(platform, "xcb")) {
-            x = connectX();
-            ok = x != nullptr;
+            x_ = connectX();
+            ok_ = x_ != nullptr;
         } else if (startsWith(platform, "wayland")) {
-            ok = waylandReachable();
+            ok_ = waylandReachable();
         } else {
-            ok = true;
+            ok_ = true;
         }
         return;
     }
-    x = connectX();
+    x_ = connectX();
     const bool wayland = waylandReachable();
-    ok = x != nullptr || wayland;
-    if (x != nullptr && !wayland) setenv("QT_QPA_PLATFORM", "xcb", 1);
-    if (x == nullptr && wayland) setenv("QT_QPA_PLATFORM", "wayland", 1);
+    ok_ = x_ != nullptr || wayland;
+    if (x_ != nullptr && !wayland) setenv("QT_QPA_PLATFORM", "xcb", 1);
+    if (x_ == nullptr && wayland) setenv("QT_QPA_PLATFORM", "wayland", 1);
 }
 
 DisplayCheck::~DisplayCheck() { release(); }
 
 void DisplayCheck::release() {
-    if (x != nullptr) xcb_disconnect(x);
-    x = nullptr;
+    if (x_ != nullptr) xcb_disconnect(x_);
+    x_ = nullptr;
 }
 
 bool displayReachable() { return DisplayCheck().reachable(); }

@@ -19,13 +19,13 @@ public:
     DisplayCheck(const DisplayCheck&) = delete;
     DisplayCheck& operator=(const DisplayCheck&) = delete;
 
-    bool reachable() const { return ok; }
+    bool reachable() const { return ok_; }
     // Drops the connection; call once the toolkit holds its own.
     void release();
 
 private:
-    xcb_connection_t* x = nullptr;
-    bool ok = false;
+    xcb_connection_t* x_ = nullptr;
+    bool ok_ = false;
 };
 
 // One check, its connection dropped at once.

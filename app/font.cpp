@@ -36,17 +36,17 @@ int parsePsf1(const uint8_t* bytes, size_t size, uint8_t* rows, size_t rowsSize)
 
 void FrameFont::drawCells(QPainter& painter, QPoint topLeft, const uint8_t* bytes, int count) const {
     for (int c = 0; c < count; ++c) {
-        painter.drawImage(topLeft + QPoint(CELL_WIDTH * c, 0), glyphs,
+        painter.drawImage(topLeft + QPoint(CELL_WIDTH * c, 0), glyphs_,
                           QRect(bytes[c] * CELL_WIDTH, 0, CELL_WIDTH, CELL_HEIGHT));
     }
 }
 
-FrameFont::FrameFont(uint32_t colour_, const char* psfPath)
-    : colour(colour_),
-      glyphs(GLYPH_COUNT * CELL_WIDTH, CELL_HEIGHT, QImage::Format_RGB32) {
-    glyphs.fill(0xFF000000u);
-    consoleFont = psfPath != nullptr && loadPsf(psfPath);
-    if (!consoleFont) renderFallback();
+FrameFont::FrameFont(uint32_t colour, const char* psfPath)
+    : colour_(colour),
+      glyphs_(GLYPH_COUNT * CELL_WIDTH, CELL_HEIGHT, QImage::Format_RGB32) {
+    glyphs_.fill(0xFF000000u);
+    consoleFont_ = psfPath != nullptr && loadPsf(psfPath);
+    if (!consoleFont_) renderFallback();
 }
 
 bool FrameFont::loadPsf(const char* path) {
@@ -62,7 +62,7 @@ bool FrameFont::loadPsf(const char* path) {
     const int height = parsePsf1(file, static_cast<size_t>(got), rows, sizeof rows);
     if (height == 0) return false;
 
-    const QRgb on = 0xFF000000u | colour;
+    const QRgb on = 0xFF000000u | colour_;
     for (int g = 0; g < GLYPH_COUNT; ++g) {
         for (int y = 0; y < height; ++y) {
             const uint8_t bits = rows[g * height + y];
@@ -70,7 +70,7 @@ bool FrameFont::loadPsf(const char* path) {
                 if ((bits & (0x80 >> x)) == 0) continue;
                 const int px = g * CELL_WIDTH + 2 * x;
                 for (int dy = 0; dy < 2; ++dy) {
-                    QRgb* line = reinterpret_cast<QRgb*>(glyphs.scanLine(2 * y + dy));
+                    QRgb* line = reinterpret_cast<QRgb*>(glyphs_.scanLine(2 * y + dy));
                     line[px] = on;
                     line[px + 1] = on;
                 }
@@ -95,9 +95,9 @@ void FrameFont::renderFallback() {
     const QFontMetrics metrics(font);
     const int baseline = (CELL_HEIGHT - metrics.height()) / 2 + metrics.ascent();
 
-    QPainter painter(&glyphs);
+    QPainter painter(&glyphs_);
     painter.setFont(font);
-    painter.setPen(QColor::fromRgb(0xFF000000u | colour));
+    painter.setPen(QColor::fromRgb(0xFF000000u | colour_));
     painter.setRenderHint(QPainter::TextAntialiasing, false);
     for (int g = 0; g < GLYPH_COUNT; ++g) {
         const QRect cellRect(g * CELL_WIDTH, 0, CELL_WIDTH, CELL_HEIGHT);

@@ -22,11 +22,11 @@ public:
     explicit FrameFont(uint32_t colour, const char* psfPath = CONSOLE_FONT_PATH);
 
     // The console font was read (false: the monospace fallback is used).
-    bool fromConsoleFont() const { return consoleFont; }
+    bool fromConsoleFont() const { return consoleFont_; }
 
     // All glyphs side by side, glyph b at x = b * CELL_WIDTH: opaque, the
     // glyph's pixels in the colour, the rest black.
-    const QImage& atlas() const { return glyphs; }
+    const QImage& atlas() const { return glyphs_; }
 
     // Paints `count` cells of glyph bytes side by side from `topLeft`, one
     // CELL_WIDTH x CELL_HEIGHT cell each.
@@ -36,9 +36,9 @@ private:
     bool loadPsf(const char* path);
     void renderFallback();
 
-    uint32_t colour;
-    bool consoleFont = false;
-    QImage glyphs;
+    uint32_t colour_;
+    bool consoleFont_ = false;
+    QImage glyphs_;
 };
 
 // Unpacks a PSF1 font with 256 glyphs of 8 x `height` (height 1..16) into

@@ -39,7 +39,7 @@ int PadKeys::stickKey(const PadSample& s) const {
         pushed = ay >= ax ? keyCode(s.stickY < 0 ? Qt::Key_Up : Qt::Key_Down)
                           : keyCode(s.stickX < 0 ? Qt::Key_Left : Qt::Key_Right);
     }
-    const int held = heldKey[STICK];
+    const int held = heldKey_[STICK];
     if (held == 0) return pushed;
     // A held push stays held until the stick swings firmly elsewhere or
     // comes back inside the dead zone, so a wobble is never a new push.
@@ -55,14 +55,14 @@ PadKeys::Keys PadKeys::update(const PadSample& s, uint32_t now) {
         if (keys.count < MAX_KEYS) keys.code[keys.count++] = code;
     };
     const auto hold = [&](int source, int code) {
-        if (heldKey[source] == code) return;
-        heldKey[source] = code;
+        if (heldKey_[source] == code) return;
+        heldKey_[source] = code;
         if (code != 0) {
             emitKey(code);
-            repeating = source;
-            repeatAt = now + REPEAT_DELAY;
-        } else if (repeating == source) {
-            repeating = NONE;
+            repeating_ = source;
+            repeatAt_ = now + REPEAT_DELAY;
+        } else if (repeating_ == source) {
+            repeating_ = NONE;
         }
     };
     const bool dPad[] = {s.up, s.down, s.left, s.right};
@@ -70,24 +70,24 @@ PadKeys::Keys PadKeys::update(const PadSample& s, uint32_t now) {
     hold(STICK, stickKey(s));
 
     // Each start button gives one key per press; they do not repeat.
-    if ((s.a && !last.a) || (s.b && !last.b) || (s.start && !last.start)) emitKey(keyCode(START_KEY));
-    last = s;
+    if ((s.a && !last_.a) || (s.b && !last_.b) || (s.start && !last_.start)) emitKey(keyCode(START_KEY));
+    last_ = s;
 
     // Repeats, like a held key; a late poll does not make up the missed ones.
-    if (repeating != NONE && static_cast<int32_t>(now - repeatAt) >= 0) {
-        emitKey(heldKey[repeating]);
-        repeatAt = now + REPEAT_INTERVAL;
+    if (repeating_ != NONE && static_cast<int32_t>(now - repeatAt_) >= 0) {
+        emitKey(heldKey_[repeating_]);
+        repeatAt_ = now + REPEAT_INTERVAL;
     }
     return keys;
 }
 
 void PadKeys::settle(const PadSample& s) {
     const bool dPad[] = {s.up, s.down, s.left, s.right};
-    for (int d = D_UP; d <= D_RIGHT; ++d) heldKey[d] = dPad[d] ? keyCode(D_PAD_KEYS[d]) : 0;
-    heldKey[STICK] = 0;
-    heldKey[STICK] = stickKey(s);
-    repeating = NONE;
-    last = s;
+    for (int d = D_UP; d <= D_RIGHT; ++d) heldKey_[d] = dPad[d] ? keyCode(D_PAD_KEYS[d]) : 0;
+    heldKey_[STICK] = 0;
+    heldKey_[STICK] = stickKey(s);
+    repeating_ = NONE;
+    last_ = s;
 }
 
 namespace {
@@ -125,33 +125,33 @@ constexpr int EVENT_BATCH = 32;
 
 }  // namespace
 
-Gamepads::Gamepads(QWidget* window_) : QObject(window_), window(window_) {
+Gamepads::Gamepads(QWidget* window) : QObject(window), window_(window) {
     // SDL would otherwise take over SIGINT and SIGTERM from the program.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    started = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
-    if (!started) return;
+    started_ = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
+    if (!started_) return;
     for (int i = 0; i < SDL_NumJoysticks(); ++i) openPad(i);
     schedule();
 }
 
 Gamepads::~Gamepads() {
-    for (Pad& pad : pads) SDL_GameControllerClose(pad.controller);
-    pads.clear();
-    if (started) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+    for (Pad& pad : pads_) SDL_GameControllerClose(pad.controller);
+    pads_.clear();
+    if (started_) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
 }
 
 void Gamepads::timerEvent(QTimerEvent* event) {
-    if (event->timerId() == timer.timerId()) poll();
+    if (event->timerId() == timer_.timerId()) poll();
 }
 
 void Gamepads::poll() {
-    if (!started) return;
+    if (!started_) return;
     SDL_GameControllerUpdate();
     const uint32_t now = monotonicMilliseconds();
     // While a dialog or a menu is open, or another program has the focus,
     // the pads, like the keyboard, do not reach the game; their state is
     // still followed.
-    const bool deliver = window != nullptr && QApplication::activeWindow() == window &&
+    const bool deliver = window_ != nullptr && QApplication::activeWindow() == window_ &&
                          QApplication::activePopupWidget() == nullptr;
 
     SDL_Event events[EVENT_BATCH];
@@ -191,7 +191,7 @@ void Gamepads::poll() {
     // reads them, and a full queue would drop the controller events.
     SDL_FlushEvents(SDL_JOYAXISMOTION, SDL_CONTROLLERAXISMOTION - 1);
 
-    for (Pad& pad : pads) press(pad, now, deliver);   // repeats
+    for (Pad& pad : pads_) press(pad, now, deliver);   // repeats
     schedule();
 }
 
@@ -209,29 +209,29 @@ void Gamepads::openPad(int deviceIndex) {
     Pad pad{c, SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(c)), readPad(c), {}};
     // Whatever is held while the pad is plugged in gives no key.
     pad.keys.settle(pad.sample);
-    pads.push_back(pad);
+    pads_.push_back(pad);
 }
 
 void Gamepads::closePad(int32_t instanceId) {
-    const auto gone = std::find_if(pads.begin(), pads.end(),
+    const auto gone = std::find_if(pads_.begin(), pads_.end(),
                                    [instanceId](const Pad& p) { return p.instanceId == instanceId; });
-    if (gone == pads.end()) return;
+    if (gone == pads_.end()) return;
     SDL_GameControllerClose(gone->controller);
-    pads.erase(gone);
+    pads_.erase(gone);
 }
 
 Gamepads::Pad* Gamepads::find(int32_t instanceId) {
-    for (Pad& pad : pads) {
+    for (Pad& pad : pads_) {
         if (pad.instanceId == instanceId) return &pad;
     }
     return nullptr;
 }
 
 void Gamepads::schedule() {
-    const int want = pads.empty() ? IDLE_POLL_MS : ACTIVE_POLL_MS;
-    if (want == interval && timer.isActive()) return;
-    interval = want;
-    timer.start(interval, Qt::CoarseTimer, this);
+    const int want = pads_.empty() ? IDLE_POLL_MS : ACTIVE_POLL_MS;
+    if (want == interval_ && timer_.isActive()) return;
+    interval_ = want;
+    timer_.start(interval_, Qt::CoarseTimer, this);
 }
 
 }  // namespace marshdash

@@ -45,11 +45,11 @@ private:
 
     int stickKey(const PadSample& sample) const;
 
-    PadSample last;
-    int stickHeld = 0;          // the stick's key code while pushed, else 0
-    int heldKey[SOURCES] = {};  // per direction source, the key it holds
-    int repeating = NONE;
-    uint32_t repeatAt = 0;
+    PadSample last_;
+    int stickHeld_ = 0;          // the stick's key code while pushed, else 0
+    int heldKey_[SOURCES] = {};  // per direction source, the key it holds
+    int repeating_ = NONE;
+    uint32_t repeatAt_ = 0;
 };
 
 class Gamepads : public QObject {
@@ -67,9 +67,9 @@ public:
     Gamepads(const Gamepads&) = delete;
     Gamepads& operator=(const Gamepads&) = delete;
 
-    bool available() const { return started; }
-    int padCount() const { return static_cast<int>(pads.size()); }
-    int pollInterval() const { return interval; }
+    bool available() const { return started_; }
+    int padCount() const { return static_cast<int>(pads_.size()); }
+    int pollInterval() const { return interval_; }
 
     // One round: plugged and unplugged pads, their inputs, the repeats.
     void poll();
@@ -94,11 +94,11 @@ private:
     void press(Pad& pad, uint32_t now, bool deliver);
     void schedule();
 
-    QWidget* window;
-    bool started = false;
-    std::vector<Pad> pads;
-    QBasicTimer timer;
-    int interval = 0;
+    QWidget* window_;
+    bool started_ = false;
+    std::vector<Pad> pads_;
+    QBasicTimer timer_;
+    int interval_ = 0;
 };
 
 }  // namespace marshdash

@@ -38,47 +38,47 @@ std::string programFilePath() {
     }
 }
 
-GameClock::GameClock(Source source_) : source(std::move(source_)) {}
+GameClock::GameClock(Source source) : source_(std::move(source)) {}
 
-uint32_t GameClock::now() const { return stopped ? frozen : source() - offset; }
+uint32_t GameClock::now() const { return stopped_ ? frozen_ : source_() - offset_; }
 
 void GameClock::pause() {
-    if (stopped) return;
-    frozen = now();
-    stopped = true;
+    if (stopped_) return;
+    frozen_ = now();
+    stopped_ = true;
 }
 
 void GameClock::resume() {
-    if (!stopped) return;
-    offset = source() - frozen;
-    stopped = false;
+    if (!stopped_) return;
+    offset_ = source_() - frozen_;
+    stopped_ = false;
 }
 
-void GameClock::setSource(Source source_) {
+void GameClock::setSource(Source source) {
     const uint32_t current = now();
-    source = std::move(source_);
-    offset = source() - current;
+    source_ = std::move(source);
+    offset_ = source_() - current;
 }
 
-WindowHost::WindowHost(const GameState& game_, bool muted) : game(game_) {
-    player.setMuted(muted);
-    soundIdle.setSingleShot(true);
-    soundIdle.callOnTimeout([this] { closeSoundWhenPlayed(); });
+WindowHost::WindowHost(const GameState& game, bool muted) : game_(game) {
+    player_.setMuted(muted);
+    soundIdle_.setSingleShot(true);
+    soundIdle_.callOnTimeout([this] { closeSoundWhenPlayed(); });
 }
 
-uint32_t WindowHost::tickCount() { return gameClock.now(); }
+uint32_t WindowHost::tickCount() { return gameClock_.now(); }
 
 void WindowHost::playSound(const char* cueFile) {
-    if (!cuesLoaded) {
-        player.loadCues(game.programDir, cue::ALL, static_cast<int>(std::size(cue::ALL)));
-        cuesLoaded = true;
+    if (!cuesLoaded_) {
+        player_.loadCues(game_.programDir, cue::ALL, static_cast<int>(std::size(cue::ALL)));
+        cuesLoaded_ = true;
     }
-    player.playCue(game.programDir, cueFile);
-    if (player.deviceOpen()) soundIdle.start(static_cast<int>(player.msUntilIdle()) + SOUND_CLOSE_SLACK_MS);
+    player_.playCue(game_.programDir, cueFile);
+    if (player_.deviceOpen()) soundIdle_.start(static_cast<int>(player_.msUntilIdle()) + SOUND_CLOSE_SLACK_MS);
 }
 
 void WindowHost::closeSoundWhenPlayed() {
-    if (!player.closeWhenIdle()) soundIdle.start(static_cast<int>(player.msUntilIdle()) + SOUND_CLOSE_SLACK_MS);
+    if (!player_.closeWhenIdle()) soundIdle_.start(static_cast<int>(player_.msUntilIdle()) + SOUND_CLOSE_SLACK_MS);
 }
 
 uint32_t WindowHost::calendarSeconds() { return static_cast<uint32_t>(time(nullptr)); }

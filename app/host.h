@@ -25,15 +25,15 @@ public:
     uint32_t now() const;
     void pause();
     void resume();
-    bool paused() const { return stopped; }
+    bool paused() const { return stopped_; }
     // A new source; the game time goes on from where it is.
     void setSource(Source source);
 
 private:
-    Source source;
-    uint32_t offset = 0;   // source minus game time
-    uint32_t frozen = 0;   // game time when paused
-    bool stopped = false;
+    Source source_;
+    uint32_t offset_ = 0;   // source minus game time
+    uint32_t frozen_ = 0;   // game time when paused
+    bool stopped_ = false;
 };
 
 class WindowHost : public Host {
@@ -42,9 +42,9 @@ public:
     // at the first request. Muted, no audio device is opened.
     explicit WindowHost(const GameState& game, bool muted = false);
 
-    GameClock& clock() { return gameClock; }
+    GameClock& clock() { return gameClock_; }
     // The cue player, for the window's sound settings (mute, volume).
-    SoundPlayer& sound() { return player; }
+    SoundPlayer& sound() { return player_; }
 
     uint32_t tickCount() override;
     void playSound(const char* cueFile) override;
@@ -55,11 +55,11 @@ public:
 private:
     void closeSoundWhenPlayed();
 
-    const GameState& game;
-    GameClock gameClock;
-    SoundPlayer player;
-    bool cuesLoaded = false;
-    QTimer soundIdle;   // closes the output device once a cue has played out
+    const GameState& game_;
+    GameClock gameClock_;
+    SoundPlayer player_;
+    bool cuesLoaded_ = false;
+    QTimer soundIdle_;   // closes the output device once a cue has played out
 };
 
 // The full path of the running program file; empty when it cannot be read.

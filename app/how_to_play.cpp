@@ -74,21 +74,21 @@ std::vector<LegendRow> legendRows() {
     };
 }
 
-GlyphStrip::GlyphStrip(const FrameFont& font_, std::vector<uint8_t> glyphs, QWidget* parent)
-    : QWidget(parent), font(font_), bytes(std::move(glyphs)) {
+GlyphStrip::GlyphStrip(const FrameFont& font, std::vector<uint8_t> glyphs, QWidget* parent)
+    : QWidget(parent), font_(font), bytes_(std::move(glyphs)) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFixedSize(sizeHint());
 }
 
 QSize GlyphStrip::sizeHint() const {
-    return {FrameFont::CELL_WIDTH * static_cast<int>(bytes.size()), FrameFont::CELL_HEIGHT};
+    return {FrameFont::CELL_WIDTH * static_cast<int>(bytes_.size()), FrameFont::CELL_HEIGHT};
 }
 
 void GlyphStrip::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     painter.fillRect(rect(), Qt::black);
-    font.drawCells(painter, QPoint(0, 0), bytes.data(), static_cast<int>(bytes.size()));
+    font_.drawCells(painter, QPoint(0, 0), bytes_.data(), static_cast<int>(bytes_.size()));
 }
 
 HowToPlayDialog::HowToPlayDialog(QWidget* owner, const FrameFont& font) : QDialog(owner) {
@@ -118,7 +118,7 @@ HowToPlayDialog::HowToPlayDialog(QWidget* owner, const FrameFont& font) : QDialo
     row = 0;
     for (LegendRow& r : legendRows()) {
         auto* strip = new GlyphStrip(font, std::move(r.glyphs), this);
-        strips.push_back(strip);
+        strips_.push_back(strip);
         legend->addWidget(new QLabel(QString::fromLatin1(r.name), this), row, 0);
         legend->addWidget(strip, row, 1, Qt::AlignLeft);
         legend->addWidget(new QLabel(QString::fromLatin1(r.meaning), this), row, 2);
@@ -128,13 +128,13 @@ HowToPlayDialog::HowToPlayDialog(QWidget* owner, const FrameFont& font) : QDialo
     layout->addLayout(legend);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
-    ok = buttons->button(QDialogButtonBox::Ok);
-    ok->setDefault(true);
+    ok_ = buttons->button(QDialogButtonBox::Ok);
+    ok_->setDefault(true);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     layout->addWidget(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
     rules->setMinimumWidth(520);
-    ok->setFocus();
+    ok_->setFocus();
 }
 
 }  // namespace marshdash

@@ -29,15 +29,15 @@ class GlyphStrip : public QWidget {
 public:
     GlyphStrip(const FrameFont& font, std::vector<uint8_t> glyphs, QWidget* parent = nullptr);
 
-    const std::vector<uint8_t>& glyphs() const { return bytes; }
+    const std::vector<uint8_t>& glyphs() const { return bytes_; }
     QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    const FrameFont& font;
-    std::vector<uint8_t> bytes;
+    const FrameFont& font_;
+    std::vector<uint8_t> bytes_;
 };
 
 class HowToPlayDialog : public QDialog {
@@ -46,13 +46,13 @@ public:
     // `font` is the playfield's, so the legend shows its very glyphs.
     HowToPlayDialog(QWidget* owner, const FrameFont& font);
 
-    QPushButton* okButton() const { return ok; }
+    QPushButton* okButton() const { return ok_; }
     // The legend's glyph strips, in the order of legendRows().
-    const std::vector<GlyphStrip*>& legendStrips() const { return strips; }
+    const std::vector<GlyphStrip*>& legendStrips() const { return strips_; }
 
 private:
-    QPushButton* ok;
-    std::vector<GlyphStrip*> strips;
+    QPushButton* ok_;
+    std::vector<GlyphStrip*> strips_;
 };
 
 }  // namespace marshdash

@@ -37,91 +37,91 @@ MainFrame::MainFrame(const char* programPath, bool startMuted)
     : MainFrame(programFolderLocations(programPath), startMuted) {}
 
 MainFrame::MainFrame(const FileLocations& files, bool startMuted)
-    : settingsFile(files.settingsPath),
-      game(std::make_unique<GameState>()),
-      settings(loadSettings(*game, files)),
-      choices(loadWindowSettings(settingsFile)),
-      host(*game, choices.muted || startMuted) {
+    : settingsFile_(files.settingsPath),
+      game_(std::make_unique<GameState>()),
+      settings_(loadSettings(*game_, files)),
+      choices_(loadWindowSettings(settingsFile_)),
+      host_(*game_, choices_.muted || startMuted) {
     setWindowTitle(QStringLiteral("Marshdash"));
     setWindowIcon(programIcon());
-    host.sound().setVolume(choices.volumeStep);
+    host_.sound().setVolume(choices_.volumeStep);
 
     // Menu texts as they read on the menu. The shortcuts are also the
     // window's own, so they work while the menu bar is hidden.
-    file = menuBar()->addMenu(QStringLiteral("&File"));
-    addCommand(file, "&New\tCtrl+N", ID_FILE_NEW, QKeySequence(Qt::CTRL | Qt::Key_N));
-    file->addSeparator();
-    addCommand(file, "E&xit", ID_APP_EXIT, QKeySequence(Qt::CTRL | Qt::Key_Q));
+    file_ = menuBar()->addMenu(QStringLiteral("&File"));
+    addCommand(file_, "&New\tCtrl+N", ID_FILE_NEW, QKeySequence(Qt::CTRL | Qt::Key_N));
+    file_->addSeparator();
+    addCommand(file_, "E&xit", ID_APP_EXIT, QKeySequence(Qt::CTRL | Qt::Key_Q));
 
-    view = menuBar()->addMenu(QStringLiteral("&View"));
-    addCommand(view, "&Actual Size", ID_VIEW_ACTUAL_SIZE, QKeySequence(Qt::CTRL | Qt::Key_0));
-    QAction* zoomIn = addCommand(view, "Zoom &In", ID_VIEW_ZOOM_IN, QKeySequence(Qt::CTRL | Qt::Key_Plus));
+    view_ = menuBar()->addMenu(QStringLiteral("&View"));
+    addCommand(view_, "&Actual Size", ID_VIEW_ACTUAL_SIZE, QKeySequence(Qt::CTRL | Qt::Key_0));
+    QAction* zoomIn = addCommand(view_, "Zoom &In", ID_VIEW_ZOOM_IN, QKeySequence(Qt::CTRL | Qt::Key_Plus));
     // Ctrl+= as well: the same key without Shift on most layouts.
     zoomIn->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)});
-    addCommand(view, "Zoom &Out", ID_VIEW_ZOOM_OUT, QKeySequence(Qt::CTRL | Qt::Key_Minus));
-    view->addSeparator();
-    fullScreenAction = addCommand(view, "&Full Screen", ID_VIEW_FULL_SCREEN, QKeySequence(Qt::Key_F11));
-    fullScreenAction->setCheckable(true);
-    view->addSeparator();
-    statusBarAction = addCommand(view, "&Status Bar", ID_VIEW_STATUS_BAR);
-    statusBarAction->setCheckable(true);
-    statusBarAction->setChecked(choices.statusBar);
+    addCommand(view_, "Zoom &Out", ID_VIEW_ZOOM_OUT, QKeySequence(Qt::CTRL | Qt::Key_Minus));
+    view_->addSeparator();
+    fullScreenAction_ = addCommand(view_, "&Full Screen", ID_VIEW_FULL_SCREEN, QKeySequence(Qt::Key_F11));
+    fullScreenAction_->setCheckable(true);
+    view_->addSeparator();
+    statusBarAction_ = addCommand(view_, "&Status Bar", ID_VIEW_STATUS_BAR);
+    statusBarAction_->setCheckable(true);
+    statusBarAction_->setChecked(choices_.statusBar);
 
-    options = menuBar()->addMenu(QStringLiteral("&Options"));
-    pauseAction = addCommand(options, "&Pause", ID_OPTIONS_PAUSE, QKeySequence(Qt::CTRL | Qt::Key_P));
-    pauseAction->setCheckable(true);
-    options->addSeparator();
-    soundAction = addCommand(options, "&Sound", ID_OPTIONS_SOUND, QKeySequence(Qt::CTRL | Qt::Key_M));
-    soundAction->setCheckable(true);
-    soundAction->setChecked(!host.sound().muted());
-    QMenu* volume = options->addMenu(QStringLiteral("&Volume"));
-    volumeGroup = new QActionGroup(this);
+    options_ = menuBar()->addMenu(QStringLiteral("&Options"));
+    pauseAction_ = addCommand(options_, "&Pause", ID_OPTIONS_PAUSE, QKeySequence(Qt::CTRL | Qt::Key_P));
+    pauseAction_->setCheckable(true);
+    options_->addSeparator();
+    soundAction_ = addCommand(options_, "&Sound", ID_OPTIONS_SOUND, QKeySequence(Qt::CTRL | Qt::Key_M));
+    soundAction_->setCheckable(true);
+    soundAction_->setChecked(!host_.sound().muted());
+    QMenu* volume = options_->addMenu(QStringLiteral("&Volume"));
+    volumeGroup_ = new QActionGroup(this);
     for (int step = 0; step < SoundPlayer::VOLUME_STEPS; ++step) {
         QAction* level = addCommand(volume, VOLUME_TEXTS[step], ID_OPTIONS_VOLUME + step);
         level->setCheckable(true);
-        level->setChecked(step == choices.volumeStep);
-        volumeGroup->addAction(level);
+        level->setChecked(step == choices_.volumeStep);
+        volumeGroup_->addAction(level);
     }
 
-    help = menuBar()->addMenu(QStringLiteral("&Help"));
-    addCommand(help, "&How to Play", ID_HELP_HOW_TO_PLAY);
-    help->addSeparator();
-    addCommand(help, "&About Marshdash...", ID_APP_ABOUT);
-    for (QMenu* menu : {file, view, options, volume, help}) watchMenu(menu);
+    help_ = menuBar()->addMenu(QStringLiteral("&Help"));
+    addCommand(help_, "&How to Play", ID_HELP_HOW_TO_PLAY);
+    help_->addSeparator();
+    addCommand(help_, "&About Marshdash...", ID_APP_ABOUT);
+    for (QMenu* menu : {file_, view_, options_, volume, help_}) watchMenu(menu);
 
-    link.openLink(settings.ipAddress, settings.ipPort);
+    link_.openLink(settings_.ipAddress, settings_.ipPort);
 
-    field = new Playfield(*game, host, link, this);
-    setCentralWidget(field);
-    field->setKeyHandler([this](int code) { gameKey(code); });
-    connect(field, &Playfield::menuKeyPressed, this, [this] {
-        if (!isFullScreen()) menuBar()->setActiveAction(file->menuAction());
+    field_ = new Playfield(*game_, host_, link_, this);
+    setCentralWidget(field_);
+    field_->setKeyHandler([this](int code) { gameKey(code); });
+    connect(field_, &Playfield::menuKeyPressed, this, [this] {
+        if (!isFullScreen()) menuBar()->setActiveAction(file_->menuAction());
     });
-    connect(field, &Playfield::stepped, this, &MainFrame::afterStep);
-    field->startTicking(settings.updateSpeed);
+    connect(field_, &Playfield::stepped, this, &MainFrame::afterStep);
+    field_->startTicking(settings_.updateSpeed);
 
-    status = new GameStatusBar(this);
-    setStatusBar(status);
-    status->setVisible(choices.statusBar);
+    status_ = new GameStatusBar(this);
+    setStatusBar(status_);
+    status_->setVisible(choices_.statusBar);
 
     // Pad presses reach the game as the keyboard's keys do.
-    pads = new Gamepads(this);
-    connect(pads, &Gamepads::keyPressed, this, &MainFrame::gameKey);
+    pads_ = new Gamepads(this);
+    connect(pads_, &Gamepads::keyPressed, this, &MainFrame::gameKey);
 
-    pointer = new PointerHider(this, POINTER_HIDE_MS);
+    pointer_ = new PointerHider(this, POINTER_HIDE_MS);
 
-    clearDisplay(*game);
-    status->showValues(statusOf(*game, signState(link)));
+    clearDisplay(*game_);
+    status_->showValues(statusOf(*game_, signState(link_)));
 
-    choices.zoom = std::min(choices.zoom, largestZoom());
-    resizeField(QSize(CLIENT_WIDTH, CLIENT_HEIGHT) * choices.zoom);
-    if (choices.fullScreen) setWindowState(windowState() | Qt::WindowFullScreen);
-    field->setFocus();
-    host.playSound(cue::START);
+    choices_.zoom = std::min(choices_.zoom, largestZoom());
+    resizeField(QSize(CLIENT_WIDTH, CLIENT_HEIGHT) * choices_.zoom);
+    if (choices_.fullScreen) setWindowState(windowState() | Qt::WindowFullScreen);
+    field_->setFocus();
+    host_.playSound(cue::START);
 }
 
 MainFrame::~MainFrame() {
-    if (link.isOpen()) link.closeLink();
+    if (link_.isOpen()) link_.closeLink();
 }
 
 QAction* MainFrame::addCommand(QMenu* menu, const char* text, int id, QKeySequence shortcut) {
@@ -138,17 +138,17 @@ QAction* MainFrame::addCommand(QMenu* menu, const char* text, int id, QKeySequen
 // An open menu holds the game.
 void MainFrame::watchMenu(QMenu* menu) {
     connect(menu, &QMenu::aboutToShow, this, [this] {
-        ++openMenus;
+        ++openMenus_;
         updatePause();
     });
     connect(menu, &QMenu::aboutToHide, this, [this] {
-        openMenus = std::max(0, openMenus - 1);
+        openMenus_ = std::max(0, openMenus_ - 1);
         updatePause();
     });
 }
 
 void MainFrame::onCommand(int id) {
-    WindowSettings next = choices;
+    WindowSettings next = choices_;
     switch (id) {
     case ID_APP_EXIT:
         // Posted: the close runs when the event loop reaches it.
@@ -162,50 +162,50 @@ void MainFrame::onCommand(int id) {
     }
     case ID_HELP_HOW_TO_PLAY: {
         QWidget* owner = QApplication::activeWindow();
-        HowToPlayDialog howTo(owner != nullptr ? owner : this, field->frameFont());
+        HowToPlayDialog howTo(owner != nullptr ? owner : this, field_->frameFont());
         runDialog(howTo);
         break;
     }
     case ID_FILE_NEW:
-        newGame(*game);
-        userPaused = false;
+        newGame(*game_);
+        userPaused_ = false;
         updatePause();
-        status->showValues(statusOf(*game, signState(link)));
+        status_->showValues(statusOf(*game_, signState(link_)));
         break;
     case ID_VIEW_ACTUAL_SIZE: setZoom(1); break;
-    case ID_VIEW_ZOOM_IN: setZoom(choices.zoom + 1); break;
-    case ID_VIEW_ZOOM_OUT: setZoom(choices.zoom - 1); break;
+    case ID_VIEW_ZOOM_IN: setZoom(choices_.zoom + 1); break;
+    case ID_VIEW_ZOOM_OUT: setZoom(choices_.zoom - 1); break;
     case ID_VIEW_FULL_SCREEN: setFullScreen(!isFullScreen()); break;
     case ID_VIEW_STATUS_BAR: {
-        const QSize fieldSize = field->size();
-        next.statusBar = !choices.statusBar;
-        status->setVisible(next.statusBar);
+        const QSize fieldSize = field_->size();
+        next.statusBar = !choices_.statusBar;
+        status_->setVisible(next.statusBar);
         layout()->activate();   // the smallest size without the bar, before the resize
         changeChoices(next);
         // The playfield keeps its size; the window grows or shrinks.
         if (!isFullScreen() && !isMaximized()) resizeField(fieldSize);
         break;
     }
-    case ID_OPTIONS_PAUSE: setUserPaused(!userPaused); break;
+    case ID_OPTIONS_PAUSE: setUserPaused(!userPaused_); break;
     case ID_OPTIONS_SOUND:
-        next.muted = !host.sound().muted();
-        host.sound().setMuted(next.muted);
+        next.muted = !host_.sound().muted();
+        host_.sound().setMuted(next.muted);
         changeChoices(next);
         break;
     default:
         if (id >= ID_OPTIONS_VOLUME && id < ID_OPTIONS_VOLUME + SoundPlayer::VOLUME_STEPS) {
             next.volumeStep = id - ID_OPTIONS_VOLUME;
-            host.sound().setVolume(next.volumeStep);
+            host_.sound().setVolume(next.volumeStep);
             changeChoices(next);
         }
         break;
     }
     // Checkable items follow the state, whatever toggled them.
-    fullScreenAction->setChecked(isFullScreen());
-    statusBarAction->setChecked(choices.statusBar);
-    pauseAction->setChecked(userPaused);
-    soundAction->setChecked(!host.sound().muted());
-    volumeGroup->actions()[choices.volumeStep]->setChecked(true);
+    fullScreenAction_->setChecked(isFullScreen());
+    statusBarAction_->setChecked(choices_.statusBar);
+    pauseAction_->setChecked(userPaused_);
+    soundAction_->setChecked(!host_.sound().muted());
+    volumeGroup_->actions()[choices_.volumeStep]->setChecked(true);
 }
 
 void MainFrame::gameKey(int code) {
@@ -213,58 +213,58 @@ void MainFrame::gameKey(int code) {
         setFullScreen(false);
         return;
     }
-    if (!gameInProgress(*game)) {
-        field->storeKey(code);
+    if (!gameInProgress(*game_)) {
+        field_->storeKey(code);
         return;
     }
     if (code == key::LETTER_P || code == key::PAUSE) {
-        setUserPaused(!userPaused);
+        setUserPaused(!userPaused_);
         return;
     }
     if (isPaused()) {
         // The key only resumes: the frog does not also move.
-        if (userPaused && keyActs(*game, static_cast<int8_t>(static_cast<uint8_t>(code)))) setUserPaused(false);
+        if (userPaused_ && keyActs(*game_, static_cast<int8_t>(static_cast<uint8_t>(code)))) setUserPaused(false);
         return;
     }
-    field->storeKey(code);
+    field_->storeKey(code);
 }
 
 int MainFrame::runDialog(QDialog& dialog) {
-    ++openDialogs;
+    ++openDialogs_;
     updatePause();
     const int result = dialog.exec();
-    --openDialogs;
+    --openDialogs_;
     updatePause();
     return result;
 }
 
-bool MainFrame::isPaused() const { return field->isPaused(); }
+bool MainFrame::isPaused() const { return field_->isPaused(); }
 
-bool MainFrame::pointerHidden() const { return pointer->pointerHidden(); }
+bool MainFrame::pointerHidden() const { return pointer_->pointerHidden(); }
 
 void MainFrame::setUserPaused(bool paused) {
-    userPaused = paused && gameInProgress(*game);
+    userPaused_ = paused && gameInProgress(*game_);
     updatePause();
-    pauseAction->setChecked(userPaused);
+    pauseAction_->setChecked(userPaused_);
 }
 
 // Paused while a game is in progress and the player asked for it, a menu
 // or dialog is open, or the window is not the active one.
 void MainFrame::updatePause() {
-    if (!gameInProgress(*game)) userPaused = false;
-    const bool held = openMenus > 0 || openDialogs > 0 || !isActiveWindow();
-    const bool pause = gameInProgress(*game) && (userPaused || held);
-    if (pause == field->isPaused()) return;
+    if (!gameInProgress(*game_)) userPaused_ = false;
+    const bool held = openMenus_ > 0 || openDialogs_ > 0 || !isActiveWindow();
+    const bool pause = gameInProgress(*game_) && (userPaused_ || held);
+    if (pause == field_->isPaused()) return;
     if (pause) {
-        host.clock().pause();
+        host_.clock().pause();
     } else {
-        host.clock().resume();
+        host_.clock().resume();
     }
-    field->setPaused(pause);
+    field_->setPaused(pause);
 }
 
 void MainFrame::afterStep() {
-    status->showValues(statusOf(*game, signState(link)));
+    status_->showValues(statusOf(*game_, signState(link_)));
     updatePause();
 }
 
@@ -273,13 +273,13 @@ int MainFrame::largestZoom() const {
     const QScreen* where = screen();
     if (where == nullptr) return 1;
     const QSize room = where->availableGeometry().size();
-    const int chrome = menuBar()->sizeHint().height() + (choices.statusBar ? status->sizeHint().height() : 0);
+    const int chrome = menuBar()->sizeHint().height() + (choices_.statusBar ? status_->sizeHint().height() : 0);
     const int fits = std::min(room.width() / CLIENT_WIDTH, (room.height() - chrome) / CLIENT_HEIGHT);
     return std::clamp(fits, 1, MAX_ZOOM);
 }
 
 void MainFrame::setZoom(int zoom) {
-    WindowSettings next = choices;
+    WindowSettings next = choices_;
     next.zoom = std::clamp(zoom, 1, largestZoom());
     changeChoices(next);
     if (isFullScreen()) return;   // applies when the window is back
@@ -291,7 +291,7 @@ void MainFrame::setZoom(int zoom) {
 void MainFrame::resizeField(QSize fieldSize) {
     int height = fieldSize.height();
     if (!isFullScreen()) height += menuBar()->sizeHint().height();
-    if (choices.statusBar) height += status->sizeHint().height();
+    if (choices_.statusBar) height += status_->sizeHint().height();
     resize(fieldSize.width(), height);
 }
 
@@ -301,13 +301,13 @@ void MainFrame::setFullScreen(bool on) {
         showFullScreen();
     } else {
         showNormal();
-        resizeField(QSize(CLIENT_WIDTH, CLIENT_HEIGHT) * choices.zoom);
+        resizeField(QSize(CLIENT_WIDTH, CLIENT_HEIGHT) * choices_.zoom);
     }
 }
 
 void MainFrame::changeEvent(QEvent* event) {
     QMainWindow::changeEvent(event);
-    if (field == nullptr) return;   // still being set up
+    if (field_ == nullptr) return;   // still being set up
     if (event->type() == QEvent::WindowStateChange) fullScreenChanged();
     if (event->type() == QEvent::ActivationChange) updatePause();
 }
@@ -316,27 +316,27 @@ void MainFrame::changeEvent(QEvent* event) {
 void MainFrame::fullScreenChanged() {
     const bool on = isFullScreen();
     menuBar()->setVisible(!on);
-    fullScreenAction->setChecked(on);
+    fullScreenAction_->setChecked(on);
     // Moves without a button pressed count too.
-    field->setMouseTracking(on);
-    status->setMouseTracking(on);
-    pointer->setEnabled(on);
-    WindowSettings next = choices;
+    field_->setMouseTracking(on);
+    status_->setMouseTracking(on);
+    pointer_->setEnabled(on);
+    WindowSettings next = choices_;
     next.fullScreen = on;
     changeChoices(next);
 }
 
 void MainFrame::changeChoices(const WindowSettings& next) {
-    saveWindowSettings(settingsFile, choices, next);
-    choices = next;
+    saveWindowSettings(settingsFile_, choices_, next);
+    choices_ = next;
 }
 
 void MainFrame::closeEvent(QCloseEvent* event) {
     event->accept();
-    if (closeHandled) return;   // the window is already going away
-    closeHandled = true;
-    saveHighScore(*game, settingsFile);
-    if (link.isOpen()) link.closeLink();
+    if (closeHandled_) return;   // the window is already going away
+    closeHandled_ = true;
+    saveHighScore(*game_, settingsFile_);
+    if (link_.isOpen()) link_.closeLink();
     emit closed();
 }
 

@@ -55,17 +55,17 @@ public:
     explicit MainFrame(const FileLocations& files, bool startMuted = false);
     ~MainFrame() override;
 
-    GameState& gameState() { return *game; }
-    TerminalLink& terminalLink() { return link; }
-    WindowHost& windowHost() { return host; }
-    Playfield* playfield() const { return field; }
-    GameStatusBar* gameStatusBar() const { return status; }
-    QMenu* fileMenu() const { return file; }
-    QMenu* viewMenu() const { return view; }
-    QMenu* optionsMenu() const { return options; }
-    QMenu* helpMenu() const { return help; }
-    const WindowSettings& windowSettings() const { return choices; }
-    Gamepads* gamepads() const { return pads; }
+    GameState& gameState() { return *game_; }
+    TerminalLink& terminalLink() { return link_; }
+    WindowHost& windowHost() { return host_; }
+    Playfield* playfield() const { return field_; }
+    GameStatusBar* gameStatusBar() const { return status_; }
+    QMenu* fileMenu() const { return file_; }
+    QMenu* viewMenu() const { return view_; }
+    QMenu* optionsMenu() const { return options_; }
+    QMenu* helpMenu() const { return help_; }
+    const WindowSettings& windowSettings() const { return choices_; }
+    Gamepads* gamepads() const { return pads_; }
 
     // The one handler of every menu command.
     void onCommand(int id);
@@ -83,7 +83,7 @@ public:
     bool isPaused() const;
     bool pointerHidden() const;
 
-    const std::string& settingsPath() const { return settingsFile; }
+    const std::string& settingsPath() const { return settingsFile_; }
 
 signals:
     // The close has been handled; the program ends.
@@ -106,29 +106,29 @@ private:
     void fullScreenChanged();
     void changeChoices(const WindowSettings& next);
 
-    std::string settingsFile;
-    std::unique_ptr<GameState> game;
-    AppSettings settings;
-    WindowSettings choices;
-    WindowHost host;
-    TerminalLink link;
-    Playfield* field = nullptr;
-    GameStatusBar* status = nullptr;
-    Gamepads* pads = nullptr;
-    QMenu* file = nullptr;
-    QMenu* view = nullptr;
-    QMenu* options = nullptr;
-    QMenu* help = nullptr;
-    QAction* fullScreenAction = nullptr;
-    QAction* statusBarAction = nullptr;
-    QAction* pauseAction = nullptr;
-    QAction* soundAction = nullptr;
-    QActionGroup* volumeGroup = nullptr;
-    PointerHider* pointer = nullptr;
-    bool userPaused = false;
-    int openMenus = 0;
-    int openDialogs = 0;
-    bool closeHandled = false;
+    std::string settingsFile_;
+    std::unique_ptr<GameState> game_;
+    AppSettings settings_;
+    WindowSettings choices_;
+    WindowHost host_;
+    TerminalLink link_;
+    Playfield* field_ = nullptr;
+    GameStatusBar* status_ = nullptr;
+    Gamepads* pads_ = nullptr;
+    QMenu* file_ = nullptr;
+    QMenu* view_ = nullptr;
+    QMenu* options_ = nullptr;
+    QMenu* help_ = nullptr;
+    QAction* fullScreenAction_ = nullptr;
+    QAction* statusBarAction_ = nullptr;
+    QAction* pauseAction_ = nullptr;
+    QAction* soundAction_ = nullptr;
+    QActionGroup* volumeGroup_ = nullptr;
+    PointerHider* pointer_ = nullptr;
+    bool userPaused_ = false;
+    int openMenus_ = 0;
+    int openDialogs_ = 0;
+    bool closeHandled_ = false;
 };
 
 }  // namespace marshdash

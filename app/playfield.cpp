@@ -26,8 +26,8 @@ int pictureScale(QSize deviceSize) {
     return scale < 1 ? 1 : scale;
 }
 
-Playfield::Playfield(GameState& game_, Host& host_, TerminalLink& link_, QWidget* parent)
-    : QWidget(parent), game(game_), host(host_), link(link_), font(GLYPH_COLOUR) {
+Playfield::Playfield(GameState& game, Host& host, TerminalLink& link, QWidget* parent)
+    : QWidget(parent), game_(game), host_(host), link_(link), font_(GLYPH_COLOUR) {
     setFocusPolicy(Qt::StrongFocus);
     setMinimumSize(CLIENT_WIDTH, CLIENT_HEIGHT);
     // Every paint covers the whole widget, black first.
@@ -36,27 +36,27 @@ Playfield::Playfield(GameState& game_, Host& host_, TerminalLink& link_, QWidget
 }
 
 void Playfield::startTicking(int32_t periodMs) {
-    period = periodMs < MIN_TICK_PERIOD ? MIN_TICK_PERIOD : periodMs;
+    period_ = periodMs < MIN_TICK_PERIOD ? MIN_TICK_PERIOD : periodMs;
     // A timer that falls behind fires once when the thread is free again;
     // missed periods are not made up.
-    timer.start(period, Qt::PreciseTimer, this);
+    timer_.start(period_, Qt::PreciseTimer, this);
 }
 
 void Playfield::step() {
-    if (paused) return;
-    tick(game, host);
-    link.sendFrame(game.displayFrame);
+    if (paused_) return;
+    tick(game_, host_);
+    link_.sendFrame(game_.displayFrame);
     if (pictureChanged()) update();
     emit stepped();
 }
 
 void Playfield::setPaused(bool pause) {
-    if (pause == paused) return;
-    paused = pause;
-    if (paused) {
-        timer.stop();
-    } else if (period > 0) {
-        timer.start(period, Qt::PreciseTimer, this);
+    if (pause == paused_) return;
+    paused_ = pause;
+    if (paused_) {
+        timer_.stop();
+    } else if (period_ > 0) {
+        timer_.start(period_, Qt::PreciseTimer, this);
     }
     update();
 }
@@ -64,9 +64,9 @@ void Playfield::setPaused(bool pause) {
 bool Playfield::pictureChanged() {
     bool changed = false;
     for (int r = 0; r < FRAME_ROWS; ++r) {
-        const uint8_t* row = visibleRow(game, r);
-        if (std::memcmp(requested[r], row, VISIBLE_COLUMNS) != 0) {
-            std::memcpy(requested[r], row, VISIBLE_COLUMNS);
+        const uint8_t* row = visibleRow(game_, r);
+        if (std::memcmp(requested_[r], row, VISIBLE_COLUMNS) != 0) {
+            std::memcpy(requested_[r], row, VISIBLE_COLUMNS);
             changed = true;
         }
     }
@@ -89,15 +89,15 @@ void Playfield::keyPressEvent(QKeyEvent* event) {
         }
         return;
     }
-    if (keyHandler) {
-        keyHandler(code);
+    if (keyHandler_) {
+        keyHandler_(code);
     } else {
         storeKey(code);
     }
     event->accept();
 }
 
-void Playfield::storeKey(int code) { game.lastKey = static_cast<int8_t>(static_cast<uint8_t>(code)); }
+void Playfield::storeKey(int code) { game_.lastKey = static_cast<int8_t>(static_cast<uint8_t>(code)); }
 
 bool Playfield::focusNextPrevChild(bool) {
     return false;   // Tab is a game key, not a focus move
@@ -116,10 +116,10 @@ QRect Playfield::pictureRect() const {
 void Playfield::drawPicture(QPainter& painter) {
     const QRect whole(0, 0, CLIENT_WIDTH, CLIENT_HEIGHT);
     for (int r = 0; r < FRAME_ROWS; ++r) {
-        const uint8_t* row = visibleRow(game, r);
-        font.drawCells(painter, QPoint(FRAME_LEFT, FRAME_TOP + ROW_PITCH * r), row, VISIBLE_COLUMNS);
+        const uint8_t* row = visibleRow(game_, r);
+        font_.drawCells(painter, QPoint(FRAME_LEFT, FRAME_TOP + ROW_PITCH * r), row, VISIBLE_COLUMNS);
     }
-    if (!paused) return;
+    if (!paused_) return;
 
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     painter.fillRect(whole, QColor(0, 0, 0, DIM_ALPHA));
@@ -129,11 +129,11 @@ void Playfield::drawPicture(QPainter& painter) {
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     painter.fillRect(QRect(at, text).adjusted(-PAUSED_MARGIN, -PAUSED_MARGIN, PAUSED_MARGIN, PAUSED_MARGIN),
                      Qt::black);
-    font.drawCells(painter, at, reinterpret_cast<const uint8_t*>(PAUSED_TEXT), length);
+    font_.drawCells(painter, at, reinterpret_cast<const uint8_t*>(PAUSED_TEXT), length);
 }
 
 void Playfield::paintEvent(QPaintEvent*) {
-    ++paints;
+    ++paints_;
     QPainter painter(this);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     painter.fillRect(rect(), Qt::black);

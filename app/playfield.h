@@ -34,7 +34,7 @@ public:
 
     // Starts the periodic timer; a period below MIN_TICK_PERIOD runs at it.
     void startTicking(int32_t periodMs);
-    int tickPeriod() const { return period; }
+    int tickPeriod() const { return period_; }
 
     // One timer period: the game step, the send, and a repaint request
     // when the picture changed. Nothing while paused.
@@ -43,17 +43,17 @@ public:
     // Paused: the timer stands, the frozen frame is shown dimmed under
     // "PAUSED".
     void setPaused(bool paused);
-    bool isPaused() const { return paused; }
+    bool isPaused() const { return paused_; }
 
     // Key codes go to `handler` when set, else straight into lastKey.
-    void setKeyHandler(std::function<void(int)> handler) { keyHandler = std::move(handler); }
+    void setKeyHandler(std::function<void(int)> handler) { keyHandler_ = std::move(handler); }
     void storeKey(int code);
 
     // Where the picture lands, in device pixels of the widget, and its factor.
     QRect pictureRect() const;
 
-    const FrameFont& frameFont() const { return font; }
-    uint32_t paintCount() const { return paints; }
+    const FrameFont& frameFont() const { return font_; }
+    uint32_t paintCount() const { return paints_; }
 
     QSize sizeHint() const override { return {CLIENT_WIDTH, CLIENT_HEIGHT}; }
 
@@ -74,19 +74,19 @@ private:
     // request; remembers them.
     bool pictureChanged();
 
-    GameState& game;
-    Host& host;
-    TerminalLink& link;
+    GameState& game_;
+    Host& host_;
+    TerminalLink& link_;
     // The 400 x 200 client picture, in its own coordinates.
     void drawPicture(QPainter& painter);
 
-    FrameFont font;
-    QBasicTimer timer;
-    int period = 0;
-    uint32_t paints = 0;
-    bool paused = false;
-    std::function<void(int)> keyHandler;
-    uint8_t requested[FRAME_ROWS][VISIBLE_COLUMNS] = {};   // the picture last asked to be painted
+    FrameFont font_;
+    QBasicTimer timer_;
+    int period_ = 0;
+    uint32_t paints_ = 0;
+    bool paused_ = false;
+    std::function<void(int)> keyHandler_;
+    uint8_t requested_[FRAME_ROWS][VISIBLE_COLUMNS] = {};   // the picture last asked to be painted
 };
 
 }  // namespace marshdash

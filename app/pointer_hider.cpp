@@ -6,23 +6,23 @@
 
 namespace marshdash {
 
-PointerHider::PointerHider(QWidget* window_, int delayMs) : QObject(window_), window(window_) {
-    timer.setSingleShot(true);
-    timer.setInterval(delayMs);
-    connect(&timer, &QTimer::timeout, this, [this] { setHidden(true); });
+PointerHider::PointerHider(QWidget* window, int delayMs) : QObject(window), window_(window) {
+    timer_.setSingleShot(true);
+    timer_.setInterval(delayMs);
+    connect(&timer_, &QTimer::timeout, this, [this] { setHidden(true); });
 }
 
 void PointerHider::setEnabled(bool on) {
-    if (on == enabled) return;
-    enabled = on;
+    if (on == enabled_) return;
+    enabled_ = on;
     // Application-wide only while on: the moves reach whichever child the
     // pointer is over.
     if (on) {
         QCoreApplication::instance()->installEventFilter(this);
-        timer.start();
+        timer_.start();
     } else {
         QCoreApplication::instance()->removeEventFilter(this);
-        timer.stop();
+        timer_.stop();
         setHidden(false);
     }
 }
@@ -30,18 +30,18 @@ void PointerHider::setEnabled(bool on) {
 bool PointerHider::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::MouseMove || event->type() == QEvent::MouseButtonPress) {
         setHidden(false);
-        timer.start();
+        timer_.start();
     }
     return QObject::eventFilter(watched, event);
 }
 
 void PointerHider::setHidden(bool hide) {
-    if (hide == hidden) return;
-    hidden = hide;
+    if (hide == hidden_) return;
+    hidden_ = hide;
     if (hide) {
-        window->setCursor(Qt::BlankCursor);
+        window_->setCursor(Qt::BlankCursor);
     } else {
-        window->unsetCursor();
+        window_->unsetCursor();
     }
 }
 

@@ -16,7 +16,7 @@ public:
 
     // Off, the pointer is shown and stays so.
     void setEnabled(bool on);
-    bool pointerHidden() const { return hidden; }
+    bool pointerHidden() const { return hidden_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -24,10 +24,10 @@ protected:
 private:
     void setHidden(bool hide);
 
-    QWidget* window;
-    QTimer timer;
-    bool enabled = false;
-    bool hidden = false;
+    QWidget* window_;
+    QTimer timer_;
+    bool enabled_ = false;
+    bool hidden_ = false;
 };
 
 }  // namespace marshdash

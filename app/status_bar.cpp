@@ -9,33 +9,33 @@ StatusValues statusOf(const GameState& g, SignState sign) {
 }
 
 GameStatusBar::GameStatusBar(QWidget* parent)
-    : QStatusBar(parent), game(new QLabel(this)), sign(new QLabel(this)) {
+    : QStatusBar(parent), game_(new QLabel(this)), sign_(new QLabel(this)) {
     setSizeGripEnabled(false);
     // The game's values give way first, so the bar never widens the window
     // beyond the playfield.
-    game->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    addWidget(game, 1);
-    addPermanentWidget(sign);
+    game_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    addWidget(game_, 1);
+    addPermanentWidget(sign_);
 }
 
 void GameStatusBar::showValues(const StatusValues& values) {
-    if (any && values == shown) return;
-    const bool gameChanged = !any || values.score != shown.score || values.lives != shown.lives ||
-                             values.stage != shown.stage || values.highScore != shown.highScore;
+    if (any_ && values == shown_) return;
+    const bool gameChanged = !any_ || values.score != shown_.score || values.lives != shown_.lives ||
+                             values.stage != shown_.stage || values.highScore != shown_.highScore;
     if (gameChanged) {
-        game->setText(QStringLiteral("Score: %1   Lives: %2   Stage: %3   High score: %4")
+        game_->setText(QStringLiteral("Score: %1   Lives: %2   Stage: %3   High score: %4")
                           .arg(values.score)
                           .arg(values.lives)
                           .arg(values.stage)
                           .arg(values.highScore));
     }
-    if (!any || values.sign != shown.sign) sign->setText(QString::fromLatin1(signStateText(values.sign)));
-    shown = values;
-    any = true;
-    ++rewriteCount;
+    if (!any_ || values.sign != shown_.sign) sign_->setText(QString::fromLatin1(signStateText(values.sign)));
+    shown_ = values;
+    any_ = true;
+    ++rewriteCount_;
 }
 
-QString GameStatusBar::gameText() const { return game->text(); }
-QString GameStatusBar::signText() const { return sign->text(); }
+QString GameStatusBar::gameText() const { return game_->text(); }
+QString GameStatusBar::signText() const { return sign_->text(); }
 
 }  // namespace marshdash

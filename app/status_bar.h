@@ -34,14 +34,14 @@ public:
 
     QString gameText() const;
     QString signText() const;
-    uint32_t rewrites() const { return rewriteCount; }
+    uint32_t rewrites() const { return rewriteCount_; }
 
 private:
-    QLabel* game;
-    QLabel* sign;
-    StatusValues shown{};
-    bool any = false;
-    uint32_t rewriteCount = 0;
+    QLabel* game_;
+    QLabel* sign_;
+    StatusValues shown_{};
+    bool any_ = false;
+    uint32_t rewriteCount_ = 0;
 };
 
 }  // namespace marshdash

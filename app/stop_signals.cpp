@@ -24,26 +24,26 @@ sigset_t stopSet() {
 
 StopSignals::StopSignals() {
     const sigset_t set = stopSet();
-    fd = signalfd(-1, &set, SFD_NONBLOCK | SFD_CLOEXEC);
-    blocked = fd >= 0 && pthread_sigmask(SIG_BLOCK, &set, nullptr) == 0;
+    fd_ = signalfd(-1, &set, SFD_NONBLOCK | SFD_CLOEXEC);
+    blocked_ = fd_ >= 0 && pthread_sigmask(SIG_BLOCK, &set, nullptr) == 0;
 }
 
 StopSignals::~StopSignals() {
-    delete notifier;
-    if (blocked) {
+    delete notifier_;
+    if (blocked_) {
         const sigset_t set = stopSet();
         pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
     }
-    if (fd >= 0) close(fd);
+    if (fd_ >= 0) close(fd_);
 }
 
 void StopSignals::closeOnSignal(QWidget* window) {
-    if (fd < 0 || notifier != nullptr) return;
-    notifier = new QSocketNotifier(fd, QSocketNotifier::Read);
-    connect(notifier, &QSocketNotifier::activated, window, [this, window] {
+    if (fd_ < 0 || notifier_ != nullptr) return;
+    notifier_ = new QSocketNotifier(fd_, QSocketNotifier::Read);
+    connect(notifier_, &QSocketNotifier::activated, window, [this, window] {
         signalfd_siginfo info;
         bool any = false;
-        while (read(fd, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) any = true;
+        while (read(fd_, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) any = true;
         if (any) window->close();
     });
 }

@@ -27,9 +27,9 @@ public:
     void closeOnSignal(QWidget* window);
 
 private:
-    int fd = -1;
-    bool blocked = false;
-    QSocketNotifier* notifier = nullptr;
+    int fd_ = -1;
+    bool blocked_ = false;
+    QSocketNotifier* notifier_ = nullptr;
 };
 
 }  // namespace marshdash

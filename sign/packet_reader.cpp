@@ -24,26 +24,26 @@ bool couldStartPacket(const uint8_t* bytes, int length) {
 }  // namespace
 
 bool PacketReader::push(uint8_t byte) {
-    pending[pendingLength++] = byte;
-    if (!couldStartPacket(pending, pendingLength)) {
+    pending_[pendingLength_++] = byte;
+    if (!couldStartPacket(pending_, pendingLength_)) {
         // Drop bytes from the front until what is left could again start a packet;
         // at worst everything goes.
         int drop = 1;
-        while (drop < pendingLength && !couldStartPacket(pending + drop, pendingLength - drop)) ++drop;
-        skipped += static_cast<uint64_t>(drop);
-        pendingLength -= drop;
-        std::memmove(pending, pending + drop, static_cast<size_t>(pendingLength));
+        while (drop < pendingLength_ && !couldStartPacket(pending_ + drop, pendingLength_ - drop)) ++drop;
+        skipped_ += static_cast<uint64_t>(drop);
+        pendingLength_ -= drop;
+        std::memmove(pending_, pending_ + drop, static_cast<size_t>(pendingLength_));
     }
-    if (pendingLength < FRAME_PACKET_SIZE) return false;
-    std::memcpy(lastCells, pending + FRAME_HEADER_SIZE, FRAME_CELL_COUNT);
-    pendingLength = 0;
-    ++frames;
+    if (pendingLength_ < FRAME_PACKET_SIZE) return false;
+    std::memcpy(lastCells_, pending_ + FRAME_HEADER_SIZE, FRAME_CELL_COUNT);
+    pendingLength_ = 0;
+    ++frames_;
     return true;
 }
 
 void PacketReader::endOfStream() {
-    skipped += static_cast<uint64_t>(pendingLength);
-    pendingLength = 0;
+    skipped_ += static_cast<uint64_t>(pendingLength_);
+    pendingLength_ = 0;
 }
 
 }  // namespace marshdash

@@ -16,16 +16,16 @@ public:
     // The stream ended: a partial packet is dropped and its bytes count as skipped.
     void endOfStream();
 
-    const uint8_t* cells() const { return lastCells; }
-    uint64_t framesReceived() const { return frames; }
-    uint64_t bytesSkipped() const { return skipped; }
+    const uint8_t* cells() const { return lastCells_; }
+    uint64_t framesReceived() const { return frames_; }
+    uint64_t bytesSkipped() const { return skipped_; }
 
 private:
-    uint8_t pending[FRAME_PACKET_SIZE] = {};
-    int pendingLength = 0;
-    uint8_t lastCells[FRAME_CELL_COUNT] = {};
-    uint64_t frames = 0;
-    uint64_t skipped = 0;
+    uint8_t pending_[FRAME_PACKET_SIZE] = {};
+    int pendingLength_ = 0;
+    uint8_t lastCells_[FRAME_CELL_COUNT] = {};
+    uint64_t frames_ = 0;
+    uint64_t skipped_ = 0;
 };
 
 }  // namespace marshdash

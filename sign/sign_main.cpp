@@ -152,44 +152,44 @@ void appendRow(std::string& out, const uint8_t* cells) {
 
 class Screen {
 public:
-    Screen(bool plain, std::string listenText) : plain(plain), listenText(std::move(listenText)) {
-        std::memset(cells, cell::BLANK, sizeof cells);
+    Screen(bool plain, std::string listenText) : plain_(plain), listenText_(std::move(listenText)) {
+        std::memset(cells_, cell::BLANK, sizeof cells_);
     }
 
     bool start() {
-        if (plain) return true;
+        if (plain_) return true;
         return writeOut("\x1b[?25l\x1b[2J") && redraw();
     }
 
     void finish() {
-        if (!plain) writeOut("\x1b[0m\x1b[?25h\n");
+        if (!plain_) writeOut("\x1b[0m\x1b[?25h\n");
     }
 
     bool showFrame(const uint8_t* frameCells, uint64_t received, uint64_t skipped) {
-        std::memcpy(cells, frameCells, sizeof cells);
-        frames = received;
-        skippedBytes = skipped;
-        if (!plain) {
+        std::memcpy(cells_, frameCells, sizeof cells_);
+        frames_ = received;
+        skippedBytes_ = skipped;
+        if (!plain_) {
             updateRate();
             return redraw();
         }
         std::string out;
         for (int r = 0; r < FRAME_ROWS; ++r) {
-            appendRow(out, cells + r * VISIBLE_COLUMNS);
+            appendRow(out, cells_ + r * VISIBLE_COLUMNS);
             out += '\n';
         }
         return writeOut(out);
     }
 
     bool setPeer(std::string text, uint64_t skipped) {
-        peer = std::move(text);
-        skippedBytes = skipped;
-        return plain || redraw();
+        peer_ = std::move(text);
+        skippedBytes_ = skipped;
+        return plain_ || redraw();
     }
 
     // Called now and then so the rate falls to zero when frames stop coming.
     bool refresh() {
-        if (plain) return true;
+        if (plain_) return true;
         return !updateRate() || redraw();
     }
 
@@ -197,13 +197,13 @@ private:
     // Recomputes frames per second about once a second; true when it changed.
     bool updateRate() {
         auto now = Clock::now();
-        auto elapsed = std::chrono::duration<double>(now - sampleTime).count();
+        auto elapsed = std::chrono::duration<double>(now - sampleTime_).count();
         if (elapsed < 1.0) return false;
-        double rate = static_cast<double>(frames - sampleFrames) / elapsed;
-        sampleTime = now;
-        sampleFrames = frames;
-        bool changed = rate != framesPerSecond;
-        framesPerSecond = rate;
+        double rate = static_cast<double>(frames_ - sampleFrames_) / elapsed;
+        sampleTime_ = now;
+        sampleFrames_ = frames_;
+        bool changed = rate != framesPerSecond_;
+        framesPerSecond_ = rate;
         return changed;
     }
 
@@ -211,27 +211,27 @@ private:
         std::string out = "\x1b[H";
         for (int r = 0; r < FRAME_ROWS; ++r) {
             out += "\x1b[38;5;208;40m";
-            appendRow(out, cells + r * VISIBLE_COLUMNS);
+            appendRow(out, cells_ + r * VISIBLE_COLUMNS);
             out += "\x1b[0m\x1b[K\r\n";
         }
         char status[256];
         std::snprintf(status, sizeof status, "\x1b[K\r\n%s %s | frames %llu | %.1f fps | skipped %llu bytes\x1b[K",
-                      peer.empty() ? "waiting on" : "peer", peer.empty() ? listenText.c_str() : peer.c_str(),
-                      static_cast<unsigned long long>(frames), framesPerSecond,
-                      static_cast<unsigned long long>(skippedBytes));
+                      peer_.empty() ? "waiting on" : "peer", peer_.empty() ? listenText_.c_str() : peer_.c_str(),
+                      static_cast<unsigned long long>(frames_), framesPerSecond_,
+                      static_cast<unsigned long long>(skippedBytes_));
         out += status;
         return writeOut(out);
     }
 
-    bool plain;
-    std::string listenText;
-    std::string peer;
-    uint8_t cells[FRAME_CELL_COUNT];
-    uint64_t frames = 0;
-    uint64_t skippedBytes = 0;
-    Clock::time_point sampleTime = Clock::now();
-    uint64_t sampleFrames = 0;
-    double framesPerSecond = 0.0;
+    bool plain_;
+    std::string listenText_;
+    std::string peer_;
+    uint8_t cells_[FRAME_CELL_COUNT];
+    uint64_t frames_ = 0;
+    uint64_t skippedBytes_ = 0;
+    Clock::time_point sampleTime_ = Clock::now();
+    uint64_t sampleFrames_ = 0;
+    double framesPerSecond_ = 0.0;
 };
 
 // Accepts one connection at a time and shows its frames until stopped.

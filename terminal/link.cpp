@@ -75,38 +75,38 @@ void reportOnStandardError(const std::string& line) { std::fprintf(stderr, "mars
 
 }  // namespace
 
-TerminalLink::TerminalLink(LinkLimits limits_) : limits(limits_), report(reportOnStandardError) {}
+TerminalLink::TerminalLink(LinkLimits limits) : limits_(limits), report_(reportOnStandardError) {}
 
 TerminalLink::~TerminalLink() { closeLink(); }
 
 void TerminalLink::openLink(const char* hostText, int32_t portSetting) {
     closeLink();   // the link holds at most one connection
-    host = hostText != nullptr ? hostText : "";
-    port = portOf(portSetting);
-    name = hostPortText(host.c_str(), port);
-    numeric = parseIPv4(host.c_str(), numericAddress);
-    retryDelay = FIRST_RETRY;
-    linkState = LinkState::CONNECTING;
+    host_ = hostText != nullptr ? hostText : "";
+    port_ = portOf(portSetting);
+    name_ = hostPortText(host_.c_str(), port_);
+    numeric_ = parseIPv4(host_.c_str(), numericAddress_);
+    retryDelay_ = FIRST_RETRY;
+    linkState_ = LinkState::CONNECTING;
     startAttempt(Clock::now());
 }
 
 void TerminalLink::startAttempt(Clock::time_point now) {
-    if (numeric) {
-        startConnect(numericAddress, now);
+    if (numeric_) {
+        startConnect(numericAddress_, now);
         return;
     }
-    if (host.empty()) {
+    if (host_.empty()) {
         attemptFailed("not found (no address)", now);
         return;
     }
     auto job = std::make_shared<NameLookup>();
-    job->host = host;
+    job->host = host_;
     if (!startLookupThread(job)) {
         attemptFailed("not found (cannot start the look-up)", now);
         return;
     }
-    lookup = std::move(job);
-    step = Step::RESOLVING;
+    lookup_ = std::move(job);
+    step_ = Step::RESOLVING;
 }
 
 void TerminalLink::startConnect(const in_addr& address, Clock::time_point now) {
@@ -117,38 +117,38 @@ void TerminalLink::startConnect(const in_addr& address, Clock::time_point now) {
     }
     // A small send buffer keeps old frames from piling up in the kernel; each
     // packet is one send, so there is nothing for Nagle's delay to join.
-    setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &limits.sendBuffer, sizeof limits.sendBuffer);
+    setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &limits_.sendBuffer, sizeof limits_.sendBuffer);
     const int one = 1;
     setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
 
     sockaddr_in peer{};
     peer.sin_family = AF_INET;
-    peer.sin_port = htons(port);
+    peer.sin_port = htons(port_);
     peer.sin_addr = address;
-    socketHandle = fd;
+    socketHandle_ = fd;
     if (connect(fd, reinterpret_cast<const sockaddr*>(&peer), sizeof peer) == 0) {
         connected();
     } else if (errno == EINPROGRESS || errno == EINTR) {
-        step = Step::CONNECTING;
-        connectDeadline = now + CONNECT_BUDGET;
+        step_ = Step::CONNECTING;
+        connectDeadline_ = now + CONNECT_BUDGET;
     } else {
         attemptFailed("not answering (" + errorText(errno) + ")", now);
     }
 }
 
 void TerminalLink::checkConnection() {
-    switch (step) {
+    switch (step_) {
     case Step::IDLE:
         return;
     case Step::WAITING: {
         const Clock::time_point now = Clock::now();
-        if (now >= nextAttempt) startAttempt(now);
+        if (now >= nextAttempt_) startAttempt(now);
         return;
     }
     case Step::RESOLVING:
-        if (!lookup->done.load(std::memory_order_acquire)) return;
+        if (!lookup_->done.load(std::memory_order_acquire)) return;
         {
-            std::shared_ptr<NameLookup> job = std::move(lookup);
+            std::shared_ptr<NameLookup> job = std::move(lookup_);
             if (job->found) {
                 startConnect(job->address, Clock::now());
             } else {
@@ -157,11 +157,11 @@ void TerminalLink::checkConnection() {
         }
         return;
     case Step::CONNECTING: {
-        pollfd p{socketHandle, POLLOUT, 0};
+        pollfd p{socketHandle_, POLLOUT, 0};
         if (poll(&p, 1, 0) == 1) {
             int error = 0;
             socklen_t length = sizeof error;
-            if (getsockopt(socketHandle, SOL_SOCKET, SO_ERROR, &error, &length) != 0) error = errno;
+            if (getsockopt(socketHandle_, SOL_SOCKET, SO_ERROR, &error, &length) != 0) error = errno;
             if (error == 0) {
                 connected();
             } else {
@@ -170,7 +170,7 @@ void TerminalLink::checkConnection() {
             return;
         }
         const Clock::time_point now = Clock::now();
-        if (now >= connectDeadline) attemptFailed("not answering (no answer)", now);
+        if (now >= connectDeadline_) attemptFailed("not answering (no answer)", now);
         return;
     }
     case Step::CONNECTED:
@@ -183,7 +183,7 @@ void TerminalLink::drainIncoming() {
     // Whatever the sign says is thrown away; a bounded amount per tick.
     uint8_t buffer[4096];
     for (int i = 0; i < 16; ++i) {
-        const ssize_t n = recv(socketHandle, buffer, sizeof buffer, MSG_DONTWAIT);
+        const ssize_t n = recv(socketHandle_, buffer, sizeof buffer, MSG_DONTWAIT);
         if (n > 0) continue;
         if (n == 0) {
             lost("closed by the sign");
@@ -198,37 +198,37 @@ void TerminalLink::drainIncoming() {
 
 void TerminalLink::attemptFailed(const std::string& what, Clock::time_point now) {
     closeSocket();
-    step = Step::WAITING;
-    nextAttempt = now + retryDelay;
-    retryDelay = std::min<Clock::duration>(retryDelay * 2, LONGEST_RETRY);
-    setState(LinkState::RETRYING, "sign " + name + " " + what + "; retrying");
+    step_ = Step::WAITING;
+    nextAttempt_ = now + retryDelay_;
+    retryDelay_ = std::min<Clock::duration>(retryDelay_ * 2, LONGEST_RETRY);
+    setState(LinkState::RETRYING, "sign " + name_ + " " + what + "; retrying");
 }
 
 void TerminalLink::connected() {
-    step = Step::CONNECTED;
-    retryDelay = FIRST_RETRY;
-    restStart = restEnd = 0;   // a new connection starts with a whole packet
-    behind = false;
-    setState(LinkState::CONNECTED, "sign " + name + " connected");
+    step_ = Step::CONNECTED;
+    retryDelay_ = FIRST_RETRY;
+    restStart_ = restEnd_ = 0;   // a new connection starts with a whole packet
+    behind_ = false;
+    setState(LinkState::CONNECTED, "sign " + name_ + " connected");
 }
 
 void TerminalLink::lost(const std::string& why) {
     closeSocket();
-    step = Step::WAITING;
-    nextAttempt = Clock::now() + FIRST_RETRY;
-    retryDelay = std::min<Clock::duration>(FIRST_RETRY * 2, LONGEST_RETRY);
-    setState(LinkState::RETRYING, "sign " + name + " lost (" + why + "); retrying");
+    step_ = Step::WAITING;
+    nextAttempt_ = Clock::now() + FIRST_RETRY;
+    retryDelay_ = std::min<Clock::duration>(FIRST_RETRY * 2, LONGEST_RETRY);
+    setState(LinkState::RETRYING, "sign " + name_ + " lost (" + why + "); retrying");
 }
 
 void TerminalLink::setState(LinkState next, const std::string& line) {
-    if (next == linkState) return;   // one line per change, never one per retry
-    linkState = next;
-    if (report) report(line);
+    if (next == linkState_) return;   // one line per change, never one per retry
+    linkState_ = next;
+    if (report_) report_(line);
 }
 
 void TerminalLink::sendFrame(const DisplayFrame& frame) {
     checkConnection();
-    if (step == Step::CONNECTED) sendPacket(frame);
+    if (step_ == Step::CONNECTED) sendPacket(frame);
 }
 
 void TerminalLink::sendPacket(const DisplayFrame& frame) {
@@ -236,35 +236,35 @@ void TerminalLink::sendPacket(const DisplayFrame& frame) {
     // A sign that is behind gets no more waiting until it catches up: an unfinished
     // packet's rest goes as far as the socket takes it at once, and only then may a
     // new packet start.
-    if (restStart < restEnd) {
+    if (restStart_ < restEnd_) {
         int32_t sent = 0;
-        if (!push(rest + restStart, restEnd - restStart, sent, false, start)) return;
-        restStart += sent;
-        if (restStart < restEnd) return;   // this frame is dropped whole
+        if (!push(rest_ + restStart_, restEnd_ - restStart_, sent, false, start)) return;
+        restStart_ += sent;
+        if (restStart_ < restEnd_) return;   // this frame is dropped whole
     }
 
     // Queue behind at most one unsent packet; a fuller queue means the sign is behind.
     int unsent = 0;
-    if (ioctl(socketHandle, SIOCOUTQNSD, &unsent) == 0 && unsent > limits.queueLimit) {
-        behind = true;
+    if (ioctl(socketHandle_, SIOCOUTQNSD, &unsent) == 0 && unsent > limits_.queueLimit) {
+        behind_ = true;
         return;
     }
 
     uint8_t packet[FRAME_PACKET_SIZE];
     buildPacket(frame, packet);
     int32_t sent = 0;
-    if (!push(packet, FRAME_PACKET_SIZE, sent, !behind, start + FRAME_SEND_BUDGET)) return;
-    behind = sent < FRAME_PACKET_SIZE;
+    if (!push(packet, FRAME_PACKET_SIZE, sent, !behind_, start + FRAME_SEND_BUDGET)) return;
+    behind_ = sent < FRAME_PACKET_SIZE;
     if (sent == 0 || sent == FRAME_PACKET_SIZE) return;   // not started: dropped whole; or done
-    std::memcpy(rest, packet, FRAME_PACKET_SIZE);
-    restStart = sent;
-    restEnd = FRAME_PACKET_SIZE;
+    std::memcpy(rest_, packet, FRAME_PACKET_SIZE);
+    restStart_ = sent;
+    restEnd_ = FRAME_PACKET_SIZE;
 }
 
 bool TerminalLink::push(const uint8_t* bytes, int32_t length, int32_t& sent, bool mayWait,
                         Clock::time_point deadline) {
     while (sent < length) {
-        const ssize_t n = send(socketHandle, bytes + sent, static_cast<size_t>(length - sent),
+        const ssize_t n = send(socketHandle_, bytes + sent, static_cast<size_t>(length - sent),
                                MSG_NOSIGNAL | MSG_DONTWAIT);
         if (n > 0) {
             sent += static_cast<int32_t>(n);
@@ -273,7 +273,7 @@ bool TerminalLink::push(const uint8_t* bytes, int32_t length, int32_t& sent, boo
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
             if (!mayWait) return true;
-            pollfd p{socketHandle, POLLOUT, 0};
+            pollfd p{socketHandle_, POLLOUT, 0};
             const int wait = msUntil(deadline);
             if (wait == 0) return true;
             if (poll(&p, 1, wait) < 0 && errno != EINTR) return true;
@@ -286,23 +286,23 @@ bool TerminalLink::push(const uint8_t* bytes, int32_t length, int32_t& sent, boo
 }
 
 void TerminalLink::closeSocket() {
-    if (socketHandle < 0) return;
+    if (socketHandle_ < 0) return;
     // Unread bytes from the sign would turn the close into a reset that drops
     // what is still queued for it.
     uint8_t buffer[4096];
-    for (int i = 0; i < 16 && recv(socketHandle, buffer, sizeof buffer, MSG_DONTWAIT) > 0; ++i) {
+    for (int i = 0; i < 16 && recv(socketHandle_, buffer, sizeof buffer, MSG_DONTWAIT) > 0; ++i) {
     }
-    shutdown(socketHandle, SHUT_RDWR);
-    close(socketHandle);
-    socketHandle = -1;
+    shutdown(socketHandle_, SHUT_RDWR);
+    close(socketHandle_);
+    socketHandle_ = -1;
 }
 
 void TerminalLink::closeLink() {
     closeSocket();
-    lookup.reset();   // a look-up still running finishes on its own
-    step = Step::IDLE;
-    linkState = LinkState::CLOSED;
-    restStart = restEnd = 0;
+    lookup_.reset();   // a look-up still running finishes on its own
+    step_ = Step::IDLE;
+    linkState_ = LinkState::CLOSED;
+    restStart_ = restEnd_ = 0;
 }
 
 }  // namespace marshdash

@@ -59,10 +59,10 @@ public:
     void checkConnection();
     void closeLink();
 
-    bool isOpen() const { return linkState != LinkState::CLOSED; }   // opened and not yet closed
-    LinkState state() const { return linkState; }
-    const std::string& signName() const { return name; }            // "HOST:PORT"
-    void setReporter(Reporter reporter) { report = std::move(reporter); }
+    bool isOpen() const { return linkState_ != LinkState::CLOSED; }   // opened and not yet closed
+    LinkState state() const { return linkState_; }
+    const std::string& signName() const { return name_; }            // "HOST:PORT"
+    void setReporter(Reporter reporter) { report_ = std::move(reporter); }
 
 private:
     using Clock = std::chrono::steady_clock;
@@ -80,28 +80,28 @@ private:
     void closeSocket();
     void setState(LinkState next, const std::string& line);
 
-    LinkLimits limits;
-    Reporter report;
-    std::string host;
-    uint16_t port = 0;
-    std::string name;
-    in_addr numericAddress{};
-    bool numeric = false;
+    LinkLimits limits_;
+    Reporter report_;
+    std::string host_;
+    uint16_t port_ = 0;
+    std::string name_;
+    in_addr numericAddress_{};
+    bool numeric_ = false;
 
-    Step step = Step::IDLE;
-    LinkState linkState = LinkState::CLOSED;
-    int socketHandle = -1;
-    std::shared_ptr<NameLookup> lookup;   // shared with the look-up's thread
-    Clock::time_point nextAttempt{};
-    Clock::time_point connectDeadline{};
-    Clock::duration retryDelay = FIRST_RETRY;
+    Step step_ = Step::IDLE;
+    LinkState linkState_ = LinkState::CLOSED;
+    int socketHandle_ = -1;
+    std::shared_ptr<NameLookup> lookup_;   // shared with the look-up's thread
+    Clock::time_point nextAttempt_{};
+    Clock::time_point connectDeadline_{};
+    Clock::duration retryDelay_ = FIRST_RETRY;
 
     // The unsent end of a packet the socket took only part of.
-    uint8_t rest[FRAME_PACKET_SIZE] = {};
-    int32_t restStart = 0;
-    int32_t restEnd = 0;
+    uint8_t rest_[FRAME_PACKET_SIZE] = {};
+    int32_t restStart_ = 0;
+    int32_t restEnd_ = 0;
     // A frame ran out of its budget and the sign has not taken a whole packet since.
-    bool behind = false;
+    bool behind_ = false;
 };
 
 }  // namespace marshdash

@@ -11,8 +11,8 @@
 class FirstPaintReport : public QObject {
 public:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Paint && !reported) {
-            reported = true;
+        if (event->type() == QEvent::Paint && !reported_) {
+            reported_ = true;
             timespec now{};
             clock_gettime(CLOCK_REALTIME, &now);
             std::printf("first-paint %lld\n",
@@ -23,5 +23,5 @@ public:
     }
 
 private:
-    bool reported = false;
+    bool reported_ = false;
 };

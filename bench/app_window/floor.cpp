@@ -34,7 +34,7 @@ constexpr int PACKET_SIZE = 108;
 
 class FloorField : public QWidget {
 public:
-    FloorField(int period, int socketFd) : fd(socketFd), strip(256 * CELL_WIDTH, CELL_HEIGHT, QImage::Format_RGB32) {
+    FloorField(int period, int socketFd) : fd_(socketFd), strip_(256 * CELL_WIDTH, CELL_HEIGHT, QImage::Format_RGB32) {
         setFocusPolicy(Qt::StrongFocus);
         setAttribute(Qt::WA_OpaquePaintEvent);
         setAttribute(Qt::WA_NoSystemBackground);
@@ -42,42 +42,42 @@ public:
         for (int g = 0; g < 256; ++g)
             for (int y = 0; y < CELL_HEIGHT; ++y)
                 for (int x = 0; x < CELL_WIDTH; ++x)
-                    strip.setPixel(g * CELL_WIDTH + x, y, (g >> ((x / 2 + y / 2) % 8)) & 1 ? 0xFFC86432u : 0xFF000000u);
-        std::memset(packet, ' ', sizeof packet);
-        timer.start(period, Qt::PreciseTimer, this);
+                    strip_.setPixel(g * CELL_WIDTH + x, y, (g >> ((x / 2 + y / 2) % 8)) & 1 ? 0xFFC86432u : 0xFF000000u);
+        std::memset(packet_, ' ', sizeof packet_);
+        timer_.start(period, Qt::PreciseTimer, this);
     }
     QSize sizeHint() const override { return {400, 200}; }
 
 protected:
     void timerEvent(QTimerEvent*) override {
-        ++ticks;
-        uint8_t* cells = packet + 5;
-        for (int i = 0; i < ROWS * COLUMNS; ++i) cells[i] = static_cast<uint8_t>(i + ticks);
-        if (fd >= 0) send(fd, packet, sizeof packet, MSG_DONTWAIT | MSG_NOSIGNAL);
+        ++ticks_;
+        uint8_t* cells = packet_ + 5;
+        for (int i = 0; i < ROWS * COLUMNS; ++i) cells[i] = static_cast<uint8_t>(i + ticks_);
+        if (fd_ >= 0) send(fd_, packet_, sizeof packet_, MSG_DONTWAIT | MSG_NOSIGNAL);
         update();
     }
     void keyPressEvent(QKeyEvent* event) override {
-        lastKey = event->key();
+        lastKey_ = event->key();
         event->accept();
     }
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setCompositionMode(QPainter::CompositionMode_Source);
         painter.fillRect(rect(), Qt::black);
-        const uint8_t* cells = packet + 5;
+        const uint8_t* cells = packet_ + 5;
         for (int r = 0; r < ROWS; ++r)
             for (int c = 0; c < COLUMNS; ++c)
-                painter.drawImage(QPoint(20 + CELL_WIDTH * c, 20 + 32 * r), strip,
+                painter.drawImage(QPoint(20 + CELL_WIDTH * c, 20 + 32 * r), strip_,
                                   QRect(cells[r * COLUMNS + c] * CELL_WIDTH, 0, CELL_WIDTH, CELL_HEIGHT));
     }
 
 private:
-    int fd;
-    QImage strip;
-    QBasicTimer timer;
-    uint8_t packet[PACKET_SIZE];
-    uint32_t ticks = 0;
-    int lastKey = 0;
+    int fd_;
+    QImage strip_;
+    QBasicTimer timer_;
+    uint8_t packet_[PACKET_SIZE];
+    uint32_t ticks_ = 0;
+    int lastKey_ = 0;
 };
 
 int connectLoopback(int port) {

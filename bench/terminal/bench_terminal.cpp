@@ -42,9 +42,9 @@ void settle(TerminalLink& link, const DisplayFrame& frame) {
 class LoopbackReader {
 public:
     LoopbackReader() {
-        listenFd = listenOn(port);
-        reader = std::thread([this] {
-            int c = accept(listenFd, nullptr, nullptr);
+        listenFd_ = listenOn(port);
+        reader_ = std::thread([this] {
+            int c = accept(listenFd_, nullptr, nullptr);
             if (c < 0) return;
             char buf[65536];
             for (ssize_t n; (n = read(c, buf, sizeof buf)) > 0;) received += static_cast<uint64_t>(n);
@@ -52,15 +52,15 @@ public:
         });
     }
     ~LoopbackReader() {
-        reader.join();
-        close(listenFd);
+        reader_.join();
+        close(listenFd_);
     }
     uint16_t port = 0;
     std::atomic<uint64_t> received{0};
 
 private:
-    int listenFd = -1;
-    std::thread reader;
+    int listenFd_ = -1;
+    std::thread reader_;
 };
 
 void BM_SendFrameReadingSign(benchmark::State& state) {

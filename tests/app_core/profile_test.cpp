@@ -21,12 +21,12 @@ namespace {
 
 class Profile : public ::testing::Test {
 protected:
-    TempDir dir;
-    std::string ini = dir.file("test.ini");
+    TempDir dir_;
+    std::string ini_ = dir_.file("test.ini");
 
     std::string read(const char* section, const char* key, const char* def) {
         char buffer[256];
-        const uint32_t n = getProfileString(section, key, def, buffer, sizeof buffer, ini.c_str());
+        const uint32_t n = getProfileString(section, key, def, buffer, sizeof buffer, ini_.c_str());
         EXPECT_EQ(n, std::strlen(buffer));
         return buffer;
     }
@@ -82,8 +82,8 @@ const ReadCase readCases[] = {
 
 TEST_F(Profile, ReadsByTheRules) {
     for (const ReadCase& c : readCases) {
-        std::filesystem::remove(ini);
-        if (c.file) writeFile(ini, c.file);
+        std::filesystem::remove(ini_);
+        if (c.file) writeFile(ini_, c.file);
         EXPECT_EQ(read(c.section, c.key, c.def), c.expected)
             << "file " << testing::PrintToString(c.file ? c.file : "(none)") << " [" << (c.section ? c.section : "null")
             << "] " << (c.key ? c.key : "null");
@@ -97,13 +97,13 @@ struct CutCase {
 };
 
 TEST_F(Profile, CopiesAtMostSizeMinusOneAndAZero) {
-    writeFile(ini, "[S]\nk=abcdef\n");
+    writeFile(ini_, "[S]\nk=abcdef\n");
     const CutCase cases[] = {{true, 100, 6}, {true, 7, 6}, {true, 6, 5}, {true, 1, 0}, {true, 0, 0},
                              {false, 100, 6}, {false, 4, 3}, {false, 1, 0}, {false, 0, 0}};
     for (const CutCase& c : cases) {
         char buffer[16];
         std::memset(buffer, '#', sizeof buffer);
-        const uint32_t n = getProfileString("S", c.fromFile ? "k" : "none", "abcdef", buffer, c.size, ini.c_str());
+        const uint32_t n = getProfileString("S", c.fromFile ? "k" : "none", "abcdef", buffer, c.size, ini_.c_str());
         EXPECT_EQ(n, c.count) << c.size;
         if (c.size > 0) {
             EXPECT_EQ(std::string(buffer), std::string("abcdef", c.count)) << c.size;
@@ -111,7 +111,7 @@ TEST_F(Profile, CopiesAtMostSizeMinusOneAndAZero) {
         for (uint32_t i = c.size == 0 ? 0 : c.count + 1; i < sizeof buffer; ++i)
             ASSERT_EQ(buffer[i], '#') << "byte " << i << " written with size " << c.size;
     }
-    EXPECT_EQ(getProfileString("S", "k", "d", nullptr, 10, ini.c_str()), 0u);
+    EXPECT_EQ(getProfileString("S", "k", "d", nullptr, 10, ini_.c_str()), 0u);
 }
 
 struct IntCase {
@@ -129,10 +129,10 @@ TEST_F(Profile, ReadsIntegers) {
         {"k=", 7, 7},             {"k=\"\"", 7, 7},         {nullptr, 7, 7},  {nullptr, -5, 4294967291u},
     };
     for (const IntCase& c : cases) {
-        writeFile(ini, std::string("[S]\n") + (c.line ? c.line : "other=1") + "\n");
-        EXPECT_EQ(getProfileInt("S", "k", c.def, ini.c_str()), c.expected) << (c.line ? c.line : "(no key)");
+        writeFile(ini_, std::string("[S]\n") + (c.line ? c.line : "other=1") + "\n");
+        EXPECT_EQ(getProfileInt("S", "k", c.def, ini_.c_str()), c.expected) << (c.line ? c.line : "(no key)");
     }
-    EXPECT_EQ(getProfileInt("S", "k", 3, dir.file("missing.ini").c_str()), 3u);
+    EXPECT_EQ(getProfileInt("S", "k", 3, dir_.file("missing.ini").c_str()), 3u);
 }
 
 struct WriteCase {
@@ -171,16 +171,16 @@ const WriteCase writeCases[] = {
 
 TEST_F(Profile, WritesByTheRules) {
     for (const WriteCase& c : writeCases) {
-        std::filesystem::remove(ini);
-        if (c.before) writeFile(ini, c.before);
-        EXPECT_TRUE(writeProfileString(c.section, c.key, c.value, ini.c_str()));
-        EXPECT_EQ(readFile(ini), c.after) << "before " << testing::PrintToString(c.before ? c.before : "(none)");
+        std::filesystem::remove(ini_);
+        if (c.before) writeFile(ini_, c.before);
+        EXPECT_TRUE(writeProfileString(c.section, c.key, c.value, ini_.c_str()));
+        EXPECT_EQ(readFile(ini_), c.after) << "before " << testing::PrintToString(c.before ? c.before : "(none)");
     }
 }
 
 TEST_F(Profile, WrittenValueReadsBack) {
     for (const char* value : {"0", "-17", "127.0.0.1", "a b", ""}) {
-        ASSERT_TRUE(writeProfileString("GameInfo", "HighScore", value, ini.c_str()));
+        ASSERT_TRUE(writeProfileString("GameInfo", "HighScore", value, ini_.c_str()));
         EXPECT_EQ(read("GameInfo", "HighScore", "dflt"), value);
     }
 }
@@ -195,23 +195,23 @@ TEST_F(Profile, RefusesWritesThatWouldNotReadBack) {
                  {"S", "k", "a\rb"},  {"S\n", "k", "v"},   {"S]", "k", "v"},     {"S", "k=x", "v"},
                  {"S", ";k", "v"},    {"S", "[k", "v"}};
     for (const Bad& c : cases) {
-        writeFile(ini, before);
-        EXPECT_FALSE(writeProfileString(c.section, c.key, c.value, ini.c_str()));
-        EXPECT_EQ(readFile(ini), before);
+        writeFile(ini_, before);
+        EXPECT_FALSE(writeProfileString(c.section, c.key, c.value, ini_.c_str()));
+        EXPECT_EQ(readFile(ini_), before);
     }
     EXPECT_FALSE(writeProfileString("S", "k", "v", nullptr));
 }
 
 TEST_F(Profile, ReplacesAtomicallyKeepingPermissions) {
-    writeFile(ini, "[S]\nk=1\n");
-    ASSERT_EQ(chmod(ini.c_str(), 0640), 0);
-    ASSERT_TRUE(writeProfileString("S", "k", "2", ini.c_str()));
+    writeFile(ini_, "[S]\nk=1\n");
+    ASSERT_EQ(chmod(ini_.c_str(), 0640), 0);
+    ASSERT_TRUE(writeProfileString("S", "k", "2", ini_.c_str()));
     struct stat info;
-    ASSERT_EQ(stat(ini.c_str(), &info), 0);
+    ASSERT_EQ(stat(ini_.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0640u);
     // Nothing is left beside the file.
     int entries = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(dir.path)) {
+    for (const auto& entry : std::filesystem::directory_iterator(dir_.path)) {
         EXPECT_EQ(entry.path().filename(), "test.ini");
         ++entries;
     }
@@ -219,18 +219,18 @@ TEST_F(Profile, ReplacesAtomicallyKeepingPermissions) {
 }
 
 TEST_F(Profile, WritesThroughALink) {
-    const std::string target = dir.file("real.ini");
+    const std::string target = dir_.file("real.ini");
     writeFile(target, "[S]\nk=1\n");
-    ASSERT_EQ(symlink(target.c_str(), ini.c_str()), 0);
-    ASSERT_TRUE(writeProfileString("S", "k", "2", ini.c_str()));
-    EXPECT_TRUE(std::filesystem::is_symlink(ini));
+    ASSERT_EQ(symlink(target.c_str(), ini_.c_str()), 0);
+    ASSERT_TRUE(writeProfileString("S", "k", "2", ini_.c_str()));
+    EXPECT_TRUE(std::filesystem::is_symlink(ini_));
     EXPECT_EQ(readFile(target), "[S]\nk=2\n");
 }
 
 TEST_F(Profile, FailedWriteChangesNothing) {
-    const std::string sub = dir.file("sub");
+    const std::string sub = dir_.file("sub");
     std::filesystem::create_directory(sub);
-    EXPECT_FALSE(writeProfileString("S", "k", "v", dir.file("none/test.ini").c_str()));
+    EXPECT_FALSE(writeProfileString("S", "k", "v", dir_.file("none/test.ini").c_str()));
     EXPECT_FALSE(writeProfileString("S", "k", "v", sub.c_str()));
     EXPECT_FALSE(writeProfileString("S", "k", "v", ""));
     EXPECT_TRUE(std::filesystem::is_empty(sub));
@@ -239,28 +239,28 @@ TEST_F(Profile, FailedWriteChangesNothing) {
 // A folder where no temporary file can be made: a writable file is rewritten
 // in place, a read-only one and a new one are refused.
 TEST_F(Profile, ReadOnlyFolderRewritesAWritableFileInPlace) {
-    writeFile(ini, "[S]\nk=1\nlonger=line to cut away\n");
-    ASSERT_EQ(chmod(ini.c_str(), 0666), 0);
+    writeFile(ini_, "[S]\nk=1\nlonger=line to cut away\n");
+    ASSERT_EQ(chmod(ini_.c_str(), 0666), 0);
     struct stat before;
-    ASSERT_EQ(stat(ini.c_str(), &before), 0);
-    ASSERT_EQ(chmod(dir.path.c_str(), 0555), 0);
-    const std::string fresh = dir.file("new.ini");
+    ASSERT_EQ(stat(ini_.c_str(), &before), 0);
+    ASSERT_EQ(chmod(dir_.path.c_str(), 0555), 0);
+    const std::string fresh = dir_.file("new.ini");
     EXPECT_EQ(asUnprivileged([&] {
-                  return writeProfileString("S", "k", "22", ini.c_str()) &&
+                  return writeProfileString("S", "k", "22", ini_.c_str()) &&
                          !writeProfileString("S", "k", "2", fresh.c_str());
               }), 1);
-    chmod(dir.path.c_str(), 0700);
-    EXPECT_EQ(readFile(ini), "[S]\nk=22\nlonger=line to cut away\n");
+    chmod(dir_.path.c_str(), 0700);
+    EXPECT_EQ(readFile(ini_), "[S]\nk=22\nlonger=line to cut away\n");
     struct stat after;
-    ASSERT_EQ(stat(ini.c_str(), &after), 0);
+    ASSERT_EQ(stat(ini_.c_str(), &after), 0);
     EXPECT_EQ(after.st_ino, before.st_ino);
     EXPECT_FALSE(std::filesystem::exists(fresh));
 
-    ASSERT_EQ(chmod(ini.c_str(), 0444), 0);
-    ASSERT_EQ(chmod(dir.path.c_str(), 0555), 0);
-    EXPECT_EQ(asUnprivileged([&] { return writeProfileString("S", "k", "3", ini.c_str()) ? 1 : 0; }), 0);
-    chmod(dir.path.c_str(), 0700);
-    EXPECT_EQ(readFile(ini), "[S]\nk=22\nlonger=line to cut away\n");
+    ASSERT_EQ(chmod(ini_.c_str(), 0444), 0);
+    ASSERT_EQ(chmod(dir_.path.c_str(), 0555), 0);
+    EXPECT_EQ(asUnprivileged([&] { return writeProfileString("S", "k", "3", ini_.c_str()) ? 1 : 0; }), 0);
+    chmod(dir_.path.c_str(), 0700);
+    EXPECT_EQ(readFile(ini_), "[S]\nk=22\nlonger=line to cut away\n");
 }
 
 // Only a regular file of bounded size is settings: anything else reads as
@@ -268,11 +268,11 @@ TEST_F(Profile, ReadOnlyFolderRewritesAWritableFileInPlace) {
 TEST_F(Profile, ReadsAndWritesOnlyARegularFileOfBoundedSize) {
     const std::string padding = "[S]\nk=5\n;";
     const std::string atLimit = padding + std::string(PROFILE_SIZE_LIMIT - padding.size() - 1, 'x') + "\n";
-    writeFile(ini, atLimit);
-    EXPECT_EQ(getProfileInt("S", "k", 7, ini.c_str()), 5u);
+    writeFile(ini_, atLimit);
+    EXPECT_EQ(getProfileInt("S", "k", 7, ini_.c_str()), 5u);
 
-    const std::string fifo = dir.file("fifo.ini"), zero = dir.file("zero.ini"), folder = dir.file("folder.ini"),
-                      large = dir.file("large.ini");
+    const std::string fifo = dir_.file("fifo.ini"), zero = dir_.file("zero.ini"), folder = dir_.file("folder.ini"),
+                      large = dir_.file("large.ini");
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     ASSERT_EQ(symlink("/dev/zero", zero.c_str()), 0);
     std::filesystem::create_directory(folder);
@@ -290,7 +290,7 @@ TEST_F(Profile, ReadsAndWritesOnlyARegularFileOfBoundedSize) {
 // Temporary files that a killed save left behind go at the next save: ours
 // of processes that are gone, nothing else.
 TEST_F(Profile, SaveRemovesOnlyOurLeftoversOfEndedProcesses) {
-    writeFile(ini, "[S]\nk=1\n");
+    writeFile(ini_, "[S]\nk=1\n");
     const std::string gone = std::to_string(goneProcess());
     const std::string alive = std::to_string(getppid());
     const std::string removed[] = {"test.ini." + gone + ".0.tmp", "test.ini." + gone + ".17.tmp",
@@ -298,16 +298,16 @@ TEST_F(Profile, SaveRemovesOnlyOurLeftoversOfEndedProcesses) {
     const std::string kept[] = {"test.ini." + alive + ".0.tmp", "other.ini." + gone + ".0.tmp",
                                 "test.ini." + gone + ".tmp",   "test.ini." + gone + ".0.tmp.bak",
                                 "test.ini.x" + gone + ".0.tmp", "test.ini." + gone + ".0"};
-    for (const std::string& name : removed) writeFile(dir.file(name), "partial");
-    for (const std::string& name : kept) writeFile(dir.file(name), "partial");
-    const std::string folder = dir.file("test.ini." + gone + ".1.tmp");
+    for (const std::string& name : removed) writeFile(dir_.file(name), "partial");
+    for (const std::string& name : kept) writeFile(dir_.file(name), "partial");
+    const std::string folder = dir_.file("test.ini." + gone + ".1.tmp");
     std::filesystem::create_directory(folder);
 
-    ASSERT_TRUE(writeProfileString("S", "k", "2", ini.c_str()));
-    for (const std::string& name : removed) EXPECT_FALSE(std::filesystem::exists(dir.file(name))) << name;
-    for (const std::string& name : kept) EXPECT_TRUE(std::filesystem::exists(dir.file(name))) << name;
+    ASSERT_TRUE(writeProfileString("S", "k", "2", ini_.c_str()));
+    for (const std::string& name : removed) EXPECT_FALSE(std::filesystem::exists(dir_.file(name))) << name;
+    for (const std::string& name : kept) EXPECT_TRUE(std::filesystem::exists(dir_.file(name))) << name;
     EXPECT_TRUE(std::filesystem::is_directory(folder));
-    EXPECT_EQ(readFile(ini), "[S]\nk=2\n");
+    EXPECT_EQ(readFile(ini_), "[S]\nk=2\n");
 }
 
 }  // namespace

@@ -19,37 +19,37 @@ namespace {
 
 class Settings : public ::testing::Test {
 protected:
-    TempDir dir;
-    GameState game{};
-    std::string ini = dir.file("Settings.ini");
+    TempDir dir_;
+    GameState game_{};
+    std::string ini_ = dir_.file("Settings.ini");
 
-    AppSettings load() { return loadSettings(game, dir.file("marshdash").c_str()); }
+    AppSettings load() { return loadSettings(game_, dir_.file("marshdash").c_str()); }
 };
 
 TEST_F(Settings, DefaultsWithoutFile) {
-    game.highScore = 77;
+    game_.highScore = 77;
     const AppSettings s = load();
-    EXPECT_EQ(std::string(game.programDir), dir.path + "/");
+    EXPECT_EQ(std::string(game_.programDir), dir_.path + "/");
     EXPECT_STREQ(s.ipAddress, "127.0.0.1");
     EXPECT_EQ(s.ipPort, 2001);
     EXPECT_EQ(s.updateSpeed, 300);
-    EXPECT_EQ(game.highScore, 0);
+    EXPECT_EQ(game_.highScore, 0);
 }
 
 TEST_F(Settings, ReadsEveryKeyUnchecked) {
-    writeFile(ini,
+    writeFile(ini_,
               "[Settings]\r\nIPAddress=sign.local\r\nIPPort=70000\r\nUpdateSpeed=0\r\n"
               "[GameInfo]\r\nHighScore=-12\r\n");
     const AppSettings s = load();
     EXPECT_STREQ(s.ipAddress, "sign.local");
     EXPECT_EQ(s.ipPort, 70000);
     EXPECT_EQ(s.updateSpeed, 0);
-    EXPECT_EQ(game.highScore, -12);
+    EXPECT_EQ(game_.highScore, -12);
 }
 
 TEST_F(Settings, LongAddressIsCutTo98Characters) {
     const std::string address(120, 'a');
-    writeFile(ini, "[Settings]\nIPAddress=" + address + "\n");
+    writeFile(ini_, "[Settings]\nIPAddress=" + address + "\n");
     const AppSettings s = load();
     EXPECT_EQ(std::string(s.ipAddress), address.substr(0, 98));
     for (size_t i = 98; i < sizeof s.ipAddress; ++i) EXPECT_EQ(s.ipAddress[i], '\0');
@@ -57,9 +57,9 @@ TEST_F(Settings, LongAddressIsCutTo98Characters) {
 
 TEST_F(Settings, CloseWithoutFileCreatesOnlyTheHighScore) {
     load();
-    game.highScore = 1234;
-    saveHighScore(game);
-    EXPECT_EQ(readFile(ini), "[GameInfo]\nHighScore=1234\n");
+    game_.highScore = 1234;
+    saveHighScore(game_);
+    EXPECT_EQ(readFile(ini_), "[GameInfo]\nHighScore=1234\n");
 }
 
 TEST_F(Settings, CloseKeepsEverythingElseByteForByte) {
@@ -75,48 +75,48 @@ TEST_F(Settings, CloseKeepsEverythingElseByteForByte) {
          "[gameinfo]\nPlayer=me\nHighScore=900\n\n[Settings]\nIPPort=1\n"},
     };
     for (const Case& c : cases) {
-        writeFile(ini, c.before);
+        writeFile(ini_, c.before);
         load();
-        game.highScore = 900;
-        saveHighScore(game);
-        EXPECT_EQ(readFile(ini), c.after);
+        game_.highScore = 900;
+        saveHighScore(game_);
+        EXPECT_EQ(readFile(ini_), c.after);
     }
 }
 
 TEST_F(Settings, UnchangedHighScoreIsWrittenAgain) {
-    writeFile(ini, "[GameInfo]\nHighScore = 42 \n");
+    writeFile(ini_, "[GameInfo]\nHighScore = 42 \n");
     load();
-    saveHighScore(game);
-    EXPECT_EQ(readFile(ini), "[GameInfo]\nHighScore=42\n");
+    saveHighScore(game_);
+    EXPECT_EQ(readFile(ini_), "[GameInfo]\nHighScore=42\n");
 }
 
 TEST_F(Settings, ProgramWithoutDirectoryUsesTheCurrentOne) {
-    loadSettings(game, "marshdash");
-    EXPECT_STREQ(game.programDir, "");
+    loadSettings(game_, "marshdash");
+    EXPECT_STREQ(game_.programDir, "");
 }
 
 // A program directory that programDir cannot hold opens nothing at all:
 // neither the real file nor a cut-off name.
 TEST_F(Settings, OverlongDirectoryOpensNothing) {
     for (size_t length : {259u, 300u}) {
-        std::string deep = dir.path;
+        std::string deep = dir_.path;
         while (deep.size() < length - 1) deep += "/" + std::string(std::min<size_t>(50, length - 2 - deep.size()), 'd');
         deep += "/";
         ASSERT_EQ(deep.size(), length);
         std::filesystem::create_directories(deep);
         writeFile(deep + "Settings.ini", "[Settings]\nIPPort=5\n[GameInfo]\nHighScore=5\n");
 
-        const AppSettings s = loadSettings(game, (deep + "marshdash").c_str());
-        EXPECT_EQ(strnlen(game.programDir, sizeof game.programDir), 259u);
+        const AppSettings s = loadSettings(game_, (deep + "marshdash").c_str());
+        EXPECT_EQ(strnlen(game_.programDir, sizeof game_.programDir), 259u);
         EXPECT_EQ(s.ipPort, 2001);
-        EXPECT_EQ(game.highScore, 0);
+        EXPECT_EQ(game_.highScore, 0);
 
-        game.highScore = 9;
-        saveHighScore(game);
+        game_.highScore = 9;
+        saveHighScore(game_);
         EXPECT_EQ(readFile(deep + "Settings.ini"), "[Settings]\nIPPort=5\n[GameInfo]\nHighScore=5\n");
     }
-    EXPECT_EQ(loadSettings(game, nullptr).ipPort, 2001);
-    EXPECT_EQ(strnlen(game.programDir, sizeof game.programDir), 259u);
+    EXPECT_EQ(loadSettings(game_, nullptr).ipPort, 2001);
+    EXPECT_EQ(strnlen(game_.programDir, sizeof game_.programDir), 259u);
 }
 
 TEST_F(Settings, WindowChoicesReadBackAndBadValuesFallBack) {
@@ -135,9 +135,9 @@ TEST_F(Settings, WindowChoicesReadBackAndBadValuesFallBack) {
         {"empty and huge", "[Window]\nZoom=\nFullScreen=99999999999999999999\n", {}},
     };
     for (const auto& c : cases) {
-        writeFile(ini, c.text);
+        writeFile(ini_, c.text);
         load();
-        const WindowSettings w = loadWindowSettings(ini);
+        const WindowSettings w = loadWindowSettings(ini_);
         EXPECT_EQ(w.zoom, c.expected.zoom) << c.name;
         EXPECT_EQ(w.fullScreen, c.expected.fullScreen) << c.name;
         EXPECT_EQ(w.statusBar, c.expected.statusBar) << c.name;
@@ -147,17 +147,17 @@ TEST_F(Settings, WindowChoicesReadBackAndBadValuesFallBack) {
 }
 
 TEST_F(Settings, WindowChoicesWriteOnlyWhatChanged) {
-    writeFile(ini, "[GameInfo]\nHighScore=7\n");
+    writeFile(ini_, "[GameInfo]\nHighScore=7\n");
     load();
     const WindowSettings before;
     WindowSettings now = before;
-    saveWindowSettings(ini, before, now);
-    EXPECT_EQ(readFile(ini), "[GameInfo]\nHighScore=7\n");
+    saveWindowSettings(ini_, before, now);
+    EXPECT_EQ(readFile(ini_), "[GameInfo]\nHighScore=7\n");
     now.zoom = 2;
     now.volumeStep = 0;
-    saveWindowSettings(ini, before, now);
-    EXPECT_EQ(readFile(ini), "[GameInfo]\nHighScore=7\n[Window]\nZoom=2\n[Sound]\nVolume=25\n");
-    const WindowSettings back = loadWindowSettings(ini);
+    saveWindowSettings(ini_, before, now);
+    EXPECT_EQ(readFile(ini_), "[GameInfo]\nHighScore=7\n[Window]\nZoom=2\n[Sound]\nVolume=25\n");
+    const WindowSettings back = loadWindowSettings(ini_);
     EXPECT_EQ(back.zoom, 2);
     EXPECT_EQ(back.volumeStep, 0);
 }
@@ -168,13 +168,13 @@ public:
     UserEnvironment(const char* configHome, const char* home) {
         for (int i = 0; i < 2; ++i) {
             const char* old = std::getenv(NAMES[i]);
-            saved[i] = old ? std::optional<std::string>(old) : std::nullopt;
+            saved_[i] = old ? std::optional<std::string>(old) : std::nullopt;
         }
         set(0, configHome);
         set(1, home);
     }
     ~UserEnvironment() {
-        for (int i = 0; i < 2; ++i) set(i, saved[i] ? saved[i]->c_str() : nullptr);
+        for (int i = 0; i < 2; ++i) set(i, saved_[i] ? saved_[i]->c_str() : nullptr);
     }
 
 private:
@@ -183,7 +183,7 @@ private:
         if (value) setenv(NAMES[i], value, 1);
         else unsetenv(NAMES[i]);
     }
-    std::optional<std::string> saved[2];
+    std::optional<std::string> saved_[2];
 };
 
 // An installed prefix: the program in games/, its data in share/games/marshdash/.
@@ -260,39 +260,39 @@ TEST(Locations, PerUserSettingsFollowXdgConfigHome) {
 
 class FirstRun : public ::testing::Test {
 protected:
-    Installed tree;
-    TempDir user;
-    std::string config = user.file("config");
-    UserEnvironment environment{config.c_str(), "/nonexistent"};
-    FileLocations files = locateFiles(tree.program.c_str(), "../share/games/marshdash");
-    GameState game{};
+    Installed tree_;
+    TempDir user_;
+    std::string config_ = user_.file("config");
+    UserEnvironment environment_{config_.c_str(), "/nonexistent"};
+    FileLocations files_ = locateFiles(tree_.program.c_str(), "../share/games/marshdash");
+    GameState game_{};
 };
 
 TEST_F(FirstRun, CopiesTheInstalledDefaultIntoAPrivateFolderOnce) {
-    ASSERT_EQ(files.settingsPath, config + "/marshdash/Settings.ini");
-    ASSERT_TRUE(prepareSettingsFile(files));
-    for (const std::string& folder : {config, config + "/marshdash"}) {
+    ASSERT_EQ(files_.settingsPath, config_ + "/marshdash/Settings.ini");
+    ASSERT_TRUE(prepareSettingsFile(files_));
+    for (const std::string& folder : {config_, config_ + "/marshdash"}) {
         struct stat info;
         ASSERT_EQ(stat(folder.c_str(), &info), 0);
         EXPECT_EQ(info.st_mode & 0777, 0700u) << folder;
     }
-    EXPECT_EQ(readFile(files.settingsPath), "[Settings]\nIPAddress=10.1.2.3\n");
-    EXPECT_STREQ(loadSettings(game, files).ipAddress, "10.1.2.3");
-    EXPECT_EQ(std::string(game.programDir), tree.dataSeenFromProgram);
+    EXPECT_EQ(readFile(files_.settingsPath), "[Settings]\nIPAddress=10.1.2.3\n");
+    EXPECT_STREQ(loadSettings(game_, files_).ipAddress, "10.1.2.3");
+    EXPECT_EQ(std::string(game_.programDir), tree_.dataSeenFromProgram);
 
-    game.highScore = 259;
-    ASSERT_TRUE(saveHighScore(game, files.settingsPath));
-    ASSERT_TRUE(prepareSettingsFile(files));   // a later run keeps the player's file
-    EXPECT_EQ(readFile(files.settingsPath), "[Settings]\nIPAddress=10.1.2.3\n[GameInfo]\nHighScore=259\n");
+    game_.highScore = 259;
+    ASSERT_TRUE(saveHighScore(game_, files_.settingsPath));
+    ASSERT_TRUE(prepareSettingsFile(files_));   // a later run keeps the player's file
+    EXPECT_EQ(readFile(files_.settingsPath), "[Settings]\nIPAddress=10.1.2.3\n[GameInfo]\nHighScore=259\n");
 }
 
 TEST_F(FirstRun, WithoutAnInstalledDefaultWritesEverySettingFresh) {
-    std::filesystem::remove(tree.data + "Settings.ini");
-    files = locateFiles(tree.program.c_str(), "../share/games/marshdash");
-    ASSERT_TRUE(prepareSettingsFile(files));
-    EXPECT_EQ(readFile(files.settingsPath), defaultSettingsText());
-    const AppSettings s = loadSettings(game, files);
-    const AppSettings none = loadSettings(game, FileLocations{});
+    std::filesystem::remove(tree_.data + "Settings.ini");
+    files_ = locateFiles(tree_.program.c_str(), "../share/games/marshdash");
+    ASSERT_TRUE(prepareSettingsFile(files_));
+    EXPECT_EQ(readFile(files_.settingsPath), defaultSettingsText());
+    const AppSettings s = loadSettings(game_, files_);
+    const AppSettings none = loadSettings(game_, FileLocations{});
     EXPECT_STREQ(s.ipAddress, none.ipAddress);
     EXPECT_EQ(s.ipPort, none.ipPort);
     EXPECT_EQ(s.updateSpeed, none.updateSpeed);
@@ -301,26 +301,26 @@ TEST_F(FirstRun, WithoutAnInstalledDefaultWritesEverySettingFresh) {
 TEST_F(FirstRun, TheShippedDefaultHoldsTheDefaults) {
     FileLocations shipped;
     shipped.settingsPath = MARSHDASH_SOURCE_DIR "/dist/Settings.ini";
-    const AppSettings s = loadSettings(game, shipped);
-    const AppSettings none = loadSettings(game, FileLocations{});
+    const AppSettings s = loadSettings(game_, shipped);
+    const AppSettings none = loadSettings(game_, FileLocations{});
     EXPECT_STREQ(s.ipAddress, none.ipAddress);
     EXPECT_EQ(s.ipPort, none.ipPort);
     EXPECT_EQ(s.updateSpeed, none.updateSpeed);
 }
 
 TEST_F(FirstRun, StartRemovesLeftoversOfAKilledSave) {
-    ASSERT_TRUE(prepareSettingsFile(files));
-    const std::string leftover = files.settingsPath + "." + std::to_string(goneProcess()) + ".0.tmp";
+    ASSERT_TRUE(prepareSettingsFile(files_));
+    const std::string leftover = files_.settingsPath + "." + std::to_string(goneProcess()) + ".0.tmp";
     writeFile(leftover, "[Settings]\nIPA");
-    loadSettings(game, files);
+    loadSettings(game_, files_);
     EXPECT_FALSE(std::filesystem::exists(leftover));
 }
 
 TEST_F(FirstRun, ASaveThatCannotBeMadeSaysSoOnStandardError) {
-    game.highScore = 259;
-    for (const std::string& path : {std::string(), user.file("missing/folder/Settings.ini")}) {
+    game_.highScore = 259;
+    for (const std::string& path : {std::string(), user_.file("missing/folder/Settings.ini")}) {
         testing::internal::CaptureStderr();
-        EXPECT_FALSE(saveHighScore(game, path));
+        EXPECT_FALSE(saveHighScore(game_, path));
         const std::string said = testing::internal::GetCapturedStderr();
         EXPECT_NE(said.find("marshdash: could not save the high score 259"), std::string::npos) << said;
         EXPECT_EQ(said.find('\n'), said.size() - 1) << said;

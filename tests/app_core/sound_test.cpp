@@ -46,20 +46,20 @@ int audioThreads() {
 // (anew each time the device opens).
 class Sound : public ::testing::Test {
 protected:
-    TempDir dir;
-    std::string programDir = dir.path + "/";
-    std::string output = dir.file("output.raw");
-    const char* const cues[2] = {"long.wav", "short.wav"};
+    TempDir dir_;
+    std::string programDir_ = dir_.path + "/";
+    std::string output_ = dir_.file("output.raw");
+    const char* const cues_[2] = {"long.wav", "short.wav"};
 
     void SetUp() override {
         setenv("SDL_AUDIODRIVER", "disk", 1);
-        setenv("SDL_DISKAUDIOFILE", output.c_str(), 1);
-        writeFile(dir.file("long.wav"), waveFile(22050, 1, 16, 3 * 22050, QUIET_LEVEL));
-        writeFile(dir.file("short.wav"), waveFile(44100, 2, 8, 4410, 228));
+        setenv("SDL_DISKAUDIOFILE", output_.c_str(), 1);
+        writeFile(dir_.file("long.wav"), waveFile(22050, 1, 16, 3 * 22050, QUIET_LEVEL));
+        writeFile(dir_.file("short.wav"), waveFile(44100, 2, 8, 4410, 228));
     }
 
     std::vector<int16_t> samples() const {
-        const std::string raw = readFile(output);
+        const std::string raw = readFile(output_);
         std::vector<int16_t> out(raw.size() / 2);
         for (size_t i = 0; i < out.size(); ++i)
             out[i] = static_cast<int16_t>(static_cast<uint8_t>(raw[2 * i]) | (static_cast<uint8_t>(raw[2 * i + 1]) << 8));
@@ -102,12 +102,12 @@ protected:
 
 TEST_F(Sound, CueOpensTheDeviceAndItClosesOncePlayed) {
     SoundPlayer player;
-    player.loadCues(programDir.c_str(), cues, 2);
+    player.loadCues(programDir_.c_str(), cues_, 2);
     EXPECT_FALSE(player.deviceOpen());
     EXPECT_EQ(audioThreads(), 0);
     EXPECT_TRUE(player.closeWhenIdle());
 
-    player.playCue(programDir.c_str(), "short.wav");
+    player.playCue(programDir_.c_str(), "short.wav");
     EXPECT_TRUE(player.deviceOpen());
     EXPECT_TRUE(waitFor([] { return audioThreads() == 1; }));
     EXPECT_GT(player.msUntilIdle(), 0u);
@@ -123,29 +123,29 @@ TEST_F(Sound, CueOpensTheDeviceAndItClosesOncePlayed) {
 
 TEST_F(Sound, CuesAreReadOnce) {
     SoundPlayer player;
-    player.loadCues(programDir.c_str(), cues, 2);
-    std::filesystem::remove(dir.file("short.wav"));
-    player.playCue(programDir.c_str(), "short.wav");
+    player.loadCues(programDir_.c_str(), cues_, 2);
+    std::filesystem::remove(dir_.file("short.wav"));
+    player.playCue(programDir_.c_str(), "short.wav");
     ASSERT_TRUE(playOut(player));
     EXPECT_NEAR(count(samples(), isLoud), SHORT_SAMPLES, 100);
 
     // A cue not loaded before is read at its first request, and kept.
-    writeFile(dir.file("late.wav"), waveFile(22050, 1, 16, 2205, -LOUD_LEVEL));
-    player.playCue(programDir.c_str(), "late.wav");
-    std::filesystem::remove(dir.file("late.wav"));
+    writeFile(dir_.file("late.wav"), waveFile(22050, 1, 16, 2205, -LOUD_LEVEL));
+    player.playCue(programDir_.c_str(), "late.wav");
+    std::filesystem::remove(dir_.file("late.wav"));
     ASSERT_TRUE(playOut(player));
-    player.playCue(programDir.c_str(), "late.wav");
+    player.playCue(programDir_.c_str(), "late.wav");
     ASSERT_TRUE(playOut(player));
     EXPECT_NEAR(count(samples(), isLoud), SHORT_SAMPLES, 100);
 }
 
 TEST_F(Sound, NewerCueCutsTheOlder) {
     SoundPlayer player;
-    player.loadCues(programDir.c_str(), cues, 2);
-    player.playCue(programDir.c_str(), "long.wav");
+    player.loadCues(programDir_.c_str(), cues_, 2);
+    player.playCue(programDir_.c_str(), "long.wav");
     ASSERT_TRUE(waitForOutput([](const std::vector<int16_t>& s) { return count(s, isQuiet) > 2000; }));
     EXPECT_FALSE(player.closeWhenIdle());   // still sounding
-    player.playCue(programDir.c_str(), "short.wav");
+    player.playCue(programDir_.c_str(), "short.wav");
     ASSERT_TRUE(playOut(player));
 
     const std::vector<int16_t> s = samples();
@@ -158,64 +158,64 @@ TEST_F(Sound, NewerCueCutsTheOlder) {
 
 TEST_F(Sound, UnplayableRequestStopsTheCueStillSounding) {
     SoundPlayer player;
-    player.loadCues(programDir.c_str(), cues, 2);
-    player.playCue(programDir.c_str(), "long.wav");
+    player.loadCues(programDir_.c_str(), cues_, 2);
+    player.playCue(programDir_.c_str(), "long.wav");
     ASSERT_TRUE(waitForOutput([](const std::vector<int16_t>& s) { return count(s, isQuiet) > 2000; }));
-    player.playCue(programDir.c_str(), "missing.wav");
+    player.playCue(programDir_.c_str(), "missing.wav");
     EXPECT_LT(player.msUntilIdle(), 100u);   // only the device's own buffers are left
     ASSERT_TRUE(playOut(player));
     EXPECT_LT(count(samples(), isQuiet), 3L * OUTPUT_RATE / 2);
 }
 
 TEST_F(Sound, UnplayableCueOpensNoDevice) {
-    writeFile(dir.file("garbage.wav"), "RIFF this is not a wave file at all");
-    writeFile(dir.file("empty.wav"), "");
-    writeFile(dir.file("nodata.wav"), waveFile(22050, 1, 16, 0, 0));
-    std::string deep = dir.path;
+    writeFile(dir_.file("garbage.wav"), "RIFF this is not a wave file at all");
+    writeFile(dir_.file("empty.wav"), "");
+    writeFile(dir_.file("nodata.wav"), waveFile(22050, 1, 16, 0, 0));
+    std::string deep = dir_.path;
     while (deep.size() < 300) deep += "/" + std::string(40, 'd');
     deep += "/";
     std::filesystem::create_directories(deep);
-    writeFile(deep + "short.wav", readFile(dir.file("short.wav")));
+    writeFile(deep + "short.wav", readFile(dir_.file("short.wav")));
 
     const struct {
         std::string directory;
         const char* file;
-    } cases[] = {{programDir, "missing.wav"}, {programDir, "garbage.wav"}, {programDir, "empty.wav"},
-                 {programDir, "nodata.wav"},  {deep, "short.wav"},          {programDir, ""}};
+    } cases[] = {{programDir_, "missing.wav"}, {programDir_, "garbage.wav"}, {programDir_, "empty.wav"},
+                 {programDir_, "nodata.wav"},  {deep, "short.wav"},          {programDir_, ""}};
     for (const auto& c : cases) {
         SoundPlayer player;
         player.loadCues(c.directory.c_str(), &c.file, 1);
         player.playCue(c.directory.c_str(), c.file);
         EXPECT_FALSE(player.deviceOpen()) << c.file << " in a directory of " << c.directory.size();
-        EXPECT_FALSE(std::filesystem::exists(output)) << c.file;
+        EXPECT_FALSE(std::filesystem::exists(output_)) << c.file;
     }
 }
 
 TEST_F(Sound, MutedOpensNoDevice) {
     SoundPlayer player;
-    player.loadCues(programDir.c_str(), cues, 2);
+    player.loadCues(programDir_.c_str(), cues_, 2);
     EXPECT_FALSE(player.muted());
-    player.playCue(programDir.c_str(), "long.wav");
+    player.playCue(programDir_.c_str(), "long.wav");
     ASSERT_TRUE(player.deviceOpen());
     player.setMuted(true);   // cuts the cue sounding
     EXPECT_TRUE(player.muted());
     EXPECT_FALSE(player.deviceOpen());
     EXPECT_EQ(audioThreads(), 0);
 
-    std::filesystem::remove(output);
-    player.playCue(programDir.c_str(), "short.wav");
+    std::filesystem::remove(output_);
+    player.playCue(programDir_.c_str(), "short.wav");
     EXPECT_FALSE(player.deviceOpen());
-    EXPECT_FALSE(std::filesystem::exists(output));
+    EXPECT_FALSE(std::filesystem::exists(output_));
 
     player.setMuted(false);
-    player.playCue(programDir.c_str(), "short.wav");
+    player.playCue(programDir_.c_str(), "short.wav");
     ASSERT_TRUE(playOut(player));
     EXPECT_NEAR(count(samples(), isLoud), SHORT_SAMPLES, 100);
 }
 
 TEST_F(Sound, VolumeHasFourSteps) {
     SoundPlayer player;
-    player.loadCues(programDir.c_str(), cues, 2);
+    player.loadCues(programDir_.c_str(), cues_, 2);
     EXPECT_EQ(player.volume(), 3);
     const struct {
         int set;
@@ -224,7 +224,7 @@ TEST_F(Sound, VolumeHasFourSteps) {
     for (const auto& c : cases) {
         player.setVolume(c.set);
         EXPECT_EQ(player.volume(), c.step) << c.set;
-        player.playCue(programDir.c_str(), "short.wav");
+        player.playCue(programDir_.c_str(), "short.wav");
         ASSERT_TRUE(playOut(player));
         EXPECT_NEAR(peak(samples()), LOUD_LEVEL * (c.step + 1) / 4, 300) << c.set;
     }
@@ -236,15 +236,15 @@ TEST_F(Sound, WithoutDeviceEverythingIsQuietAndStderrStays) {
     ASSERT_EQ(fstat(2, &before), 0);
     {
         SoundPlayer player;
-        player.loadCues(programDir.c_str(), cues, 2);
-        player.playCue(programDir.c_str(), "short.wav");
+        player.loadCues(programDir_.c_str(), cues_, 2);
+        player.playCue(programDir_.c_str(), "short.wav");
         player.playCue(nullptr, nullptr);
         EXPECT_FALSE(player.deviceOpen());
     }
     ASSERT_EQ(fstat(2, &after), 0);
     EXPECT_EQ(before.st_dev, after.st_dev);
     EXPECT_EQ(before.st_ino, after.st_ino);
-    EXPECT_FALSE(std::filesystem::exists(output));
+    EXPECT_FALSE(std::filesystem::exists(output_));
 }
 
 }  // namespace

@@ -30,7 +30,7 @@ public:
     DisplayEnvironment(const char* platform, const char* display, const char* wayland, const char* runtimeDir) {
         for (int i = 0; i < COUNT; ++i) {
             const char* old = std::getenv(NAMES[i]);
-            saved[i] = old != nullptr ? std::optional<std::string>(old) : std::nullopt;
+            saved_[i] = old != nullptr ? std::optional<std::string>(old) : std::nullopt;
         }
         set(0, platform);
         set(1, display);
@@ -38,7 +38,7 @@ public:
         set(3, runtimeDir);
     }
     ~DisplayEnvironment() {
-        for (int i = 0; i < COUNT; ++i) set(i, saved[i] ? saved[i]->c_str() : nullptr);
+        for (int i = 0; i < COUNT; ++i) set(i, saved_[i] ? saved_[i]->c_str() : nullptr);
     }
 
 private:
@@ -48,7 +48,7 @@ private:
         if (value != nullptr) setenv(NAMES[i], value, 1);
         else unsetenv(NAMES[i]);
     }
-    std::optional<std::string> saved[COUNT];
+    std::optional<std::string> saved_[COUNT];
 };
 
 // A listening Unix socket named LIVE_WAYLAND in a folder of its own.

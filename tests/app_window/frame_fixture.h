@@ -18,28 +18,28 @@ namespace marshdash {
 class MainFrameTest : public testing::Test {
 protected:
     void open(int updateSpeed = 300, const std::string& more = "", bool muted = false) {
-        dir.write("Settings.ini", settingsFor(sign.port, updateSpeed) + "[Other]\nKeep=this\n" + more);
-        frame = std::make_unique<MainFrame>(dir.program().c_str(), muted);
-        ASSERT_TRUE(sign.acceptClient());
-        QObject::connect(frame.get(), &MainFrame::closed, [this] { ++closes; });
+        dir_.write("Settings.ini", settingsFor(sign_.port, updateSpeed) + "[Other]\nKeep=this\n" + more);
+        frame_ = std::make_unique<MainFrame>(dir_.program().c_str(), muted);
+        ASSERT_TRUE(sign_.acceptClient());
+        QObject::connect(frame_.get(), &MainFrame::closed, [this] { ++closes_; });
     }
 
     // Shown and the active window, as a player's window is.
     void showActive() {
-        frame->show();
-        frame->activateWindow();
-        QApplication::setActiveWindow(frame.get());
+        frame_->show();
+        frame_->activateWindow();
+        QApplication::setActiveWindow(frame_.get());
         spin(20);
     }
 
     void key(int qtKey, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-        QTest::keyClick(frame->playfield(), static_cast<Qt::Key>(qtKey), modifiers);
+        QTest::keyClick(frame_->playfield(), static_cast<Qt::Key>(qtKey), modifiers);
     }
 
-    TempDir dir;
-    Listener sign;
-    std::unique_ptr<MainFrame> frame;
-    int closes = 0;
+    TempDir dir_;
+    Listener sign_;
+    std::unique_ptr<MainFrame> frame_;
+    int closes_ = 0;
 };
 
 }  // namespace marshdash

@@ -119,42 +119,42 @@ public:
     VirtualPad() {
         const int index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX,
                                                     SDL_CONTROLLER_BUTTON_MAX, 0);
-        if (index >= 0) joystick = SDL_JoystickOpen(index);
-        if (joystick != nullptr) id = SDL_JoystickInstanceID(joystick);
+        if (index >= 0) joystick_ = SDL_JoystickOpen(index);
+        if (joystick_ != nullptr) id_ = SDL_JoystickInstanceID(joystick_);
     }
     ~VirtualPad() { detach(); }
     VirtualPad(const VirtualPad&) = delete;
     VirtualPad& operator=(const VirtualPad&) = delete;
 
-    bool attached() const { return joystick != nullptr; }
+    bool attached() const { return joystick_ != nullptr; }
     bool recognised() const {
         const int index = deviceIndex();
         return index >= 0 && SDL_IsGameController(index);
     }
     void button(SDL_GameControllerButton b, bool down) {
-        SDL_JoystickSetVirtualButton(joystick, b, down ? 1 : 0);
+        SDL_JoystickSetVirtualButton(joystick_, b, down ? 1 : 0);
     }
     void axis(SDL_GameControllerAxis a, int value) {
-        SDL_JoystickSetVirtualAxis(joystick, a, static_cast<Sint16>(value));
+        SDL_JoystickSetVirtualAxis(joystick_, a, static_cast<Sint16>(value));
     }
     void detach() {
-        if (joystick == nullptr) return;
+        if (joystick_ == nullptr) return;
         const int index = deviceIndex();
-        SDL_JoystickClose(joystick);
-        joystick = nullptr;
+        SDL_JoystickClose(joystick_);
+        joystick_ = nullptr;
         if (index >= 0) SDL_JoystickDetachVirtual(index);
     }
 
 private:
     int deviceIndex() const {
         for (int i = 0; i < SDL_NumJoysticks(); ++i) {
-            if (SDL_JoystickGetDeviceInstanceID(i) == id) return i;
+            if (SDL_JoystickGetDeviceInstanceID(i) == id_) return i;
         }
         return -1;
     }
 
-    SDL_Joystick* joystick = nullptr;
-    SDL_JoystickID id = -1;
+    SDL_Joystick* joystick_ = nullptr;
+    SDL_JoystickID id_ = -1;
 };
 
 // Waits up to `ms` for `done`, processing events.
@@ -174,17 +174,17 @@ bool waitFor(F done, int ms = 2000) {
 class GamepadWindowTest : public testing::Test {
 protected:
     void open(int updateSpeed = 600000) {
-        dir.write("Settings.ini", settingsFor(sign.port, updateSpeed));
-        frame = std::make_unique<MainFrame>(dir.program().c_str());
-        ASSERT_TRUE(sign.acceptClient());
-        frame->show();
-        frame->activateWindow();
-        ASSERT_TRUE(waitFor([this] { return QApplication::activeWindow() == frame.get(); }));
-        pads = frame->gamepads();
-        ASSERT_TRUE(pads->available());
-        padsBefore = pads->padCount();
+        dir_.write("Settings.ini", settingsFor(sign_.port, updateSpeed));
+        frame_ = std::make_unique<MainFrame>(dir_.program().c_str());
+        ASSERT_TRUE(sign_.acceptClient());
+        frame_->show();
+        frame_->activateWindow();
+        ASSERT_TRUE(waitFor([this] { return QApplication::activeWindow() == frame_.get(); }));
+        pads_ = frame_->gamepads();
+        ASSERT_TRUE(pads_->available());
+        padsBefore_ = pads_->padCount();
     }
-    int8_t& lastKey() { return frame->gameState().lastKey; }
+    int8_t& lastKey() { return frame_->gameState().lastKey; }
     // The key `press` gives reaches the game, and letting go gives none.
     void expectKey(VirtualPad& pad, int code, const std::function<void(VirtualPad&, bool)>& press) {
         lastKey() = 0;
@@ -196,11 +196,11 @@ protected:
         EXPECT_EQ(lastKey(), 0) << "key " << code;
     }
 
-    TempDir dir;
-    Listener sign;
-    std::unique_ptr<MainFrame> frame;
-    Gamepads* pads = nullptr;
-    int padsBefore = 0;
+    TempDir dir_;
+    Listener sign_;
+    std::unique_ptr<MainFrame> frame_;
+    Gamepads* pads_ = nullptr;
+    int padsBefore_ = 0;
 };
 
 TEST_F(GamepadWindowTest, AVirtualPadsDPadStickAndButtonsReachTheGameAsKeys) {
@@ -208,7 +208,7 @@ TEST_F(GamepadWindowTest, AVirtualPadsDPadStickAndButtonsReachTheGameAsKeys) {
     VirtualPad pad;
     ASSERT_TRUE(pad.attached());
     EXPECT_TRUE(pad.recognised());   // SDL's controller layer takes it as a game controller
-    ASSERT_TRUE(waitFor([&] { return pads->padCount() == padsBefore + 1; }));
+    ASSERT_TRUE(waitFor([&] { return pads_->padCount() == padsBefore_ + 1; }));
 
     const auto button = [](SDL_GameControllerButton b) {
         return [b](VirtualPad& p, bool down) { p.button(b, down); };
@@ -247,46 +247,46 @@ TEST_F(GamepadWindowTest, AVirtualPadsDPadStickAndButtonsReachTheGameAsKeys) {
 
 TEST_F(GamepadWindowTest, PadsPluggedInAndOutWhileRunningAllWork) {
     open();
-    EXPECT_EQ(pads->pollInterval(), padsBefore == 0 ? Gamepads::IDLE_POLL_MS : Gamepads::ACTIVE_POLL_MS);
+    EXPECT_EQ(pads_->pollInterval(), padsBefore_ == 0 ? Gamepads::IDLE_POLL_MS : Gamepads::ACTIVE_POLL_MS);
     const auto dPadUp = [](VirtualPad& p, bool down) { p.button(SDL_CONTROLLER_BUTTON_DPAD_UP, down); };
     const auto start = [](VirtualPad& p, bool down) { p.button(SDL_CONTROLLER_BUTTON_START, down); };
 
     auto first = std::make_unique<VirtualPad>();
-    ASSERT_TRUE(waitFor([&] { return pads->padCount() == padsBefore + 1; }));
-    EXPECT_EQ(pads->pollInterval(), Gamepads::ACTIVE_POLL_MS);
+    ASSERT_TRUE(waitFor([&] { return pads_->padCount() == padsBefore_ + 1; }));
+    EXPECT_EQ(pads_->pollInterval(), Gamepads::ACTIVE_POLL_MS);
     VirtualPad second;
-    ASSERT_TRUE(waitFor([&] { return pads->padCount() == padsBefore + 2; }));
+    ASSERT_TRUE(waitFor([&] { return pads_->padCount() == padsBefore_ + 2; }));
     expectKey(second, UP, dPadUp);
     expectKey(*first, SPACE, start);
 
     first.reset();   // unplugged; the other one goes on
-    ASSERT_TRUE(waitFor([&] { return pads->padCount() == padsBefore + 1; }));
+    ASSERT_TRUE(waitFor([&] { return pads_->padCount() == padsBefore_ + 1; }));
     expectKey(second, UP, dPadUp);
 
     second.detach();
-    ASSERT_TRUE(waitFor([&] { return pads->padCount() == padsBefore; }));
-    if (padsBefore == 0) {
-        EXPECT_EQ(pads->pollInterval(), Gamepads::IDLE_POLL_MS);
+    ASSERT_TRUE(waitFor([&] { return pads_->padCount() == padsBefore_; }));
+    if (padsBefore_ == 0) {
+        EXPECT_EQ(pads_->pollInterval(), Gamepads::IDLE_POLL_MS);
     }
 
     VirtualPad again;   // plugged in once more
-    ASSERT_TRUE(waitFor([&] { return pads->padCount() == padsBefore + 1; }));
+    ASSERT_TRUE(waitFor([&] { return pads_->padCount() == padsBefore_ + 1; }));
     expectKey(again, SPACE, start);
 }
 
 TEST_F(GamepadWindowTest, StartOnAPadStartsAGameButNotPastADialogOrAnotherWindow) {
     // A stage to play, so a started game stays in play.
-    dir.write("scene1.txt", "Test\n^^^^^^^^^^^^^^^^^^^^\n\xB2\n\xB2\n\xB2\n\xB2\nHOMES: 1\nTIME: 60\n");
+    dir_.write("scene1.txt", "Test\n^^^^^^^^^^^^^^^^^^^^\n\xB2\n\xB2\n\xB2\n\xB2\nHOMES: 1\nTIME: 60\n");
     open(20);
     VirtualPad pad;
-    ASSERT_TRUE(waitFor([&] { return pads->padCount() == padsBefore + 1; }));
+    ASSERT_TRUE(waitFor([&] { return pads_->padCount() == padsBefore_ + 1; }));
 
     // With the About box open the pad's keys, like the keyboard's, go
     // nowhere near the game. Short timers, so the box's loop runs between.
     int modeWithTheBoxOpen = -1;
     QTimer::singleShot(100, [&] { pad.button(SDL_CONTROLLER_BUTTON_START, true); });
     QTimer::singleShot(400, [&] {
-        modeWithTheBoxOpen = frame->gameState().gameMode;
+        modeWithTheBoxOpen = frame_->gameState().gameMode;
         pad.button(SDL_CONTROLLER_BUTTON_START, false);
     });
     QTimer::singleShot(500, [] {
@@ -294,10 +294,10 @@ TEST_F(GamepadWindowTest, StartOnAPadStartsAGameButNotPastADialogOrAnotherWindow
             if (auto* about = qobject_cast<AboutDialog*>(w); about != nullptr) about->reject();
         }
     });
-    frame->onCommand(ID_APP_ABOUT);
+    frame_->onCommand(ID_APP_ABOUT);
     EXPECT_EQ(modeWithTheBoxOpen, ATTRACT);
     spin(100);
-    EXPECT_EQ(frame->gameState().gameMode, ATTRACT);
+    EXPECT_EQ(frame_->gameState().gameMode, ATTRACT);
 
     {   // nor while another window has the focus
         QWidget other;
@@ -306,15 +306,15 @@ TEST_F(GamepadWindowTest, StartOnAPadStartsAGameButNotPastADialogOrAnotherWindow
         ASSERT_TRUE(waitFor([&] { return QApplication::activeWindow() == &other; }));
         pad.button(SDL_CONTROLLER_BUTTON_START, true);
         spin(200);
-        EXPECT_EQ(frame->gameState().gameMode, ATTRACT);
+        EXPECT_EQ(frame_->gameState().gameMode, ATTRACT);
         pad.button(SDL_CONTROLLER_BUTTON_START, false);
         spin(3 * Gamepads::ACTIVE_POLL_MS);
     }
-    frame->activateWindow();
-    ASSERT_TRUE(waitFor([&] { return QApplication::activeWindow() == frame.get(); }));
+    frame_->activateWindow();
+    ASSERT_TRUE(waitFor([&] { return QApplication::activeWindow() == frame_.get(); }));
 
     pad.button(SDL_CONTROLLER_BUTTON_START, true);
-    EXPECT_TRUE(waitFor([&] { return frame->gameState().gameMode == PLAYING; }));
+    EXPECT_TRUE(waitFor([&] { return frame_->gameState().gameMode == PLAYING; }));
 }
 
 }  // namespace

@@ -27,40 +27,40 @@ namespace {
 
 TEST_F(MainFrameTest, StartsInTheAttractScreenWithA400By200ClientArea) {
     open();
-    const GameState& game = frame->gameState();
-    EXPECT_STREQ(game.programDir, dir.programDir().c_str());
+    const GameState& game = frame_->gameState();
+    EXPECT_STREQ(game.programDir, dir_.programDir().c_str());
     EXPECT_EQ(game.gameMode, ATTRACT);
     EXPECT_EQ(game.lastKey, 0);
     EXPECT_EQ(game.displayFrame.cells[FRAME_ROWS - 1][FRAME_STRIDE - 1], 0);
-    EXPECT_TRUE(frame->terminalLink().isOpen());
-    frame->show();
+    EXPECT_TRUE(frame_->terminalLink().isOpen());
+    frame_->show();
     spin(20);
-    EXPECT_EQ(frame->playfield()->size(), QSize(CLIENT_WIDTH, CLIENT_HEIGHT));
-    EXPECT_EQ(frame->windowTitle(), QStringLiteral("Marshdash"));
-    EXPECT_FALSE(frame->windowIcon().isNull());
-    const QList<QSize> iconSizes = frame->windowIcon().availableSizes();
+    EXPECT_EQ(frame_->playfield()->size(), QSize(CLIENT_WIDTH, CLIENT_HEIGHT));
+    EXPECT_EQ(frame_->windowTitle(), QStringLiteral("Marshdash"));
+    EXPECT_FALSE(frame_->windowIcon().isNull());
+    const QList<QSize> iconSizes = frame_->windowIcon().availableSizes();
     EXPECT_TRUE(iconSizes.contains(QSize(32, 32)));
     EXPECT_TRUE(iconSizes.contains(QSize(16, 16)));
-    EXPECT_TRUE(frame->findChildren<QToolBar*>().isEmpty());
-    EXPECT_TRUE(frame->gameStatusBar()->isVisible());
-    frame->playfield()->step();   // the link looks at its connection once per tick
-    EXPECT_EQ(frame->gameStatusBar()->signText(), QStringLiteral("sign connected"));
+    EXPECT_TRUE(frame_->findChildren<QToolBar*>().isEmpty());
+    EXPECT_TRUE(frame_->gameStatusBar()->isVisible());
+    frame_->playfield()->step();   // the link looks at its connection once per tick
+    EXPECT_EQ(frame_->gameStatusBar()->signText(), QStringLiteral("sign connected"));
 }
 
 TEST_F(MainFrameTest, StepTicksThenSendsThenRepaints) {
     open();
-    frame->show();
+    frame_->show();
     spin(20);
-    Playfield* field = frame->playfield();
+    Playfield* field = frame_->playfield();
     const uint32_t paintsBefore = field->paintCount();
 
     field->step();
     EXPECT_EQ(field->paintCount(), paintsBefore);   // repaint requested, not yet done
 
     // The packet carries the frame the tick has just built.
-    const std::vector<uint8_t> packet = sign.receive(FRAME_PACKET_SIZE);
+    const std::vector<uint8_t> packet = sign_.receive(FRAME_PACKET_SIZE);
     ASSERT_EQ(packet.size(), static_cast<size_t>(FRAME_PACKET_SIZE));
-    const GameState& game = frame->gameState();
+    const GameState& game = frame_->gameState();
     for (int r = 0; r < FRAME_ROWS; ++r) {
         EXPECT_EQ(std::memcmp(packet.data() + FRAME_HEADER_SIZE + r * VISIBLE_COLUMNS,
                               visibleRow(game, r), VISIBLE_COLUMNS),
@@ -86,11 +86,11 @@ TEST_F(MainFrameTest, MenusHoldTheirTextsCommandIdentifiersAndShortcuts) {
         QString title;
         std::vector<MenuItem> items;
     } menus[] = {
-        {frame->fileMenu(), "&File",
+        {frame_->fileMenu(), "&File",
          {{"&New\tCtrl+N", ID_FILE_NEW, QKeySequence("Ctrl+N")},
           {"", 0, {}},
           {"E&xit", ID_APP_EXIT, QKeySequence("Ctrl+Q")}}},
-        {frame->viewMenu(), "&View",
+        {frame_->viewMenu(), "&View",
          {{"&Actual Size", ID_VIEW_ACTUAL_SIZE, QKeySequence("Ctrl+0")},
           {"Zoom &In", ID_VIEW_ZOOM_IN, QKeySequence("Ctrl++")},
           {"Zoom &Out", ID_VIEW_ZOOM_OUT, QKeySequence("Ctrl+-")},
@@ -98,15 +98,15 @@ TEST_F(MainFrameTest, MenusHoldTheirTextsCommandIdentifiersAndShortcuts) {
           {"&Full Screen", ID_VIEW_FULL_SCREEN, QKeySequence("F11")},
           {"", 0, {}},
           {"&Status Bar", ID_VIEW_STATUS_BAR, {}}}},
-        {frame->optionsMenu(), "&Options",
+        {frame_->optionsMenu(), "&Options",
          {{"&Pause", ID_OPTIONS_PAUSE, QKeySequence("Ctrl+P")},
           {"", 0, {}},
           {"&Sound", ID_OPTIONS_SOUND, QKeySequence("Ctrl+M")},
           {"&Volume", 0, {}}}},
-        {frame->helpMenu(), "&Help",
+        {frame_->helpMenu(), "&Help",
          {{"&How to Play", ID_HELP_HOW_TO_PLAY, {}}, {"", 0, {}}, {"&About Marshdash...", ID_APP_ABOUT, {}}}},
     };
-    const QList<QAction*> bar = frame->menuBar()->actions();
+    const QList<QAction*> bar = frame_->menuBar()->actions();
     ASSERT_EQ(bar.size(), 4);
     for (size_t m = 0; m < 4; ++m) {
         const auto& expected = menus[m];
@@ -125,7 +125,7 @@ TEST_F(MainFrameTest, MenusHoldTheirTextsCommandIdentifiersAndShortcuts) {
             EXPECT_EQ(actions[i]->shortcut(), item.shortcut) << item.text.toStdString();
         }
     }
-    QMenu* volume = frame->optionsMenu()->actions()[3]->menu();
+    QMenu* volume = frame_->optionsMenu()->actions()[3]->menu();
     ASSERT_NE(volume, nullptr);
     QStringList levels;
     for (QAction* a : volume->actions()) levels << a->text();
@@ -135,40 +135,40 @@ TEST_F(MainFrameTest, MenusHoldTheirTextsCommandIdentifiersAndShortcuts) {
 
 TEST_F(MainFrameTest, F10OpensTheFileMenu) {
     open();
-    frame->show();
+    frame_->show();
     spin(20);
-    frame->gameState().lastKey = 0x26;
+    frame_->gameState().lastKey = 0x26;
     QKeyEvent f10(QEvent::KeyPress, Qt::Key_F10, Qt::NoModifier);
-    QCoreApplication::sendEvent(frame->playfield(), &f10);
+    QCoreApplication::sendEvent(frame_->playfield(), &f10);
     spin(20);
-    EXPECT_TRUE(frame->fileMenu()->isVisible());
-    EXPECT_EQ(frame->gameState().lastKey, 0x26);
-    frame->fileMenu()->hide();
+    EXPECT_TRUE(frame_->fileMenu()->isVisible());
+    EXPECT_EQ(frame_->gameState().lastKey, 0x26);
+    frame_->fileMenu()->hide();
 }
 
 TEST_F(MainFrameTest, AltAloneSelectsTheMenuBar) {
     open();
-    frame->show();
-    frame->activateWindow();
+    frame_->show();
+    frame_->activateWindow();
     spin(20);
-    frame->gameState().lastKey = 0x26;
+    frame_->gameState().lastKey = 0x26;
     for (QEvent::Type type : {QEvent::ShortcutOverride, QEvent::KeyPress}) {
         QKeyEvent alt(type, Qt::Key_Alt, Qt::AltModifier);
-        QCoreApplication::sendEvent(frame->playfield(), &alt);
+        QCoreApplication::sendEvent(frame_->playfield(), &alt);
     }
     QKeyEvent release(QEvent::KeyRelease, Qt::Key_Alt, Qt::NoModifier);
-    QCoreApplication::sendEvent(frame->playfield(), &release);
+    QCoreApplication::sendEvent(frame_->playfield(), &release);
     spin(20);
-    EXPECT_EQ(frame->menuBar()->activeAction(), frame->fileMenu()->menuAction());
-    EXPECT_EQ(frame->gameState().lastKey, 0x26);
+    EXPECT_EQ(frame_->menuBar()->activeAction(), frame_->fileMenu()->menuAction());
+    EXPECT_EQ(frame_->gameState().lastKey, 0x26);
 }
 
 // File, New and Ctrl+N start a game from any screen; Ctrl+Q exits.
 TEST_F(MainFrameTest, NewAndItsShortcutStartAGameFromAnyScreen) {
     open(100000);
     showActive();
-    GameState& game = frame->gameState();
-    frame->fileMenu()->actions()[0]->trigger();
+    GameState& game = frame_->gameState();
+    frame_->fileMenu()->actions()[0]->trigger();
     EXPECT_EQ(game.gameMode, PLAYING);
     EXPECT_EQ(game.lastKey, 0);
     for (GameMode mode : {PLAYING, GAME_OVER, DIED, ALL_DONE}) {
@@ -181,52 +181,52 @@ TEST_F(MainFrameTest, NewAndItsShortcutStartAGameFromAnyScreen) {
         EXPECT_EQ(game.lives, 3) << mode;
         EXPECT_EQ(game.lastKey, 0) << mode;   // the N never reaches the game
     }
-    EXPECT_EQ(closes, 0);
+    EXPECT_EQ(closes_, 0);
     key(Qt::Key_Q, Qt::ControlModifier);
     spin(50);
-    EXPECT_EQ(closes, 1);
-    EXPECT_FALSE(frame->isVisible());
+    EXPECT_EQ(closes_, 1);
+    EXPECT_FALSE(frame_->isVisible());
 }
 
 TEST_F(MainFrameTest, ExitSavesTheHighScoreAndClosesTheLinkOnce) {
     open();
-    frame->show();
-    frame->gameState().highScore = 1234;
-    frame->fileMenu()->actions()[2]->trigger();
-    EXPECT_EQ(closes, 0);   // posted, not yet handled
+    frame_->show();
+    frame_->gameState().highScore = 1234;
+    frame_->fileMenu()->actions()[2]->trigger();
+    EXPECT_EQ(closes_, 0);   // posted, not yet handled
     spin(50);
 
-    EXPECT_EQ(closes, 1);
-    EXPECT_FALSE(frame->isVisible());
-    EXPECT_FALSE(frame->terminalLink().isOpen());
-    EXPECT_TRUE(sign.peerClosed());
-    const std::string saved = dir.read("Settings.ini");
-    EXPECT_EQ(saved, settingsFor(sign.port) + "[Other]\nKeep=this\n[GameInfo]\nHighScore=1234\n");
+    EXPECT_EQ(closes_, 1);
+    EXPECT_FALSE(frame_->isVisible());
+    EXPECT_FALSE(frame_->terminalLink().isOpen());
+    EXPECT_TRUE(sign_.peerClosed());
+    const std::string saved = dir_.read("Settings.ini");
+    EXPECT_EQ(saved, settingsFor(sign_.port) + "[Other]\nKeep=this\n[GameInfo]\nHighScore=1234\n");
 
     // A second close request finds the work done.
-    frame->gameState().highScore = 99;
-    frame->close();
+    frame_->gameState().highScore = 99;
+    frame_->close();
     spin(20);
-    EXPECT_EQ(closes, 1);
-    EXPECT_EQ(dir.read("Settings.ini"), saved);
+    EXPECT_EQ(closes_, 1);
+    EXPECT_EQ(dir_.read("Settings.ini"), saved);
 }
 
 // SIGTERM, SIGINT and SIGHUP close the window as a close request does.
 TEST_F(MainFrameTest, StopSignalsCloseTheWindowAndSaveTheHighScore) {
     for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
         StopSignals stop;
-        if (sign.clientFd >= 0) close(sign.clientFd);
-        sign.clientFd = -1;
+        if (sign_.clientFd >= 0) close(sign_.clientFd);
+        sign_.clientFd = -1;
         open();
-        frame->show();
-        stop.closeOnSignal(frame.get());
-        frame->gameState().highScore = 100 + signal;
+        frame_->show();
+        stop.closeOnSignal(frame_.get());
+        frame_->gameState().highScore = 100 + signal;
         ASSERT_EQ(raise(signal), 0);
         spin(50);
-        EXPECT_EQ(closes, 1) << signal;
-        EXPECT_NE(dir.read("Settings.ini").find("HighScore=" + std::to_string(100 + signal)), std::string::npos);
-        frame.reset();
-        closes = 0;
+        EXPECT_EQ(closes_, 1) << signal;
+        EXPECT_NE(dir_.read("Settings.ini").find("HighScore=" + std::to_string(100 + signal)), std::string::npos);
+        frame_.reset();
+        closes_ = 0;
     }
 }
 
@@ -234,15 +234,15 @@ TEST_F(MainFrameTest, StopSignalsCloseTheWindowAndSaveTheHighScore) {
 // attract screen: it goes on ticking, and the sign gets every tick's packet.
 TEST_F(MainFrameTest, AttractScreenRunsBehindTheAboutBox) {
     open(10);
-    frame->show();
+    frame_->show();
     spin(20);
-    sign.receive(1 << 20, 50);   // what was sent before the box
+    sign_.receive(1 << 20, 50);   // what was sent before the box
     bool sawBox = false;
     size_t bytesBehindBox = 0;
     GameMode modeBehindBox = PLAYING;
     QTimer::singleShot(300, [&] {
-        bytesBehindBox = sign.receive(10 * FRAME_PACKET_SIZE, 500).size();
-        modeBehindBox = frame->gameState().gameMode;
+        bytesBehindBox = sign_.receive(10 * FRAME_PACKET_SIZE, 500).size();
+        modeBehindBox = frame_->gameState().gameMode;
         for (QWidget* w : QApplication::topLevelWidgets()) {
             if (auto* about = qobject_cast<AboutDialog*>(w); about != nullptr && about->isVisible()) {
                 sawBox = true;
@@ -250,11 +250,11 @@ TEST_F(MainFrameTest, AttractScreenRunsBehindTheAboutBox) {
             }
         }
     });
-    frame->helpMenu()->actions()[2]->trigger();   // returns when the box has ended
+    frame_->helpMenu()->actions()[2]->trigger();   // returns when the box has ended
     EXPECT_TRUE(sawBox);
     EXPECT_EQ(modeBehindBox, ATTRACT);
     EXPECT_EQ(bytesBehindBox, 10u * FRAME_PACKET_SIZE);   // a packet every tick
-    EXPECT_TRUE(frame->isVisible());
+    EXPECT_TRUE(frame_->isVisible());
 }
 
 }  // namespace

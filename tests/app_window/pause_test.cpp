@@ -19,22 +19,22 @@ protected:
     // A game on stage 1 with the clock in our hands; the timer never fires.
     void startGame() {
         // The frog starts left, where it does not hide the time.
-        dir.write("scene1.txt", readSource("levels/scene1.txt") + "FROG-X: 2\n");
+        dir_.write("scene1.txt", readSource("levels/scene1.txt") + "FROG-X: 2\n");
         open(100000);
         showActive();
-        frame->windowHost().clock().setSource([this] { return now; });
+        frame_->windowHost().clock().setSource([this] { return now_; });
         key(Qt::Key_Space);
         step();
         step();
-        ASSERT_EQ(frame->gameState().gameMode, PLAYING);
-        ASSERT_EQ(frame->gameState().frogState, FROG_ALIVE);
+        ASSERT_EQ(frame_->gameState().gameMode, PLAYING);
+        ASSERT_EQ(frame_->gameState().frogState, FROG_ALIVE);
     }
 
-    void step() { frame->playfield()->step(); }
+    void step() { frame_->playfield()->step(); }
 
     // The remaining time as the frame shows it.
     std::string remaining() const {
-        const uint8_t* row = visibleRow(frame->gameState(), FRAME_ROWS - 1);
+        const uint8_t* row = visibleRow(frame_->gameState(), FRAME_ROWS - 1);
         return std::string(reinterpret_cast<const char*>(row) + 18, 2);
     }
 
@@ -43,46 +43,46 @@ protected:
         return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
 
-    uint32_t now = 50000;
+    uint32_t now_ = 50000;
 };
 
 TEST_F(PauseTest, TenSecondsPausedKeepTheRemainingTimeAndSendNothing) {
     startGame();
-    now += 5500;
+    now_ += 5500;
     step();
     const std::string before = remaining();
     EXPECT_EQ(before, "55");
-    sign.receive(100000, 200);   // what was sent so far
+    sign_.receive(100000, 200);   // what was sent so far
 
     for (int pauseKey : {Qt::Key_P, Qt::Key_Pause}) {
         key(pauseKey);
-        ASSERT_TRUE(frame->isPaused());
-        now += 10000;
+        ASSERT_TRUE(frame_->isPaused());
+        now_ += 10000;
         for (int i = 0; i < 3; ++i) step();
-        EXPECT_TRUE(sign.receive(1, 200).empty()) << "a packet while paused";
+        EXPECT_TRUE(sign_.receive(1, 200).empty()) << "a packet while paused";
         key(pauseKey);
-        ASSERT_FALSE(frame->isPaused());
+        ASSERT_FALSE(frame_->isPaused());
         step();
         EXPECT_EQ(remaining(), before);
-        EXPECT_EQ(sign.receive(FRAME_PACKET_SIZE).size(), static_cast<size_t>(FRAME_PACKET_SIZE));
+        EXPECT_EQ(sign_.receive(FRAME_PACKET_SIZE).size(), static_cast<size_t>(FRAME_PACKET_SIZE));
     }
-    now += 1000;
+    now_ += 1000;
     step();
     EXPECT_EQ(remaining(), "54");
 }
 
 TEST_F(PauseTest, AKeyTheGameActsOnResumesWithoutMovingTheFrog) {
     startGame();
-    GameState& game = frame->gameState();
+    GameState& game = frame_->gameState();
     const int32_t row = game.frogY;
     key(Qt::Key_P, Qt::ControlModifier);   // the menu item's shortcut
-    ASSERT_TRUE(frame->isPaused());
-    EXPECT_TRUE(frame->optionsMenu()->actions()[0]->isChecked());
+    ASSERT_TRUE(frame_->isPaused());
+    EXPECT_TRUE(frame_->optionsMenu()->actions()[0]->isChecked());
     key(Qt::Key_Space);   // the playfield does nothing with it
-    EXPECT_TRUE(frame->isPaused());
+    EXPECT_TRUE(frame_->isPaused());
     key(Qt::Key_Up);
-    EXPECT_FALSE(frame->isPaused());
-    EXPECT_FALSE(frame->optionsMenu()->actions()[0]->isChecked());
+    EXPECT_FALSE(frame_->isPaused());
+    EXPECT_FALSE(frame_->optionsMenu()->actions()[0]->isChecked());
     EXPECT_NE(game.lastKey, 0x26);
     step();
     EXPECT_EQ(game.frogY, row);
@@ -95,69 +95,69 @@ TEST_F(PauseTest, OutsideAGameEveryKeyReachesIt) {
     open(100000);
     showActive();
     key(Qt::Key_P);
-    EXPECT_FALSE(frame->isPaused());
-    EXPECT_EQ(frame->gameState().lastKey, 0x50);
-    frame->playfield()->step();
-    EXPECT_EQ(frame->gameState().gameMode, PLAYING);   // P started a game
+    EXPECT_FALSE(frame_->isPaused());
+    EXPECT_EQ(frame_->gameState().lastKey, 0x50);
+    frame_->playfield()->step();
+    EXPECT_EQ(frame_->gameState().gameMode, PLAYING);   // P started a game
 
-    frame->gameState().gameMode = GAME_OVER;
-    frame->optionsMenu()->actions()[0]->trigger();   // nothing to pause
-    EXPECT_FALSE(frame->isPaused());
+    frame_->gameState().gameMode = GAME_OVER;
+    frame_->optionsMenu()->actions()[0]->trigger();   // nothing to pause
+    EXPECT_FALSE(frame_->isPaused());
     key(Qt::Key_P);
-    EXPECT_EQ(frame->gameState().lastKey, 0x50);
+    EXPECT_EQ(frame_->gameState().lastKey, 0x50);
 }
 
 TEST_F(PauseTest, MenusDialogsAndALostFocusHoldTheGame) {
     startGame();
-    const uint32_t before = frame->windowHost().clock().now();
+    const uint32_t before = frame_->windowHost().clock().now();
 
-    frame->optionsMenu()->popup(QPoint(0, 0));
+    frame_->optionsMenu()->popup(QPoint(0, 0));
     spin(20);
-    EXPECT_TRUE(frame->isPaused());
-    frame->optionsMenu()->hide();
+    EXPECT_TRUE(frame_->isPaused());
+    frame_->optionsMenu()->hide();
     spin(20);
-    EXPECT_FALSE(frame->isPaused());
+    EXPECT_FALSE(frame_->isPaused());
 
     bool pausedMeanwhile = false;
-    QDialog dialog(frame.get());
+    QDialog dialog(frame_.get());
     QTimer::singleShot(50, [&] {
-        pausedMeanwhile = frame->isPaused();
+        pausedMeanwhile = frame_->isPaused();
         dialog.accept();
     });
-    frame->runDialog(dialog);
+    frame_->runDialog(dialog);
     EXPECT_TRUE(pausedMeanwhile);
     showActive();
-    EXPECT_FALSE(frame->isPaused());
+    EXPECT_FALSE(frame_->isPaused());
 
     QWidget other;
     other.show();
     other.activateWindow();
     QApplication::setActiveWindow(&other);
     spin(20);
-    EXPECT_TRUE(frame->isPaused());
+    EXPECT_TRUE(frame_->isPaused());
     showActive();
-    EXPECT_FALSE(frame->isPaused());
+    EXPECT_FALSE(frame_->isPaused());
 
     // A pause asked for stays when the menu closes again.
     key(Qt::Key_P);
-    frame->fileMenu()->popup(QPoint(0, 0));
+    frame_->fileMenu()->popup(QPoint(0, 0));
     spin(20);
-    frame->fileMenu()->hide();
+    frame_->fileMenu()->hide();
     spin(20);
-    EXPECT_TRUE(frame->isPaused());
+    EXPECT_TRUE(frame_->isPaused());
 
-    now += 60000;   // a minute of holds and pauses, none of it game time
-    EXPECT_EQ(frame->windowHost().clock().now(), before);
+    now_ += 60000;   // a minute of holds and pauses, none of it game time
+    EXPECT_EQ(frame_->windowHost().clock().now(), before);
 }
 
 TEST_F(PauseTest, NewGameEndsThePause) {
     startGame();
     key(Qt::Key_P);
-    ASSERT_TRUE(frame->isPaused());
+    ASSERT_TRUE(frame_->isPaused());
     key(Qt::Key_N, Qt::ControlModifier);
-    EXPECT_FALSE(frame->isPaused());
-    EXPECT_EQ(frame->gameState().gameMode, PLAYING);
-    EXPECT_EQ(frame->gameState().sceneLoaded, 0);
+    EXPECT_FALSE(frame_->isPaused());
+    EXPECT_EQ(frame_->gameState().gameMode, PLAYING);
+    EXPECT_EQ(frame_->gameState().sceneLoaded, 0);
 }
 
 }  // namespace

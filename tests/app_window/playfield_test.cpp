@@ -23,22 +23,22 @@ constexpr QRgb ORANGE = 0xFF000000u | GLYPH_COLOUR;
 class PlayfieldTest : public testing::Test {
 protected:
     void SetUp() override {
-        game = std::make_unique<GameState>();
-        *game = GameState{};
-        game->gameMode = ATTRACT;
-        clearDisplay(*game);
-        field = std::make_unique<Playfield>(*game, host, link);
+        game_ = std::make_unique<GameState>();
+        *game_ = GameState{};
+        game_->gameMode = ATTRACT;
+        clearDisplay(*game_);
+        field_ = std::make_unique<Playfield>(*game_, host_, link_);
     }
 
     void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
         QKeyEvent event(QEvent::KeyPress, key, modifiers);
-        QCoreApplication::sendEvent(field.get(), &event);
+        QCoreApplication::sendEvent(field_.get(), &event);
     }
 
-    std::unique_ptr<GameState> game;
-    FakeHost host;
-    TerminalLink link;
-    std::unique_ptr<Playfield> field;
+    std::unique_ptr<GameState> game_;
+    FakeHost host_;
+    TerminalLink link_;
+    std::unique_ptr<Playfield> field_;
 };
 
 struct Press {
@@ -64,15 +64,15 @@ TEST_F(PlayfieldTest, KeyPressesStoreTheLastKeyCode) {
         {"unknown key", {{Qt::Key_VolumeUp, Qt::NoModifier}}, static_cast<int8_t>(0xFF)},
     };
     for (const KeySequenceCase& c : cases) {
-        game->lastKey = 0;
+        game_->lastKey = 0;
         for (const Press& p : c.presses) press(p.key, p.modifiers);
-        EXPECT_EQ(game->lastKey, c.lastKey) << c.name;
+        EXPECT_EQ(game_->lastKey, c.lastKey) << c.name;
     }
 }
 
 TEST_F(PlayfieldTest, F10AsksForTheMenuAndTabKeepsTheFocus) {
     int menuRequests = 0;
-    QObject::connect(field.get(), &Playfield::menuKeyPressed, [&menuRequests] { ++menuRequests; });
+    QObject::connect(field_.get(), &Playfield::menuKeyPressed, [&menuRequests] { ++menuRequests; });
     press(Qt::Key_F10);
     EXPECT_EQ(menuRequests, 1);
 
@@ -81,14 +81,14 @@ TEST_F(PlayfieldTest, F10AsksForTheMenuAndTabKeepsTheFocus) {
     auto* layout = new QVBoxLayout(&window);
     auto* edit = new QLineEdit(&window);
     layout->addWidget(edit);
-    layout->addWidget(field.get());
+    layout->addWidget(field_.get());
     window.show();
-    field->setFocus();
+    field_->setFocus();
     spin(20);
     press(Qt::Key_Tab);
-    EXPECT_EQ(game->lastKey, 0x09);
-    EXPECT_TRUE(field->hasFocus());
-    field->setParent(nullptr);
+    EXPECT_EQ(game_->lastKey, 0x09);
+    EXPECT_TRUE(field_->hasFocus());
+    field_->setParent(nullptr);
 }
 
 TEST_F(PlayfieldTest, TickPeriodHasAFloor) {
@@ -97,40 +97,40 @@ TEST_F(PlayfieldTest, TickPeriodHasAFloor) {
         int period;
     } cases[] = {{-300, 10}, {0, 10}, {9, 10}, {10, 10}, {11, 11}, {300, 300}};
     for (const auto& c : cases) {
-        field->startTicking(c.setting);
-        EXPECT_EQ(field->tickPeriod(), c.period) << c.setting;
+        field_->startTicking(c.setting);
+        EXPECT_EQ(field_->tickPeriod(), c.period) << c.setting;
     }
 }
 
 TEST_F(PlayfieldTest, TimerRunsTheGame) {
-    game->lastKey = 0x20;
-    field->startTicking(10);
+    game_->lastKey = 0x20;
+    field_->startTicking(10);
     spin(200);
-    EXPECT_NE(game->gameMode, ATTRACT);   // the attract tick took the key
-    EXPECT_EQ(game->lastKey, 0);
+    EXPECT_NE(game_->gameMode, ATTRACT);   // the attract tick took the key
+    EXPECT_EQ(game_->lastKey, 0);
 }
 
 TEST_F(PlayfieldTest, ATimerEventOfAnyIdentifierIsATick) {
-    game->lastKey = 0x20;
+    game_->lastKey = 0x20;
     QTimerEvent other(12345);
-    QCoreApplication::sendEvent(field.get(), &other);
-    EXPECT_NE(game->gameMode, ATTRACT);
-    EXPECT_EQ(game->lastKey, 0);
+    QCoreApplication::sendEvent(field_.get(), &other);
+    EXPECT_NE(game_->gameMode, ATTRACT);
+    EXPECT_EQ(game_->lastKey, 0);
 }
 
 TEST_F(PlayfieldTest, RepaintsOnlyAChangedPictureButSendsEveryTick) {
     Listener sign;
-    link.openLink("127.0.0.1", sign.port);
+    link_.openLink("127.0.0.1", sign.port);
     ASSERT_TRUE(sign.acceptClient());
-    field->resize(CLIENT_WIDTH, CLIENT_HEIGHT);
-    field->show();
+    field_->resize(CLIENT_WIDTH, CLIENT_HEIGHT);
+    field_->show();
     spin(30);
-    uint32_t paints = field->paintCount();
+    uint32_t paints = field_->paintCount();
     auto stepAndCount = [&] {
-        field->step();
+        field_->step();
         spin(30);
-        const uint32_t made = field->paintCount() - paints;
-        paints = field->paintCount();
+        const uint32_t made = field_->paintCount() - paints;
+        paints = field_->paintCount();
         return made;
     };
 
@@ -140,12 +140,12 @@ TEST_F(PlayfieldTest, RepaintsOnlyAChangedPictureButSendsEveryTick) {
     EXPECT_EQ(stepAndCount(), 0u);
 
     // A mode that leaves the frame alone: only a visible byte makes a paint.
-    game->gameMode = static_cast<GameMode>(99);
-    game->displayFrame.cells[4][19] = 'A';
+    game_->gameMode = static_cast<GameMode>(99);
+    game_->displayFrame.cells[4][19] = 'A';
     EXPECT_EQ(stepAndCount(), 1u);
-    game->displayFrame.cells[4][20] = 'B';   // unseen column
+    game_->displayFrame.cells[4][20] = 'B';   // unseen column
     EXPECT_EQ(stepAndCount(), 0u);
-    game->displayFrame.cells[4][19] = ' ';
+    game_->displayFrame.cells[4][19] = ' ';
     EXPECT_EQ(stepAndCount(), 1u);
 
     const std::vector<uint8_t> packets = sign.receive(6 * FRAME_PACKET_SIZE);
@@ -158,17 +158,17 @@ TEST_F(PlayfieldTest, RepaintsOnlyAChangedPictureButSendsEveryTick) {
 class PaintTest : public PlayfieldTest {
 protected:
     QImage grabWith(std::initializer_list<std::pair<int, int>> blocks, QSize size) {
-        for (auto [r, c] : blocks) game->displayFrame.cells[r][c] = 0xDB;   // full block
-        game->displayFrame.cells[2][5] = 'A';
-        game->displayFrame.cells[3][7] = 0x00;
-        field->resize(size);
-        return field->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        for (auto [r, c] : blocks) game_->displayFrame.cells[r][c] = 0xDB;   // full block
+        game_->displayFrame.cells[2][5] = 'A';
+        game_->displayFrame.cells[3][7] = 0x00;
+        field_->resize(size);
+        return field_->grab().toImage().convertToFormat(QImage::Format_RGB32);
     }
 };
 
 // The picture at the largest whole factor that fits, centred, black around.
 TEST_F(PaintTest, GlyphPixelsOnlyInTheirScaledCells) {
-    if (!field->frameFont().fromConsoleFont()) GTEST_SKIP() << "console font not installed";
+    if (!field_->frameFont().fromConsoleFont()) GTEST_SKIP() << "console font not installed";
     const struct {
         QSize size;
         int scale;
@@ -183,7 +183,7 @@ TEST_F(PaintTest, GlyphPixelsOnlyInTheirScaledCells) {
     for (const auto& c : cases) {
         const QImage image = grabWith({{0, 0}, {4, 19}, {1, 10}}, c.size);
         ASSERT_EQ(image.size(), c.size);
-        EXPECT_EQ(field->pictureRect(), QRect(c.origin, QSize(CLIENT_WIDTH, CLIENT_HEIGHT) * c.scale));
+        EXPECT_EQ(field_->pictureRect(), QRect(c.origin, QSize(CLIENT_WIDTH, CLIENT_HEIGHT) * c.scale));
         int aPixels = 0;
         for (int y = 0; y < image.height(); ++y) {
             const QRgb* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
@@ -196,7 +196,7 @@ TEST_F(PaintTest, GlyphPixelsOnlyInTheirScaledCells) {
                 const int row = (py - FRAME_TOP) / ROW_PITCH;
                 const bool inFrame = px >= FRAME_LEFT && py >= FRAME_TOP && px < CLIENT_WIDTH &&
                                      py < CLIENT_HEIGHT && col < VISIBLE_COLUMNS && row < FRAME_ROWS;
-                const uint8_t byte = inFrame ? game->displayFrame.cells[row][col] : 0x20;
+                const uint8_t byte = inFrame ? game_->displayFrame.cells[row][col] : 0x20;
                 if (byte == 0xDB) {
                     ASSERT_EQ(pixel, ORANGE) << x << "," << y << " at " << c.scale << "x";
                 } else if (byte == 'A') {
@@ -214,7 +214,7 @@ TEST_F(PaintTest, GlyphPixelsOnlyInTheirScaledCells) {
 }
 
 TEST_F(PaintTest, NeverSmallerThanTheActualSize) {
-    EXPECT_EQ(field->minimumSize(), QSize(CLIENT_WIDTH, CLIENT_HEIGHT));
+    EXPECT_EQ(field_->minimumSize(), QSize(CLIENT_WIDTH, CLIENT_HEIGHT));
     const struct {
         QSize device;
         int scale;
@@ -225,17 +225,17 @@ TEST_F(PaintTest, NeverSmallerThanTheActualSize) {
 
 // Paused: no step, the frozen frame dimmed, "PAUSED" over it.
 TEST_F(PaintTest, PausedFrameIsDimmedUnderPausedAndDoesNotStep) {
-    if (!field->frameFont().fromConsoleFont()) GTEST_SKIP() << "console font not installed";
+    if (!field_->frameFont().fromConsoleFont()) GTEST_SKIP() << "console font not installed";
     const QImage running = grabWith({{0, 0}}, {CLIENT_WIDTH, CLIENT_HEIGHT});
     ASSERT_EQ(running.pixel(FRAME_LEFT + 1, FRAME_TOP + 1), ORANGE);
 
-    field->setPaused(true);
-    game->lastKey = 0x20;
-    field->step();
-    EXPECT_EQ(game->gameMode, ATTRACT);   // no tick ran
-    EXPECT_EQ(game->lastKey, 0x20);
+    field_->setPaused(true);
+    game_->lastKey = 0x20;
+    field_->step();
+    EXPECT_EQ(game_->gameMode, ATTRACT);   // no tick ran
+    EXPECT_EQ(game_->lastKey, 0x20);
 
-    const QImage paused = field->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage paused = field_->grab().toImage().convertToFormat(QImage::Format_RGB32);
     const QRgb dimmed = paused.pixel(FRAME_LEFT + 1, FRAME_TOP + 1);
     EXPECT_NE(dimmed, ORANGE);
     EXPECT_NE(dimmed, BLACK);
@@ -246,10 +246,10 @@ TEST_F(PaintTest, PausedFrameIsDimmedUnderPausedAndDoesNotStep) {
         for (int x = 152; x < 248; ++x) lit += paused.pixel(x, y) == ORANGE;
     EXPECT_GT(lit, 100);
 
-    field->setPaused(false);
-    field->step();
-    EXPECT_NE(game->gameMode, ATTRACT);
-    const QImage resumed = field->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    field_->setPaused(false);
+    field_->step();
+    EXPECT_NE(game_->gameMode, ATTRACT);
+    const QImage resumed = field_->grab().toImage().convertToFormat(QImage::Format_RGB32);
     int dim = 0;
     for (int y = 0; y < resumed.height(); ++y)
         for (int x = 0; x < resumed.width(); ++x) dim += resumed.pixel(x, y) != ORANGE && resumed.pixel(x, y) != BLACK;

@@ -21,21 +21,21 @@ const QSize ACTUAL(CLIENT_WIDTH, CLIENT_HEIGHT);
 
 class ViewTest : public MainFrameTest {
 protected:
-    QSize fieldSize() const { return frame->playfield()->size(); }
+    QSize fieldSize() const { return frame_->playfield()->size(); }
     bool settingsHave(const std::string& text) const {
-        return dir.read("Settings.ini").find(text) != std::string::npos;
+        return dir_.read("Settings.ini").find(text) != std::string::npos;
     }
 };
 
 TEST_F(ViewTest, ZoomShortcutsSizeThePlayfieldByWholeFactors) {
     open();
     showActive();
-    ASSERT_GE(frame->screen()->availableGeometry().width(), 2 * CLIENT_WIDTH) << "screen too small for 2x";
+    ASSERT_GE(frame_->screen()->availableGeometry().width(), 2 * CLIENT_WIDTH) << "screen too small for 2x";
     EXPECT_EQ(fieldSize(), ACTUAL);
     key(Qt::Key_Plus, Qt::ControlModifier);
     spin(20);
     EXPECT_EQ(fieldSize(), ACTUAL * 2);
-    EXPECT_EQ(frame->playfield()->pictureRect(), QRect(QPoint(0, 0), ACTUAL * 2));
+    EXPECT_EQ(frame_->playfield()->pictureRect(), QRect(QPoint(0, 0), ACTUAL * 2));
     EXPECT_TRUE(settingsHave("[Window]\nZoom=2\n"));
     key(Qt::Key_Minus, Qt::ControlModifier);
     spin(20);
@@ -48,13 +48,13 @@ TEST_F(ViewTest, ZoomShortcutsSizeThePlayfieldByWholeFactors) {
     spin(20);
     EXPECT_EQ(fieldSize(), ACTUAL);
     EXPECT_TRUE(settingsHave("[Window]\nZoom=1\n"));
-    EXPECT_EQ(frame->gameState().lastKey, 0x11);   // only Ctrl itself reached the game
+    EXPECT_EQ(frame_->gameState().lastKey, 0x11);   // only Ctrl itself reached the game
 
     // A real resize: the picture keeps its factor and is centred.
-    frame->resize(frame->width() + 100, frame->height() + 60);
+    frame_->resize(frame_->width() + 100, frame_->height() + 60);
     spin(20);
-    EXPECT_EQ(frame->playfield()->pictureRect(), QRect(QPoint(50, 30), ACTUAL));
-    frame->resize(100, 50);   // cannot clip the playfield
+    EXPECT_EQ(frame_->playfield()->pictureRect(), QRect(QPoint(50, 30), ACTUAL));
+    frame_->resize(100, 50);   // cannot clip the playfield
     spin(20);
     EXPECT_EQ(fieldSize(), ACTUAL);
 }
@@ -63,20 +63,20 @@ TEST_F(ViewTest, RememberedChoicesApplyAtStartAndBadOnesFallBack) {
     open(300, "[Window]\nZoom=2\nStatusBar=0\n[Sound]\nMuted=1\nVolume=50\n");
     showActive();
     EXPECT_EQ(fieldSize(), ACTUAL * 2);
-    EXPECT_FALSE(frame->gameStatusBar()->isVisible());
-    EXPECT_FALSE(frame->isFullScreen());
-    EXPECT_TRUE(frame->windowHost().sound().muted());
-    EXPECT_EQ(frame->windowHost().sound().volume(), 1);
-    frame.reset();
+    EXPECT_FALSE(frame_->gameStatusBar()->isVisible());
+    EXPECT_FALSE(frame_->isFullScreen());
+    EXPECT_TRUE(frame_->windowHost().sound().muted());
+    EXPECT_EQ(frame_->windowHost().sound().volume(), 1);
+    frame_.reset();
 
     Listener second;
-    dir.write("Settings.ini", settingsFor(second.port) + "[Window]\nZoom=two\nFullScreen=maybe\n");
-    frame = std::make_unique<MainFrame>(dir.program().c_str());
+    dir_.write("Settings.ini", settingsFor(second.port) + "[Window]\nZoom=two\nFullScreen=maybe\n");
+    frame_ = std::make_unique<MainFrame>(dir_.program().c_str());
     ASSERT_TRUE(second.acceptClient());
     showActive();
     EXPECT_EQ(fieldSize(), ACTUAL);
-    EXPECT_FALSE(frame->isFullScreen());
-    EXPECT_TRUE(frame->gameStatusBar()->isVisible());
+    EXPECT_FALSE(frame_->isFullScreen());
+    EXPECT_TRUE(frame_->gameStatusBar()->isVisible());
 }
 
 TEST_F(ViewTest, FullScreenHidesTheMenuBarThenThePointer) {
@@ -84,72 +84,72 @@ TEST_F(ViewTest, FullScreenHidesTheMenuBarThenThePointer) {
     showActive();
     key(Qt::Key_F11);
     spin(20);
-    ASSERT_TRUE(frame->isFullScreen());
-    EXPECT_FALSE(frame->menuBar()->isVisible());
-    EXPECT_TRUE(frame->viewMenu()->actions()[4]->isChecked());
-    EXPECT_EQ(frame->gameState().lastKey, 0);   // F11 is no start key any more
+    ASSERT_TRUE(frame_->isFullScreen());
+    EXPECT_FALSE(frame_->menuBar()->isVisible());
+    EXPECT_TRUE(frame_->viewMenu()->actions()[4]->isChecked());
+    EXPECT_EQ(frame_->gameState().lastKey, 0);   // F11 is no start key any more
     EXPECT_TRUE(settingsHave("FullScreen=1"));
-    EXPECT_FALSE(frame->pointerHidden());
+    EXPECT_FALSE(frame_->pointerHidden());
     spin(MainFrame::POINTER_HIDE_MS + 200);
-    EXPECT_TRUE(frame->pointerHidden());
-    EXPECT_EQ(frame->cursor().shape(), Qt::BlankCursor);
-    QTest::mouseMove(frame->playfield(), QPoint(30, 30));
+    EXPECT_TRUE(frame_->pointerHidden());
+    EXPECT_EQ(frame_->cursor().shape(), Qt::BlankCursor);
+    QTest::mouseMove(frame_->playfield(), QPoint(30, 30));
     spin(20);
-    EXPECT_FALSE(frame->pointerHidden());
+    EXPECT_FALSE(frame_->pointerHidden());
 
     // The shortcuts still work without the menu bar; Esc leaves.
     key(Qt::Key_N, Qt::ControlModifier);
-    EXPECT_EQ(frame->gameState().gameMode, PLAYING);
+    EXPECT_EQ(frame_->gameState().gameMode, PLAYING);
     key(Qt::Key_Escape);
     spin(20);
-    EXPECT_FALSE(frame->isFullScreen());
-    EXPECT_TRUE(frame->menuBar()->isVisible());
-    EXPECT_EQ(frame->gameState().lastKey, 0);
+    EXPECT_FALSE(frame_->isFullScreen());
+    EXPECT_TRUE(frame_->menuBar()->isVisible());
+    EXPECT_EQ(frame_->gameState().lastKey, 0);
     EXPECT_TRUE(settingsHave("FullScreen=0"));
     key(Qt::Key_F11);
     key(Qt::Key_F11);
     spin(20);
-    EXPECT_FALSE(frame->isFullScreen());
+    EXPECT_FALSE(frame_->isFullScreen());
     EXPECT_EQ(fieldSize(), ACTUAL);
 
     // Out of full screen Esc is the game's key again.
-    frame->gameState().gameMode = GAME_OVER;
+    frame_->gameState().gameMode = GAME_OVER;
     key(Qt::Key_Escape);
-    EXPECT_EQ(frame->gameState().lastKey, 0x1B);
+    EXPECT_EQ(frame_->gameState().lastKey, 0x1B);
 }
 
 TEST_F(ViewTest, StartsInFullScreenWhenItEndedThere) {
     open(300, "[Window]\nFullScreen=1\n");
     showActive();
-    EXPECT_TRUE(frame->isFullScreen());
-    EXPECT_FALSE(frame->menuBar()->isVisible());
+    EXPECT_TRUE(frame_->isFullScreen());
+    EXPECT_FALSE(frame_->menuBar()->isVisible());
 }
 
 TEST_F(ViewTest, StatusBarShowsChangedValuesOnceAndToggles) {
     open(100000);
     showActive();
-    GameStatusBar* bar = frame->gameStatusBar();
-    frame->playfield()->step();   // the attract screen sets up lives and stage
+    GameStatusBar* bar = frame_->gameStatusBar();
+    frame_->playfield()->step();   // the attract screen sets up lives and stage
     EXPECT_EQ(bar->gameText(), QStringLiteral("Score: 0   Lives: 3   Stage: 1   High score: 0"));
     EXPECT_EQ(bar->signText(), QStringLiteral("sign connected"));
     const uint32_t rewrites = bar->rewrites();
-    frame->playfield()->step();
+    frame_->playfield()->step();
     EXPECT_EQ(bar->rewrites(), rewrites);   // nothing changed, nothing written
-    frame->gameState().highScore = 4200;
-    frame->playfield()->step();
+    frame_->gameState().highScore = 4200;
+    frame_->playfield()->step();
     EXPECT_EQ(bar->rewrites(), rewrites + 1);
     EXPECT_EQ(bar->gameText(), QStringLiteral("Score: 0   Lives: 3   Stage: 1   High score: 4200"));
-    frame->terminalLink().closeLink();
-    frame->playfield()->step();
+    frame_->terminalLink().closeLink();
+    frame_->playfield()->step();
     EXPECT_EQ(bar->signText(), QStringLiteral("no sign"));
 
     const QSize before = fieldSize();
-    frame->viewMenu()->actions()[6]->trigger();
+    frame_->viewMenu()->actions()[6]->trigger();
     spin(20);
     EXPECT_FALSE(bar->isVisible());
     EXPECT_EQ(fieldSize(), before);
     EXPECT_TRUE(settingsHave("StatusBar=0"));
-    frame->viewMenu()->actions()[6]->trigger();
+    frame_->viewMenu()->actions()[6]->trigger();
     spin(20);
     EXPECT_TRUE(bar->isVisible());
     EXPECT_EQ(fieldSize(), before);
@@ -159,17 +159,17 @@ TEST_F(ViewTest, StatusBarShowsChangedValuesOnceAndToggles) {
 TEST_F(ViewTest, SoundItemsMuteAndSetTheVolume) {
     open();
     showActive();
-    SoundPlayer& sound = frame->windowHost().sound();
+    SoundPlayer& sound = frame_->windowHost().sound();
     EXPECT_FALSE(sound.muted());
     key(Qt::Key_M, Qt::ControlModifier);
     EXPECT_TRUE(sound.muted());
-    EXPECT_FALSE(frame->optionsMenu()->actions()[2]->isChecked());
+    EXPECT_FALSE(frame_->optionsMenu()->actions()[2]->isChecked());
     EXPECT_TRUE(settingsHave("[Sound]\nMuted=1\n"));
     key(Qt::Key_M, Qt::ControlModifier);
     EXPECT_FALSE(sound.muted());
     EXPECT_TRUE(settingsHave("Muted=0"));
 
-    QMenu* volume = frame->optionsMenu()->actions()[3]->menu();
+    QMenu* volume = frame_->optionsMenu()->actions()[3]->menu();
     volume->actions()[1]->trigger();
     EXPECT_EQ(sound.volume(), 1);
     EXPECT_TRUE(volume->actions()[1]->isChecked());
@@ -178,9 +178,9 @@ TEST_F(ViewTest, SoundItemsMuteAndSetTheVolume) {
 
 TEST_F(ViewTest, MuteFromTheCommandLineIsNotRemembered) {
     open(300, "", true);
-    EXPECT_TRUE(frame->windowHost().sound().muted());
-    EXPECT_FALSE(frame->optionsMenu()->actions()[2]->isChecked());
-    frame.reset();
+    EXPECT_TRUE(frame_->windowHost().sound().muted());
+    EXPECT_FALSE(frame_->optionsMenu()->actions()[2]->isChecked());
+    frame_.reset();
     EXPECT_FALSE(settingsHave("Muted"));
 }
 

@@ -45,8 +45,8 @@ ToolRun runTool(const std::string& args) {
 
 class ToolFiles : public ::testing::Test {
 protected:
-    std::string write(const std::string& name, const std::string& bytes) { return dir.write(name, bytes); }
-    test::TempDir dir;
+    std::string write(const std::string& name, const std::string& bytes) { return dir_.write(name, bytes); }
+    test::TempDir dir_;
 };
 
 const std::string GOOD = "Good\n##^#################\n"
@@ -58,7 +58,7 @@ const std::string GOOD = "Good\n##^#################\n"
 TEST_F(ToolFiles, ExitStatusAndMessages) {
     const std::string good = write("good.txt", GOOD);
     const std::string bad = write("bad.txt", "Bad\n^^\n");
-    const std::string missing = dir.file("missing.txt");
+    const std::string missing = dir_.file("missing.txt");
     const std::string empty = write("empty.txt", "");
     struct Case {
         std::string args;
@@ -84,8 +84,8 @@ TEST_F(ToolFiles, ExitStatusAndMessages) {
         {"frobnicate " + good, 2, "unknown command \"frobnicate\""},
         {"show " + good + " " + good, 2, "show takes one FILE, not 2"},
         {"show " + empty, 1, empty + ": the file is empty"},
-        {"check " + dir.path, 2, dir.path + ": is a directory"},
-        {"show " + dir.path, 2, dir.path + ": is a directory"},
+        {"check " + dir_.path, 2, dir_.path + ": is a directory"},
+        {"show " + dir_.path, 2, dir_.path + ": is a directory"},
         {"check /dev/null", 2, "/dev/null: is not a regular file"},
     };
     for (const Case& c : cases) {

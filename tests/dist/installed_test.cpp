@@ -153,7 +153,7 @@ struct Game {
     pid_t pid = -1;
     std::string display;
 
-    Game(const std::string& program, const std::string& display_, const std::string& userDir) : display(display_) {
+    Game(const std::string& program, const std::string& display, const std::string& userDir) : display(display) {
         pid = fork();
         if (pid == 0) {
             const std::string config = userDir + "/config";

@@ -15,29 +15,29 @@ const std::string FROG_GLYPH = "\x94";
 
 class Flow : public ::testing::Test {
 protected:
-    GameState g{};
-    FakeHost host;
+    GameState g_{};
+    FakeHost host_;
 
     void enter(GameMode mode, uint32_t stateTick) {
-        g.gameMode = mode;
-        g.stateTick = stateTick;
+        g_.gameMode = mode;
+        g_.stateTick = stateTick;
     }
     void tickAt(uint32_t now) {
-        host.clock = now;
-        tick(g, host);
+        host_.clock = now;
+        tick(g_, host_);
     }
-    void expectBlank(int row) { EXPECT_EQ(fullRow(g, row), blankRow(row)) << "row " << row; }
+    void expectBlank(int row) { EXPECT_EQ(fullRow(g_, row), blankRow(row)) << "row " << row; }
 };
 
 TEST_F(Flow, UnknownModeDoesNothing) {
     for (int mode : {6, -1, 1000}) {
-        g.gameMode = static_cast<GameMode>(mode);
-        g.lastKey = 0x41;
-        std::memset(g.displayFrame.cells, 0x77, sizeof g.displayFrame.cells);
+        g_.gameMode = static_cast<GameMode>(mode);
+        g_.lastKey = 0x41;
+        std::memset(g_.displayFrame.cells, 0x77, sizeof g_.displayFrame.cells);
         tickAt(500);
-        EXPECT_EQ(g.lastKey, 0x41);
-        EXPECT_EQ(cellAt(g, 2, 3), 0x77);
-        EXPECT_TRUE(host.sounds.empty());
+        EXPECT_EQ(g_.lastKey, 0x41);
+        EXPECT_EQ(cellAt(g_, 2, 3), 0x77);
+        EXPECT_TRUE(host_.sounds.empty());
     }
 }
 
@@ -51,45 +51,45 @@ TEST_F(Flow, StartKeysAreReturnSpaceLettersKeypadAndF1ToF11) {
     for (int k = 0x6A; k <= 0x6F; ++k) start[k] = true;    // keypad * + separator - . /
     for (int k = 0x70; k <= 0x7A; ++k) start[k] = true;    // F1..F11 (F12 is 0x7B)
     for (int code = 0; code < 256; ++code) {
-        g = GameState{};
-        g.lastKey = static_cast<int8_t>(code);
+        g_ = GameState{};
+        g_.lastKey = static_cast<int8_t>(code);
         tickAt(0);
-        EXPECT_EQ(g.gameMode, start[code] ? PLAYING : ATTRACT) << "code 0x" << std::hex << code;
-        EXPECT_EQ(g.lastKey, 0);
+        EXPECT_EQ(g_.gameMode, start[code] ? PLAYING : ATTRACT) << "code 0x" << std::hex << code;
+        EXPECT_EQ(g_.lastKey, 0);
     }
 }
 
 TEST_F(Flow, AttractScreenStartsANewGameEveryTick) {
-    g.score = 500;
-    g.pendingPoints = 40;
-    g.stage = 4;
-    g.lives = 1;
-    g.homesFilled = 3;
-    g.highScore = 900;
-    g.homeColumns[0] = 7;
-    g.sceneLoaded = 1;
-    g.frogState = FROG_ALIVE;
-    g.lastKey = 0x20;
+    g_.score = 500;
+    g_.pendingPoints = 40;
+    g_.stage = 4;
+    g_.lives = 1;
+    g_.homesFilled = 3;
+    g_.highScore = 900;
+    g_.homeColumns[0] = 7;
+    g_.sceneLoaded = 1;
+    g_.frogState = FROG_ALIVE;
+    g_.lastKey = 0x20;
 
     tickAt(1234);
 
     // The tick that sees the start key still shows the attract text.
-    EXPECT_EQ(g.gameMode, PLAYING);
+    EXPECT_EQ(g_.gameMode, PLAYING);
     expectBlank(0);
-    EXPECT_EQ(fullRow(g, 1), messageRow("     PRESS  ANY      "));
-    EXPECT_EQ(fullRow(g, 2), messageRow("    KEY TO BEGIN     "));
+    EXPECT_EQ(fullRow(g_, 1), messageRow("     PRESS  ANY      "));
+    EXPECT_EQ(fullRow(g_, 2), messageRow("    KEY TO BEGIN     "));
     expectBlank(3);
     expectBlank(4);
-    EXPECT_EQ(g.score, 0);
-    EXPECT_EQ(g.pendingPoints, 0);
-    EXPECT_EQ(g.stage, 1);
-    EXPECT_EQ(g.lives, 3);
-    EXPECT_EQ(g.homesFilled, 0);
-    EXPECT_EQ(g.sceneLoaded, 0);
-    EXPECT_EQ(g.frogState, FROG_NONE);
-    EXPECT_EQ(g.highScore, 900);
-    EXPECT_EQ(g.homeColumns[0], 7);
-    EXPECT_TRUE(host.sounds.empty());
+    EXPECT_EQ(g_.score, 0);
+    EXPECT_EQ(g_.pendingPoints, 0);
+    EXPECT_EQ(g_.stage, 1);
+    EXPECT_EQ(g_.lives, 3);
+    EXPECT_EQ(g_.homesFilled, 0);
+    EXPECT_EQ(g_.sceneLoaded, 0);
+    EXPECT_EQ(g_.frogState, FROG_NONE);
+    EXPECT_EQ(g_.highScore, 900);
+    EXPECT_EQ(g_.homeColumns[0], 7);
+    EXPECT_TRUE(host_.sounds.empty());
 }
 
 TEST_F(Flow, ScoreScreensShowTheScoreAndTheHighScore) {
@@ -112,21 +112,21 @@ TEST_F(Flow, ScoreScreensShowTheScoreAndTheHighScore) {
         {ALL_DONE, 60, 42, 0, {" ALL DONE !!      ", " YOUR SCORE: 60    ", " HIGHSCORE: 60     "}, 60},
     };
     for (const Case& c : cases) {
-        g = GameState{};
+        g_ = GameState{};
         enter(c.mode, 1000);
-        g.score = c.score;
-        g.highScore = c.highScore;
-        g.pendingPoints = c.pending;
+        g_.score = c.score;
+        g_.highScore = c.highScore;
+        g_.pendingPoints = c.pending;
         tickAt(2000);
         SCOPED_TRACE(testing::Message() << "mode " << c.mode << " score " << c.score << " high " << c.highScore);
         const int rows[] = {0, 2, 3};
-        for (int i = 0; i < 3; ++i) EXPECT_EQ(fullRow(g, rows[i]), messageRow(c.rows[i])) << "row " << rows[i];
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(fullRow(g_, rows[i]), messageRow(c.rows[i])) << "row " << rows[i];
         expectBlank(1);
         expectBlank(4);
-        EXPECT_EQ(g.highScore, c.expectedHigh);
-        EXPECT_EQ(g.score, c.score);
-        EXPECT_EQ(g.pendingPoints, c.pending);
-        EXPECT_EQ(g.gameMode, c.mode);
+        EXPECT_EQ(g_.highScore, c.expectedHigh);
+        EXPECT_EQ(g_.score, c.score);
+        EXPECT_EQ(g_.pendingPoints, c.pending);
+        EXPECT_EQ(g_.gameMode, c.mode);
     }
 }
 
@@ -151,24 +151,24 @@ TEST_F(Flow, WaitingScreensLeaveStrictlyAfterTheirWait) {
         {ALL_DONE, 0xFFFFFF00u, 5000, true},
     };
     for (const Case& c : cases) {
-        g = GameState{};
-        host.sounds.clear();
+        g_ = GameState{};
+        host_.sounds.clear();
         enter(c.mode, c.stateTick);
-        g.lives = 3;
-        g.stage = 1;
-        g.homesFilled = 0;
-        g.homesNeeded = 2;
-        g.sceneLoaded = 1;
+        g_.lives = 3;
+        g_.stage = 1;
+        g_.homesFilled = 0;
+        g_.homesNeeded = 2;
+        g_.sceneLoaded = 1;
         tickAt(c.now);
         const GameMode next = c.mode == GAME_OVER || c.mode == ALL_DONE ? ATTRACT : PLAYING;
         SCOPED_TRACE(testing::Message() << "mode " << c.mode << " waited " << (c.now - c.stateTick));
-        EXPECT_EQ(g.gameMode, c.leaves ? next : c.mode);
-        EXPECT_EQ(g.sceneLoaded, c.leaves ? 0 : 1);
+        EXPECT_EQ(g_.gameMode, c.leaves ? next : c.mode);
+        EXPECT_EQ(g_.sceneLoaded, c.leaves ? 0 : 1);
         const std::vector<std::string> leaveSound = next == ATTRACT ? std::vector<std::string>{cue::START}
                                                                      : std::vector<std::string>{};
-        EXPECT_EQ(host.sounds, c.leaves ? leaveSound : std::vector<std::string>{});
+        EXPECT_EQ(host_.sounds, c.leaves ? leaveSound : std::vector<std::string>{});
         if (c.mode == DIED) {
-            EXPECT_EQ(g.lives, c.leaves ? 2 : 3);
+            EXPECT_EQ(g_.lives, c.leaves ? 2 : 3);
         }
     }
 }
@@ -176,25 +176,25 @@ TEST_F(Flow, WaitingScreensLeaveStrictlyAfterTheirWait) {
 TEST_F(Flow, OnlyTheGameOverScreenIsLeftByAKey) {
     for (GameMode mode : {GAME_OVER, DIED, HOME_REACHED, ALL_DONE}) {
         for (int8_t key : {int8_t{0x41}, int8_t{0x26}, int8_t{-1}}) {
-            g = GameState{};
-            host.sounds.clear();
+            g_ = GameState{};
+            host_.sounds.clear();
             enter(mode, 1000);
-            g.lives = 3;
-            g.homesNeeded = 1;
-            g.lastKey = key;
+            g_.lives = 3;
+            g_.homesNeeded = 1;
+            g_.lastKey = key;
             tickAt(1001);
-            EXPECT_EQ(g.gameMode, mode == GAME_OVER ? ATTRACT : mode) << "mode " << mode << " key " << int(key);
-            EXPECT_EQ(g.lastKey, 0);
+            EXPECT_EQ(g_.gameMode, mode == GAME_OVER ? ATTRACT : mode) << "mode " << mode << " key " << int(key);
+            EXPECT_EQ(g_.lastKey, 0);
         }
     }
     // The key that ends the game-over screen is consumed and does not start a game.
-    g = GameState{};
+    g_ = GameState{};
     enter(GAME_OVER, 1000);
-    g.lastKey = 0x20;
+    g_.lastKey = 0x20;
     tickAt(1001);
-    EXPECT_EQ(host.sounds, std::vector<std::string>{cue::START});
+    EXPECT_EQ(host_.sounds, std::vector<std::string>{cue::START});
     tickAt(1300);
-    EXPECT_EQ(g.gameMode, ATTRACT);
+    EXPECT_EQ(g_.gameMode, ATTRACT);
 }
 
 TEST_F(Flow, DiedScreenShowsTheLivesLeft) {
@@ -209,39 +209,39 @@ TEST_F(Flow, DiedScreenShowsTheLivesLeft) {
         {9, "  LIVES LEFT: " + FROG_GLYPH + FROG_GLYPH + FROG_GLYPH + "     "},
     };
     for (const Case& c : cases) {
-        g = GameState{};
+        g_ = GameState{};
         enter(DIED, 1000);
-        g.lives = c.lives;
+        g_.lives = c.lives;
         tickAt(1300);
         expectBlank(0);
-        EXPECT_EQ(fullRow(g, 1), messageRow("  YOU DIED         "));
-        EXPECT_EQ(cellAt(g, 1, 19), ' ');
+        EXPECT_EQ(fullRow(g_, 1), messageRow("  YOU DIED         "));
+        EXPECT_EQ(cellAt(g_, 1, 19), ' ');
         expectBlank(2);
-        EXPECT_EQ(fullRow(g, 3), messageRow(c.livesLine)) << "lives " << c.lives;
+        EXPECT_EQ(fullRow(g_, 3), messageRow(c.livesLine)) << "lives " << c.lives;
         expectBlank(4);
-        EXPECT_EQ(g.lives, c.lives);
+        EXPECT_EQ(g_.lives, c.lives);
     }
-    EXPECT_TRUE(host.sounds.empty());
+    EXPECT_TRUE(host_.sounds.empty());
 }
 
 TEST_F(Flow, DiedScreenWithTheLastLifeGoesToGameOver) {
     for (int32_t lives : {1, 0, -5}) {
-        g = GameState{};
-        host.sounds.clear();
+        g_ = GameState{};
+        host_.sounds.clear();
         enter(DIED, 1000);
-        g.lives = lives;
-        g.lastKey = 0x41;
+        g_.lives = lives;
+        g_.lastKey = 0x41;
         tickAt(1300);
         for (int r = 0; r < FRAME_ROWS; ++r) expectBlank(r);
-        EXPECT_EQ(g.gameMode, GAME_OVER);
-        EXPECT_EQ(g.lives, lives);
-        EXPECT_EQ(g.lastKey, 0);
-        EXPECT_EQ(g.stateTick, 1000u);
-        EXPECT_EQ(host.sounds, std::vector<std::string>{cue::GAMEOVER});
+        EXPECT_EQ(g_.gameMode, GAME_OVER);
+        EXPECT_EQ(g_.lives, lives);
+        EXPECT_EQ(g_.lastKey, 0);
+        EXPECT_EQ(g_.stateTick, 1000u);
+        EXPECT_EQ(host_.sounds, std::vector<std::string>{cue::GAMEOVER});
     }
     // The next tick shows the game-over screen.
     tickAt(1600);
-    EXPECT_EQ(fullRow(g, 0), messageRow("     GAME OVER        "));
+    EXPECT_EQ(fullRow(g_, 0), messageRow("     GAME OVER        "));
 }
 
 TEST_F(Flow, CountUpMovesAtMostSeventyFivePointsAndRestartsTheWait) {
@@ -260,113 +260,113 @@ TEST_F(Flow, CountUpMovesAtMostSeventyFivePointsAndRestartsTheWait) {
         {INT32_MAX, INT32_MAX - 10, INT32_MAX, INT32_MAX - 75, true},   // the score holds at its limit
     };
     for (const Case& c : cases) {
-        g = GameState{};
-        g.pendingPoints = c.pending;
-        g.score = c.score;
-        g.stateTick = 5;
-        countUpPoints(g, 777);
-        EXPECT_EQ(g.score, c.expectedScore) << "pending " << c.pending;
-        EXPECT_EQ(g.pendingPoints, c.expectedPending) << "pending " << c.pending;
-        EXPECT_EQ(g.stateTick, c.restarts ? 777u : 5u);
+        g_ = GameState{};
+        g_.pendingPoints = c.pending;
+        g_.score = c.score;
+        g_.stateTick = 5;
+        countUpPoints(g_, 777);
+        EXPECT_EQ(g_.score, c.expectedScore) << "pending " << c.pending;
+        EXPECT_EQ(g_.pendingPoints, c.expectedPending) << "pending " << c.pending;
+        EXPECT_EQ(g_.stateTick, c.restarts ? 777u : 5u);
     }
 }
 
 TEST_F(Flow, WellDoneScreenCountsUpThenGoesToTheNextStage) {
     enter(HOME_REACHED, 0);
-    g.score = 1000;
-    g.pendingPoints = 250;
-    g.stage = 3;
-    g.homesFilled = 2;
-    g.homesNeeded = 2;
-    g.homeColumns[0] = 4;
-    g.homeColumns[1] = 9;
+    g_.score = 1000;
+    g_.pendingPoints = 250;
+    g_.stage = 3;
+    g_.homesFilled = 2;
+    g_.homesNeeded = 2;
+    g_.homeColumns[0] = 4;
+    g_.homeColumns[1] = 9;
     const int32_t shownScores[] = {1000, 1075, 1150, 1225};
     uint32_t now = 300;
     for (int32_t shown : shownScores) {
         tickAt(now);
-        EXPECT_EQ(fullRow(g, 0), messageRow(" WELL DONE          "));
-        EXPECT_EQ(fullRow(g, 2), messageRow(" YOUR SCORE: " + std::to_string(shown) + "    "));
-        EXPECT_EQ(fullRow(g, 3), messageRow(" NEXT STAGE: 4     "));
-        EXPECT_EQ(g.stateTick, now);
+        EXPECT_EQ(fullRow(g_, 0), messageRow(" WELL DONE          "));
+        EXPECT_EQ(fullRow(g_, 2), messageRow(" YOUR SCORE: " + std::to_string(shown) + "    "));
+        EXPECT_EQ(fullRow(g_, 3), messageRow(" NEXT STAGE: 4     "));
+        EXPECT_EQ(g_.stateTick, now);
         now += 300;
     }
-    EXPECT_EQ(g.score, 1250);
-    EXPECT_EQ(g.pendingPoints, 0);
+    EXPECT_EQ(g_.score, 1250);
+    EXPECT_EQ(g_.pendingPoints, 0);
     const uint32_t lastStep = now - 300;
     tickAt(lastStep + 3000);
-    EXPECT_EQ(g.gameMode, HOME_REACHED);
-    EXPECT_EQ(fullRow(g, 2), messageRow(" YOUR SCORE: 1250    "));
+    EXPECT_EQ(g_.gameMode, HOME_REACHED);
+    EXPECT_EQ(fullRow(g_, 2), messageRow(" YOUR SCORE: 1250    "));
     tickAt(lastStep + 3001);
-    EXPECT_EQ(g.gameMode, PLAYING);
-    EXPECT_EQ(g.stage, 4);
-    EXPECT_EQ(g.homesFilled, 0);
-    EXPECT_EQ(g.homeColumns[1], 9);
-    EXPECT_TRUE(host.sounds.empty());
+    EXPECT_EQ(g_.gameMode, PLAYING);
+    EXPECT_EQ(g_.stage, 4);
+    EXPECT_EQ(g_.homesFilled, 0);
+    EXPECT_EQ(g_.homeColumns[1], 9);
+    EXPECT_TRUE(host_.sounds.empty());
 }
 
 TEST_F(Flow, WellDoneScreenWithHomesLeftKeepsTheStage) {
     enter(HOME_REACHED, 0);
-    g.stage = 2;
-    g.homesFilled = 1;
-    g.homesNeeded = 3;
-    g.homeColumns[0] = 6;
+    g_.stage = 2;
+    g_.homesFilled = 1;
+    g_.homesNeeded = 3;
+    g_.homeColumns[0] = 6;
     tickAt(100);
     expectBlank(3);
     tickAt(3001);
-    EXPECT_EQ(g.gameMode, PLAYING);
-    EXPECT_EQ(g.stage, 2);
-    EXPECT_EQ(g.homesFilled, 1);
-    EXPECT_EQ(g.homeColumns[0], 6);
+    EXPECT_EQ(g_.gameMode, PLAYING);
+    EXPECT_EQ(g_.stage, 2);
+    EXPECT_EQ(g_.homesFilled, 1);
+    EXPECT_EQ(g_.homeColumns[0], 6);
 }
 
 TEST_F(Flow, AllDoneHighScoreCatchesUpOneTickAfterTheScore) {
     enter(ALL_DONE, 0);
-    g.score = 100;
-    g.highScore = 120;
-    g.pendingPoints = 80;
-    g.lastKey = 0x20;
+    g_.score = 100;
+    g_.highScore = 120;
+    g_.pendingPoints = 80;
+    g_.lastKey = 0x20;
     tickAt(300);
-    EXPECT_EQ(fullRow(g, 2), messageRow(" YOUR SCORE: 100    "));
-    EXPECT_EQ(fullRow(g, 3), messageRow(" HIGHSCORE: 120     "));
-    EXPECT_EQ(g.lastKey, 0);
+    EXPECT_EQ(fullRow(g_, 2), messageRow(" YOUR SCORE: 100    "));
+    EXPECT_EQ(fullRow(g_, 3), messageRow(" HIGHSCORE: 120     "));
+    EXPECT_EQ(g_.lastKey, 0);
     tickAt(600);
-    EXPECT_EQ(fullRow(g, 2), messageRow(" YOUR SCORE: 175    "));
-    EXPECT_EQ(fullRow(g, 3), messageRow(" HIGHSCORE: 175     "));
+    EXPECT_EQ(fullRow(g_, 2), messageRow(" YOUR SCORE: 175    "));
+    EXPECT_EQ(fullRow(g_, 3), messageRow(" HIGHSCORE: 175     "));
     tickAt(900);
-    EXPECT_EQ(fullRow(g, 3), messageRow(" HIGHSCORE: 180     "));
-    EXPECT_EQ(g.highScore, 180);
+    EXPECT_EQ(fullRow(g_, 3), messageRow(" HIGHSCORE: 180     "));
+    EXPECT_EQ(g_.highScore, 180);
     tickAt(600 + 5000);
-    EXPECT_EQ(g.gameMode, ALL_DONE);
+    EXPECT_EQ(g_.gameMode, ALL_DONE);
     tickAt(600 + 5001);
-    EXPECT_EQ(g.gameMode, ATTRACT);
-    EXPECT_EQ(host.sounds, std::vector<std::string>{cue::START});
+    EXPECT_EQ(g_.gameMode, ATTRACT);
+    EXPECT_EQ(host_.sounds, std::vector<std::string>{cue::START});
 }
 
 TEST_F(Flow, NewGameAbandonsAnyScreenWithoutItsPoints) {
     for (GameMode mode : {ATTRACT, PLAYING, GAME_OVER, DIED, HOME_REACHED, ALL_DONE}) {
-        g = GameState{};
-        g.gameMode = mode;
-        g.score = 700;
-        g.pendingPoints = 150;
-        g.highScore = 600;
-        g.stage = 3;
-        g.lives = 1;
-        g.homesFilled = 2;
-        g.sceneLoaded = 1;
-        g.frogState = FROG_ALIVE;
-        g.lastKey = 0x26;
-        newGame(g);
-        EXPECT_EQ(g.gameMode, PLAYING) << mode;
-        EXPECT_EQ(g.score, 0) << mode;
-        EXPECT_EQ(g.pendingPoints, 0) << mode;
-        EXPECT_EQ(g.highScore, 600) << mode;   // abandoned points never become the high score
-        EXPECT_EQ(g.stage, 1) << mode;
-        EXPECT_EQ(g.lives, 3) << mode;
-        EXPECT_EQ(g.homesFilled, 0) << mode;
-        EXPECT_EQ(g.sceneLoaded, 0) << mode;   // the next tick reads scene 1
-        EXPECT_EQ(g.lastKey, 0) << mode;
+        g_ = GameState{};
+        g_.gameMode = mode;
+        g_.score = 700;
+        g_.pendingPoints = 150;
+        g_.highScore = 600;
+        g_.stage = 3;
+        g_.lives = 1;
+        g_.homesFilled = 2;
+        g_.sceneLoaded = 1;
+        g_.frogState = FROG_ALIVE;
+        g_.lastKey = 0x26;
+        newGame(g_);
+        EXPECT_EQ(g_.gameMode, PLAYING) << mode;
+        EXPECT_EQ(g_.score, 0) << mode;
+        EXPECT_EQ(g_.pendingPoints, 0) << mode;
+        EXPECT_EQ(g_.highScore, 600) << mode;   // abandoned points never become the high score
+        EXPECT_EQ(g_.stage, 1) << mode;
+        EXPECT_EQ(g_.lives, 3) << mode;
+        EXPECT_EQ(g_.homesFilled, 0) << mode;
+        EXPECT_EQ(g_.sceneLoaded, 0) << mode;   // the next tick reads scene 1
+        EXPECT_EQ(g_.lastKey, 0) << mode;
     }
-    EXPECT_TRUE(host.sounds.empty());
+    EXPECT_TRUE(host_.sounds.empty());
 }
 
 TEST_F(Flow, WhichScreensHoldAGameAndWhichKeysTheyActOn) {
@@ -386,15 +386,15 @@ TEST_F(Flow, WhichScreensHoldAGameAndWhichKeysTheyActOn) {
         {ALL_DONE, FROG_NONE, false, 0, 0x20},
     };
     for (const auto& c : cases) {
-        g = GameState{};
-        g.gameMode = c.mode;
-        g.frogState = c.frog;
-        g.sceneLoaded = 1;
-        EXPECT_EQ(gameInProgress(g), c.inProgress) << c.mode;
+        g_ = GameState{};
+        g_.gameMode = c.mode;
+        g_.frogState = c.frog;
+        g_.sceneLoaded = 1;
+        EXPECT_EQ(gameInProgress(g_), c.inProgress) << c.mode;
         if (c.acted != 0) {
-            EXPECT_TRUE(keyActs(g, c.acted)) << c.mode;
+            EXPECT_TRUE(keyActs(g_, c.acted)) << c.mode;
         }
-        EXPECT_FALSE(keyActs(g, c.ignored)) << c.mode;
+        EXPECT_FALSE(keyActs(g_, c.ignored)) << c.mode;
     }
 }
 

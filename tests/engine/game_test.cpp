@@ -21,25 +21,25 @@ const std::string DIGITS = "0123456789";
 
 class Game : public ::testing::Test {
 protected:
-    SceneDir dir;
-    GameState g{};
-    FakeHost host;
+    SceneDir dir_;
+    GameState g_{};
+    FakeHost host_;
 
     void SetUp() override {
-        dir.useFor(g);
-        g.gameMode = ATTRACT;
-        host.clock = 0xFFFFF000u;   // the clock wraps during the game
-        clearDisplay(g);
+        dir_.useFor(g_);
+        g_.gameMode = ATTRACT;
+        host_.clock = 0xFFFFF000u;   // the clock wraps during the game
+        clearDisplay(g_);
     }
     // One timer period: the tick, then the clock moves on.
     void play(int8_t key = 0) {
-        g.lastKey = key;
-        tick(g, host);
-        ASSERT_GE(g.frogX, 0);
-        ASSERT_LE(g.frogX, 19);
-        ASSERT_GE(g.frogY, 0);
-        ASSERT_LE(g.frogY, 4);
-        host.clock += PERIOD;
+        g_.lastKey = key;
+        tick(g_, host_);
+        ASSERT_GE(g_.frogX, 0);
+        ASSERT_LE(g_.frogX, 19);
+        ASSERT_GE(g_.frogY, 0);
+        ASSERT_LE(g_.frogY, 4);
+        host_.clock += PERIOD;
     }
     void hops(int8_t key, int count) {
         for (int i = 0; i < count; ++i) play(key);
@@ -47,72 +47,72 @@ protected:
     // Plays until the screen is `mode`; returns the ticks it took.
     int playUntil(GameMode mode, int limit = 100) {
         for (int n = 0; n < limit; ++n) {
-            if (g.gameMode == mode) return n;
+            if (g_.gameMode == mode) return n;
             play();
         }
-        ADD_FAILURE() << "never reached mode " << mode << ", still in " << g.gameMode;
+        ADD_FAILURE() << "never reached mode " << mode << ", still in " << g_.gameMode;
         return limit;
     }
 };
 
 TEST_F(Game, PlayedThroughEveryHomeToTheAllDoneScreen) {
-    dir.writeScene(1, sceneText("0000^00000^000000000", {DIGITS, DIGITS, DIGITS, DIGITS},
+    dir_.writeScene(1, sceneText("0000^00000^000000000", {DIGITS, DIGITS, DIGITS, DIGITS},
                                 {"TIME: 50", "HOMES: 2", "FROG-X: 4"}));
-    dir.writeScene(2, sceneText("^0000000000000000000", {DIGITS, DIGITS, DIGITS, DIGITS},
+    dir_.writeScene(2, sceneText("^0000000000000000000", {DIGITS, DIGITS, DIGITS, DIGITS},
                                 {"time: 20", "homes: 1", "frog-x: 0", "line: 2", "speed: 0"}));
-    g.highScore = 100;
+    g_.highScore = 100;
 
     play();
-    EXPECT_EQ(g.gameMode, ATTRACT);
+    EXPECT_EQ(g_.gameMode, ATTRACT);
     play(0x20);
-    EXPECT_EQ(rowText(g, 1), "     PRESS  ANY     ");
-    EXPECT_EQ(g.gameMode, PLAYING);
+    EXPECT_EQ(rowText(g_, 1), "     PRESS  ANY     ");
+    EXPECT_EQ(g_.gameMode, PLAYING);
 
     // Stage 1, first home: four hops up, 1.2 s after the load, so 49 seconds left.
     play();
-    EXPECT_EQ(g.frogX, 4);
-    EXPECT_EQ(g.frogY, 4);
+    EXPECT_EQ(g_.frogX, 4);
+    EXPECT_EQ(g_.frogY, 4);
     hops(UP, 4);
-    EXPECT_EQ(g.gameMode, HOME_REACHED);
-    EXPECT_EQ(g.pendingPoints, 149);
+    EXPECT_EQ(g_.gameMode, HOME_REACHED);
+    EXPECT_EQ(g_.pendingPoints, 149);
     EXPECT_EQ(playUntil(PLAYING), 2 + 11);   // two count-up steps, then the first tick past 3 s
-    EXPECT_EQ(g.score, 149);
-    EXPECT_EQ(g.stage, 1);
-    EXPECT_EQ(g.highScore, 100);   // only the closing screens raise it
+    EXPECT_EQ(g_.score, 149);
+    EXPECT_EQ(g_.stage, 1);
+    EXPECT_EQ(g_.highScore, 100);   // only the closing screens raise it
 
     // The same scene again, the first home marked; the second home is the last.
     play();
-    EXPECT_EQ(cellAt(g, 0, 4), 0x94);
+    EXPECT_EQ(cellAt(g_, 0, 4), 0x94);
     hops(RIGHT, 6);
     hops(UP, 4);
-    EXPECT_EQ(g.gameMode, HOME_REACHED);
-    EXPECT_EQ(g.pendingPoints, 47 + 100 + 100);
+    EXPECT_EQ(g_.gameMode, HOME_REACHED);
+    EXPECT_EQ(g_.pendingPoints, 47 + 100 + 100);
     play();
-    EXPECT_EQ(rowText(g, 3), " NEXT STAGE: 2      ");
+    EXPECT_EQ(rowText(g_, 3), " NEXT STAGE: 2      ");
     playUntil(PLAYING);
-    EXPECT_EQ(g.score, 149 + 247);
-    EXPECT_EQ(g.stage, 2);
-    EXPECT_EQ(g.homesFilled, 0);
+    EXPECT_EQ(g_.score, 149 + 247);
+    EXPECT_EQ(g_.stage, 2);
+    EXPECT_EQ(g_.homesFilled, 0);
 
     // Stage 2: one home.
     play();
     hops(UP, 4);
-    EXPECT_EQ(g.pendingPoints, 19 + 200);
+    EXPECT_EQ(g_.pendingPoints, 19 + 200);
     playUntil(PLAYING);
-    EXPECT_EQ(g.stage, 3);
+    EXPECT_EQ(g_.stage, 3);
 
     // No third scene: the game is over.
     play();
-    EXPECT_EQ(g.gameMode, ALL_DONE);
-    EXPECT_EQ(rowText(g, 0), std::string(20, ' '));
+    EXPECT_EQ(g_.gameMode, ALL_DONE);
+    EXPECT_EQ(rowText(g_, 0), std::string(20, ' '));
     play();
-    EXPECT_EQ(rowText(g, 0), " ALL DONE !!        ");
-    EXPECT_EQ(rowText(g, 2), " YOUR SCORE: 615    ");
-    EXPECT_EQ(rowText(g, 3), " HIGHSCORE: 615     ");
+    EXPECT_EQ(rowText(g_, 0), " ALL DONE !!        ");
+    EXPECT_EQ(rowText(g_, 2), " YOUR SCORE: 615    ");
+    EXPECT_EQ(rowText(g_, 3), " HIGHSCORE: 615     ");
     playUntil(ATTRACT);
-    EXPECT_EQ(g.highScore, 615);
+    EXPECT_EQ(g_.highScore, 615);
     play();
-    EXPECT_EQ(rowText(g, 2), "    KEY TO BEGIN    ");
+    EXPECT_EQ(rowText(g_, 2), "    KEY TO BEGIN    ");
 
     Sounds expected(4, cue::HOP);
     expected.push_back(cue::HOME);
@@ -121,96 +121,96 @@ TEST_F(Game, PlayedThroughEveryHomeToTheAllDoneScreen) {
     expected.insert(expected.end(), 4, cue::HOP);
     expected.push_back(cue::HOME);
     expected.push_back(cue::START);
-    EXPECT_EQ(host.sounds, expected);
+    EXPECT_EQ(host_.sounds, expected);
 }
 
 TEST_F(Game, FlyEatenAndALaneRiddenOnTheWayHome) {
     // Row 3 always has a fly in column 0; row 2 carries the frog to the right.
-    dir.writeScene(1, sceneText("^^^^^^^^^^^^^^^^^^^^", {DIGITS, DIGITS, "\xB2", DIGITS},
+    dir_.writeScene(1, sceneText("^^^^^^^^^^^^^^^^^^^^", {DIGITS, DIGITS, "\xB2", DIGITS},
                                 {"TIME: 30", "HOMES: 1", "FROG-X: 0", "FLY-BONUS: 50", "LINE: 3", "FLY-APPEAR: 8000",
                                  "LINE: 2", "SPEED: -300"}));
     play(0x5A);
     play();   // loads the scene
     play(UP);
-    EXPECT_EQ(g.pendingPoints, 50);
-    EXPECT_EQ(g.bonusTicks, 6);
+    EXPECT_EQ(g_.pendingPoints, 50);
+    EXPECT_EQ(g_.bonusTicks, 6);
     play(UP);
-    EXPECT_EQ(g.frogX, 0);
+    EXPECT_EQ(g_.frogX, 0);
     play(UP);   // rides one column right before the hop
-    EXPECT_EQ(g.frogX, 1);
-    EXPECT_EQ(g.frogY, 1);
+    EXPECT_EQ(g_.frogX, 1);
+    EXPECT_EQ(g_.frogY, 1);
     play(UP);
-    EXPECT_EQ(g.gameMode, HOME_REACHED);
-    EXPECT_EQ(g.pendingPoints, 50 + 29 + 200);
-    EXPECT_EQ(g.homeColumns[0], 1);
+    EXPECT_EQ(g_.gameMode, HOME_REACHED);
+    EXPECT_EQ(g_.pendingPoints, 50 + 29 + 200);
+    EXPECT_EQ(g_.homeColumns[0], 1);
     playUntil(ALL_DONE);
-    EXPECT_EQ(g.score, 279);
+    EXPECT_EQ(g_.score, 279);
     playUntil(ATTRACT);
-    EXPECT_EQ(g.highScore, 279);
-    EXPECT_EQ(host.sounds, (Sounds{cue::HOP, cue::GRIBIT, cue::HOP, cue::HOP, cue::HOP, cue::HOME, cue::START}));
+    EXPECT_EQ(g_.highScore, 279);
+    EXPECT_EQ(host_.sounds, (Sounds{cue::HOP, cue::GRIBIT, cue::HOP, cue::HOP, cue::HOP, cue::HOME, cue::START}));
 }
 
 TEST_F(Game, LivesLostDownToTheGameOverScreen) {
-    dir.writeScene(1, sceneText("^^^^^^^^^^^^^^^^^^^^", {DIGITS, DIGITS, " ", DIGITS}, {"TIME: 50", "FROG-X: 4"}));
-    g.highScore = 100;
+    dir_.writeScene(1, sceneText("^^^^^^^^^^^^^^^^^^^^", {DIGITS, DIGITS, " ", DIGITS}, {"TIME: 50", "FROG-X: 4"}));
+    g_.highScore = 100;
     play(0x41);
     const std::string frog = "\x94";
     const std::string livesLines[] = {"  LIVES LEFT: " + frog + frog + "    ", "  LIVES LEFT: " + frog + "     "};
     for (int life = 0; life < 3; ++life) {
         SCOPED_TRACE(testing::Message() << "life " << life);
         play();   // loads the scene
-        EXPECT_EQ(g.frogState, FROG_ALIVE);
+        EXPECT_EQ(g_.frogState, FROG_ALIVE);
         play(UP);   // into the water
-        EXPECT_EQ(g.frogState, FROG_DROWNED);
-        const uint32_t died = host.clock - PERIOD;
+        EXPECT_EQ(g_.frogState, FROG_DROWNED);
+        const uint32_t died = host_.clock - PERIOD;
         // Four frames of 800 ms: the first tick past 3200 ms leaves for the died screen.
         const int animation = playUntil(DIED);
         EXPECT_EQ(animation, 11);
-        EXPECT_GT(host.clock - PERIOD - died, 3200u);
+        EXPECT_GT(host_.clock - PERIOD - died, 3200u);
         if (life < 2) {
             play();
-            EXPECT_EQ(rowText(g, 1), "  YOU DIED          ");
-            EXPECT_EQ(rowText(g, 3), livesLines[life]);
+            EXPECT_EQ(rowText(g_, 1), "  YOU DIED          ");
+            EXPECT_EQ(rowText(g_, 3), livesLines[life]);
             play(0x20);   // ignored here
-            EXPECT_EQ(g.gameMode, DIED);
+            EXPECT_EQ(g_.gameMode, DIED);
             playUntil(PLAYING);
-            EXPECT_EQ(g.lives, 2 - life);
+            EXPECT_EQ(g_.lives, 2 - life);
         }
     }
     // The last life: a blank died tick, then the game-over screen until a key.
     play();
-    EXPECT_EQ(g.gameMode, GAME_OVER);
-    EXPECT_EQ(rowText(g, 1), std::string(20, ' '));
-    EXPECT_EQ(g.lives, 1);
+    EXPECT_EQ(g_.gameMode, GAME_OVER);
+    EXPECT_EQ(rowText(g_, 1), std::string(20, ' '));
+    EXPECT_EQ(g_.lives, 1);
     play();
-    EXPECT_EQ(rowText(g, 0), "     GAME OVER      ");
-    EXPECT_EQ(rowText(g, 2), " YOUR SCORE: 0      ");
-    EXPECT_EQ(rowText(g, 3), " HIGHSCORE: 100     ");
+    EXPECT_EQ(rowText(g_, 0), "     GAME OVER      ");
+    EXPECT_EQ(rowText(g_, 2), " YOUR SCORE: 0      ");
+    EXPECT_EQ(rowText(g_, 3), " HIGHSCORE: 100     ");
     play(0x41);
-    EXPECT_EQ(g.gameMode, ATTRACT);
+    EXPECT_EQ(g_.gameMode, ATTRACT);
     play();
-    EXPECT_EQ(g.gameMode, ATTRACT);   // the key that left the game-over screen starts nothing
+    EXPECT_EQ(g_.gameMode, ATTRACT);   // the key that left the game-over screen starts nothing
 
     Sounds expected;
     for (int i = 0; i < 3; ++i) expected.insert(expected.end(), {cue::HOP, cue::DIE});
     expected.insert(expected.end(), {cue::GAMEOVER, cue::START});
-    EXPECT_EQ(host.sounds, expected);
+    EXPECT_EQ(host_.sounds, expected);
 }
 
 TEST_F(Game, GameOverScreenLeavesByItselfAfterFiveSeconds) {
-    dir.writeScene(1, sceneText("^^^^^^^^^^^^^^^^^^^^", {DIGITS, DIGITS, DIGITS, "X"}, {"TIME: 50", "FROG-X: 4"}));
-    g.lives = 1;
+    dir_.writeScene(1, sceneText("^^^^^^^^^^^^^^^^^^^^", {DIGITS, DIGITS, DIGITS, "X"}, {"TIME: 50", "FROG-X: 4"}));
+    g_.lives = 1;
     play(0x0D);
-    g.lives = 1;   // a new game has three; this one is on its last
+    g_.lives = 1;   // a new game has three; this one is on its last
     play();   // the frog starts on a deadly cell
-    EXPECT_EQ(g.frogState, FROG_SQUASHED);
+    EXPECT_EQ(g_.frogState, FROG_SQUASHED);
     playUntil(DIED);
-    const uint32_t animationEnd = g.stateTick;
+    const uint32_t animationEnd = g_.stateTick;
     playUntil(GAME_OVER);
     playUntil(ATTRACT);
     // The wait counts from the end of the animation, across the died screen's tick.
-    EXPECT_GT(host.clock - PERIOD - animationEnd, 5000u);
-    EXPECT_LE(host.clock - 2 * PERIOD - animationEnd, 5000u);
+    EXPECT_GT(host_.clock - PERIOD - animationEnd, 5000u);
+    EXPECT_LE(host_.clock - 2 * PERIOD - animationEnd, 5000u);
 }
 
 // Random bytes with a bias towards the ones that mean something on the playfield.

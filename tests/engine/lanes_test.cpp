@@ -12,21 +12,21 @@ namespace {
 
 class Lanes : public ::testing::Test {
 protected:
-    GameState g{};
+    GameState g_{};
 
     void setText(int lane, const std::string& text) {
-        std::memset(g.laneText[lane], 0, LANE_TEXT_SIZE);
-        std::memcpy(g.laneText[lane], text.data(), text.size());
+        std::memset(g_.laneText[lane], 0, LANE_TEXT_SIZE);
+        std::memcpy(g_.laneText[lane], text.data(), text.size());
     }
     // Every lane shows `text`, standing still, unless a test says otherwise.
     void SetUp() override {
-        g = GameState{};
+        g_ = GameState{};
         for (int i = 0; i < LANE_COUNT; ++i) setText(i, "0123456789\n");
-        clearDisplay(g);
+        clearDisplay(g_);
     }
     void scroll(uint32_t now) {
-        clearDisplay(g);
-        scrollLanes(g, now);
+        clearDisplay(g_);
+        scrollLanes(g_, now);
     }
 };
 
@@ -62,24 +62,24 @@ TEST_F(Lanes, ScrollingFollowsTheTimeSinceLoad) {
     for (const Case& c : cases) {
         SetUp();
         setText(1, c.text);
-        g.lanes[1].speed = c.speed;
-        g.sceneStartTick = c.start;
+        g_.lanes[1].speed = c.speed;
+        g_.sceneStartTick = c.start;
         scroll(c.now);
         SCOPED_TRACE(testing::Message() << c.text << " speed " << c.speed << " now " << c.now);
-        EXPECT_EQ(g.lanes[1].scrollPos, c.expectedPos);
-        EXPECT_EQ(rowText(g, 2), c.expectedRow);
-        EXPECT_EQ(rowText(g, 1), "01234567890123456789");
-        EXPECT_EQ(fullRow(g, 2).substr(VISIBLE_COLUMNS), std::string(FRAME_STRIDE - VISIBLE_COLUMNS, ' '));
+        EXPECT_EQ(g_.lanes[1].scrollPos, c.expectedPos);
+        EXPECT_EQ(rowText(g_, 2), c.expectedRow);
+        EXPECT_EQ(rowText(g_, 1), "01234567890123456789");
+        EXPECT_EQ(fullRow(g_, 2).substr(VISIBLE_COLUMNS), std::string(FRAME_STRIDE - VISIBLE_COLUMNS, ' '));
     }
 }
 
 TEST_F(Lanes, StillLaneKeepsItsPosition) {
-    g.lanes[0].scrollPos = 3;
-    g.lanes[0].prevScrollPos = 1;
+    g_.lanes[0].scrollPos = 3;
+    g_.lanes[0].prevScrollPos = 1;
     scroll(5000);
-    EXPECT_EQ(g.lanes[0].scrollPos, 3);
-    EXPECT_EQ(laneShift(g, 0), 0);
-    EXPECT_EQ(rowText(g, 1), "34567890123456789012");
+    EXPECT_EQ(g_.lanes[0].scrollPos, 3);
+    EXPECT_EQ(laneShift(g_, 0), 0);
+    EXPECT_EQ(rowText(g_, 1), "34567890123456789012");
 }
 
 TEST_F(Lanes, ShiftIsTheJumpSinceTheLastTick) {
@@ -94,36 +94,36 @@ TEST_F(Lanes, ShiftIsTheJumpSinceTheLastTick) {
     };
     for (const Case& c : cases) {
         SetUp();
-        g.lanes[3].speed = c.speed;
-        g.lanes[3].scrollPos = g.lanes[3].prevScrollPos = 0;
+        g_.lanes[3].speed = c.speed;
+        g_.lanes[3].scrollPos = g_.lanes[3].prevScrollPos = 0;
         scroll(c.first);
         scroll(c.second);
-        EXPECT_EQ(laneShift(g, 3), c.shift) << c.speed << " " << c.first << " -> " << c.second;
+        EXPECT_EQ(laneShift(g_, 3), c.shift) << c.speed << " " << c.first << " -> " << c.second;
     }
     // A jump from one end of the signed range to the other wraps instead of overflowing.
-    g.lanes[2].scrollPos = INT32_MIN;
-    g.lanes[2].prevScrollPos = INT32_MAX;
-    EXPECT_EQ(laneShift(g, 2), 1);
+    g_.lanes[2].scrollPos = INT32_MIN;
+    g_.lanes[2].prevScrollPos = INT32_MAX;
+    EXPECT_EQ(laneShift(g_, 2), 1);
 }
 
 TEST_F(Lanes, LaneWithoutCellsShowsBlanksAndStandsStill) {
     for (const char* text : {"", "\n"}) {
         SetUp();
         setText(2, text);
-        g.lanes[2].speed = 100;
-        g.lanes[2].divePeriod = 1000;
-        g.lanes[2].diveLength = 1000;
-        g.lanes[2].crocEatPeriod = 1000;
-        g.lanes[2].flyPeriod = 20000;
+        g_.lanes[2].speed = 100;
+        g_.lanes[2].divePeriod = 1000;
+        g_.lanes[2].diveLength = 1000;
+        g_.lanes[2].crocEatPeriod = 1000;
+        g_.lanes[2].flyPeriod = 20000;
         scroll(100);
         scroll(700);
-        EXPECT_EQ(rowText(g, 3), std::string(20, ' '));
-        EXPECT_EQ(laneShift(g, 2), 0);
-        applyDives(g, 700);
-        applyJaws(g, 700);
-        moveFlies(g, 700);
-        EXPECT_EQ(rowText(g, 3), std::string(20, ' '));
-        EXPECT_EQ(rowText(g, 2), "01234567890123456789");
+        EXPECT_EQ(rowText(g_, 3), std::string(20, ' '));
+        EXPECT_EQ(laneShift(g_, 2), 0);
+        applyDives(g_, 700);
+        applyJaws(g_, 700);
+        moveFlies(g_, 700);
+        EXPECT_EQ(rowText(g_, 3), std::string(20, ' '));
+        EXPECT_EQ(rowText(g_, 2), "01234567890123456789");
     }
 }
 
@@ -131,10 +131,10 @@ TEST_F(Lanes, LaneWithoutCellsShowsBlanksAndStandsStill) {
 class Effects : public Lanes {
 protected:
     uint8_t after(void (*effect)(GameState&, uint32_t), int lane, uint8_t byte, uint32_t now) {
-        clearDisplay(g);
-        g.displayFrame.cells[lane + 1][7] = byte;
-        effect(g, now);
-        return cellAt(g, lane + 1, 7);
+        clearDisplay(g_);
+        g_.displayFrame.cells[lane + 1][7] = byte;
+        effect(g_, now);
+        return cellAt(g_, lane + 1, 7);
     }
 };
 
@@ -160,9 +160,9 @@ TEST_F(Effects, DivingFollowsTheWindowOfTheRawClock) {
         {0x38, 0, 0, 0x38},       {0x38, -5, 0, 0x38},      {0xB0, 0, 0, 0xB0},
     };
     for (const Case& c : cases) {
-        g.lanes[1].speed = 100;
-        g.lanes[1].divePeriod = 10000;
-        g.lanes[1].diveLength = c.length;
+        g_.lanes[1].speed = 100;
+        g_.lanes[1].divePeriod = 10000;
+        g_.lanes[1].diveLength = c.length;
         const uint32_t now = static_cast<uint32_t>(c.t) + 10000 - 1234;
         EXPECT_EQ(after(applyDives, 1, c.byte, now), c.expected)
             << "byte 0x" << std::hex << int(c.byte) << std::dec << " L " << c.length << " t " << c.t;
@@ -186,9 +186,9 @@ TEST_F(Effects, DivingNeedsAPeriodAndAMovingLane) {
         {100, INT32_MAX, INT32_MAX, 0xFFFFFFFFu, 0x20},
     };
     for (const Case& c : cases) {
-        g.lanes[2].speed = c.speed;
-        g.lanes[2].divePeriod = c.period;
-        g.lanes[2].diveLength = c.length;
+        g_.lanes[2].speed = c.speed;
+        g_.lanes[2].divePeriod = c.period;
+        g_.lanes[2].diveLength = c.length;
         EXPECT_EQ(after(applyDives, 2, 0x38, c.now), c.expected) << c.speed << " " << c.period << " " << c.now;
     }
 }
@@ -205,28 +205,28 @@ TEST_F(Effects, JawsSnapInTheFirstThreeSecondsOfTheirCycle) {
         {0xAF, 2000, '<'}, {0xAF, 2999, '='}, {0xAF, 5000, 0xAF}, {0x38, 0, 0x38},  {0x2D, 0, 0x2D},
     };
     for (const Case& c : cases) {
-        g.lanes[0].speed = -50;
-        g.lanes[0].crocEatPeriod = 10000;
+        g_.lanes[0].speed = -50;
+        g_.lanes[0].crocEatPeriod = 10000;
         EXPECT_EQ(after(applyJaws, 0, c.byte, 20000 + c.u), c.expected) << std::hex << int(c.byte) << " u " << c.u;
     }
-    g.lanes[0].speed = 0;
+    g_.lanes[0].speed = 0;
     EXPECT_EQ(after(applyJaws, 0, 0xAE, 20000), 0xAE);
-    g.lanes[0].speed = 50;
-    g.lanes[0].crocEatPeriod = 0;
+    g_.lanes[0].speed = 50;
+    g_.lanes[0].crocEatPeriod = 0;
     EXPECT_EQ(after(applyJaws, 0, 0xAE, 20000), 0xAE);
 }
 
 TEST_F(Effects, EachLaneActsOnItsOwnRow) {
     for (int lane = 0; lane < LANE_COUNT; ++lane) {
-        g = GameState{};
-        clearDisplay(g);
-        for (int r = 0; r < FRAME_ROWS; ++r) std::memset(g.displayFrame.cells[r], 0xAE, VISIBLE_COLUMNS);
-        g.lanes[lane].speed = 1;
-        g.lanes[lane].crocEatPeriod = 4000;
-        applyJaws(g, 0);
+        g_ = GameState{};
+        clearDisplay(g_);
+        for (int r = 0; r < FRAME_ROWS; ++r) std::memset(g_.displayFrame.cells[r], 0xAE, VISIBLE_COLUMNS);
+        g_.lanes[lane].speed = 1;
+        g_.lanes[lane].crocEatPeriod = 4000;
+        applyJaws(g_, 0);
         for (int r = 0; r < FRAME_ROWS; ++r)
-            EXPECT_EQ(rowText(g, r), std::string(20, r == lane + 1 ? '>' : '\xAE')) << "lane " << lane;
-        EXPECT_EQ(cellAt(g, lane + 1, 20), ' ');
+            EXPECT_EQ(rowText(g_, r), std::string(20, r == lane + 1 ? '>' : '\xAE')) << "lane " << lane;
+        EXPECT_EQ(cellAt(g_, lane + 1, 20), ' ');
     }
 }
 
@@ -236,16 +236,16 @@ protected:
     void SetUp() override {
         Lanes::SetUp();
         setText(2, "\xB2\n");
-        g.lanes[2].flyPeriod = 20000;
-        g.flySeed = 0;
+        g_.lanes[2].flyPeriod = 20000;
+        g_.flySeed = 0;
     }
     void step(uint32_t now) {
         scroll(now);
-        moveFlies(g, now);
+        moveFlies(g_, now);
     }
     int flyColumn() const {
         for (int c = 0; c < VISIBLE_COLUMNS; ++c)
-            if (cellAt(g, 3, c) == 0xA9 || cellAt(g, 3, c) == 0xB8) return c;
+            if (cellAt(g_, 3, c) == 0xA9 || cellAt(g_, 3, c) == 0xB8) return c;
         return -1;
     }
 };
@@ -271,14 +271,14 @@ TEST_F(Flies, FlyPositionEntersUpstreamAndDriftsWithTheLane) {
     for (const Case& c : cases) {
         SetUp();
         SCOPED_TRACE(c.what);
-        g.lanes[2].speed = c.speed;
-        g.lanes[2].flyPos = c.startPos;
+        g_.lanes[2].speed = c.speed;
+        g_.lanes[2].flyPos = c.startPos;
         step(c.first);
-        EXPECT_EQ(g.lanes[2].flyPos, c.firstPos);
+        EXPECT_EQ(g_.lanes[2].flyPos, c.firstPos);
         EXPECT_EQ(flyColumn(), shownAt(c.firstPos));
         if (c.second == 0) continue;
         step(c.second);
-        EXPECT_EQ(g.lanes[2].flyPos, c.secondPos);
+        EXPECT_EQ(g_.lanes[2].flyPos, c.secondPos);
         EXPECT_EQ(flyColumn(), shownAt(c.secondPos));
     }
 }
@@ -291,7 +291,7 @@ TEST_F(Flies, FlyGlyphAlternatesEvery400Milliseconds) {
     for (const Case& c : {Case{0, 0xA9}, Case{399, 0xA9}, Case{400, 0xB8}, Case{799, 0xB8}, Case{800, 0xA9}}) {
         SetUp();
         step(c.now);
-        EXPECT_EQ(cellAt(g, 3, 0), c.glyph) << c.now;
+        EXPECT_EQ(cellAt(g_, 3, 0), c.glyph) << c.now;
     }
 }
 
@@ -310,22 +310,22 @@ TEST_F(Flies, FlyLivesForTheFirstEightSecondsOfItsCycle) {
     };
     for (const Case& c : cases) {
         SetUp();
-        g.lanes[2].flyPeriod = c.period;
-        g.flySeed = c.seed;
-        g.lanes[2].flyPos = 9;
+        g_.lanes[2].flyPeriod = c.period;
+        g_.flySeed = c.seed;
+        g_.lanes[2].flyPos = 9;
         step(c.now);
-        EXPECT_EQ(g.lanes[2].flyPos, c.present ? 9 : 0) << c.period << " " << c.seed << " " << c.now;
+        EXPECT_EQ(g_.lanes[2].flyPos, c.present ? 9 : 0) << c.period << " " << c.seed << " " << c.now;
         EXPECT_EQ(flyColumn(), c.present ? 8 : -1);
     }
 }
 
 TEST_F(Flies, FlyIsSeenOnlyOverItsCell) {
     setText(2, "0\xB2\xB2\n");
-    g.lanes[2].flyPos = 1;   // over the 0
+    g_.lanes[2].flyPos = 1;   // over the 0
     step(100);
     EXPECT_EQ(flyColumn(), -1);
-    EXPECT_EQ(rowText(g, 3), "0\xB2\xB2" "0\xB2\xB2" "0\xB2\xB2" "0\xB2\xB2" "0\xB2\xB2" "0\xB2\xB2" "0\xB2");
-    g.lanes[2].flyPos = 2;
+    EXPECT_EQ(rowText(g_, 3), "0\xB2\xB2" "0\xB2\xB2" "0\xB2\xB2" "0\xB2\xB2" "0\xB2\xB2" "0\xB2\xB2" "0\xB2");
+    g_.lanes[2].flyPos = 2;
     step(100);
     EXPECT_EQ(flyColumn(), 1);
 }
@@ -333,10 +333,10 @@ TEST_F(Flies, FlyIsSeenOnlyOverItsCell) {
 TEST_F(Flies, NoFliesWithoutAPeriod) {
     for (int32_t period : {0, -20000}) {
         SetUp();
-        g.lanes[2].flyPeriod = period;
-        g.lanes[2].flyPos = 5;
+        g_.lanes[2].flyPeriod = period;
+        g_.lanes[2].flyPos = 5;
         step(100);
-        EXPECT_EQ(g.lanes[2].flyPos, 5);
+        EXPECT_EQ(g_.lanes[2].flyPos, 5);
         EXPECT_EQ(flyColumn(), -1);
     }
 }

@@ -33,72 +33,72 @@ std::string frogAt(int x, int y) { return "FROG-X: " + std::to_string(x) + "\nFR
 
 class Playing : public ::testing::Test {
 protected:
-    SceneDir dir;
-    GameState g{};
-    FakeHost host;
+    SceneDir dir_;
+    GameState g_{};
+    FakeHost host_;
 
     // Starts over and plays the tick that loads `scene`.
     void load(const std::string& scene, uint32_t stepPerRead = 0) {
-        g = GameState{};
-        dir.useFor(g);
-        g.gameMode = PLAYING;
-        g.stage = 1;
-        g.lives = 3;
-        dir.writeScene(1, scene);
-        host.clock = LOAD_TIME;
-        host.stepPerRead = stepPerRead;
-        host.clockReads = 0;
-        host.sounds.clear();
-        playingTick(g, host);
-        ASSERT_EQ(g.sceneLoaded, 1);
+        g_ = GameState{};
+        dir_.useFor(g_);
+        g_.gameMode = PLAYING;
+        g_.stage = 1;
+        g_.lives = 3;
+        dir_.writeScene(1, scene);
+        host_.clock = LOAD_TIME;
+        host_.stepPerRead = stepPerRead;
+        host_.clockReads = 0;
+        host_.sounds.clear();
+        playingTick(g_, host_);
+        ASSERT_EQ(g_.sceneLoaded, 1);
     }
     // As load, then forgets the loading tick's sounds.
     void start(const std::string& scene) {
         load(scene);
-        host.sounds.clear();
+        host_.sounds.clear();
     }
     void step(uint32_t now, int8_t key = 0) {
-        host.clock = now;
-        g.lastKey = key;
-        playingTick(g, host);
+        host_.clock = now;
+        g_.lastKey = key;
+        playingTick(g_, host_);
     }
     // Makes the frog alive at (x, y) since `since`.
     void placeFrog(int x, int y, uint32_t since = LOAD_TIME) {
-        g.frogX = x;
-        g.frogY = y;
-        g.frogState = FROG_ALIVE;
-        g.stateTick = since;
+        g_.frogX = x;
+        g_.frogY = y;
+        g_.frogState = FROG_ALIVE;
+        g_.stateTick = since;
     }
 };
 
 TEST_F(Playing, LoadingTickStartsTheAttempt) {
     load(sceneText(SAFE_ROW, {"abc", DIGITS, DIGITS, DIGITS}, {"TIME: 30"}), 1);
     // Readings: the tick's own, the fly seed's, the scene's start, and the fresh one at the end.
-    EXPECT_EQ(host.clockReads, 4);
-    EXPECT_EQ(g.sceneStartTick, LOAD_TIME + 2);
-    EXPECT_EQ(g.stateTick, LOAD_TIME + 3);
-    EXPECT_EQ(g.frogState, FROG_ALIVE);
-    EXPECT_EQ(g.gameMode, PLAYING);
-    EXPECT_EQ(rowText(g, 0), SAFE_ROW);
-    EXPECT_EQ(rowText(g, 1), "abcabcabcabcabcabcab");
-    EXPECT_EQ(rowText(g, 4).substr(0, 19), "0123456789012345678");   // no time shown at the start
-    EXPECT_EQ(cellAt(g, 4, 19), 0x94);
-    EXPECT_TRUE(host.sounds.empty());
+    EXPECT_EQ(host_.clockReads, 4);
+    EXPECT_EQ(g_.sceneStartTick, LOAD_TIME + 2);
+    EXPECT_EQ(g_.stateTick, LOAD_TIME + 3);
+    EXPECT_EQ(g_.frogState, FROG_ALIVE);
+    EXPECT_EQ(g_.gameMode, PLAYING);
+    EXPECT_EQ(rowText(g_, 0), SAFE_ROW);
+    EXPECT_EQ(rowText(g_, 1), "abcabcabcabcabcabcab");
+    EXPECT_EQ(rowText(g_, 4).substr(0, 19), "0123456789012345678");   // no time shown at the start
+    EXPECT_EQ(cellAt(g_, 4, 19), 0x94);
+    EXPECT_TRUE(host_.sounds.empty());
 }
 
 TEST_F(Playing, MissingSceneEndsTheTickAtOnce) {
-    dir.useFor(g);
-    g.gameMode = PLAYING;
-    g.stage = 3;
-    g.lastKey = UP;
-    g.stateTick = 777;
-    host.clock = 9000;
-    playingTick(g, host);
-    EXPECT_EQ(g.gameMode, ALL_DONE);
-    for (int r = 0; r < FRAME_ROWS; ++r) EXPECT_EQ(fullRow(g, r), blankRow(r));
-    EXPECT_EQ(g.lastKey, UP);
-    EXPECT_EQ(g.stateTick, 777u);
-    EXPECT_TRUE(host.sounds.empty());
+    dir_.useFor(g_);
+    g_.gameMode = PLAYING;
+    g_.stage = 3;
+    g_.lastKey = UP;
+    g_.stateTick = 777;
+    host_.clock = 9000;
+    playingTick(g_, host_);
+    EXPECT_EQ(g_.gameMode, ALL_DONE);
+    for (int r = 0; r < FRAME_ROWS; ++r) EXPECT_EQ(fullRow(g_, r), blankRow(r));
+    EXPECT_EQ(g_.lastKey, UP);
+    EXPECT_EQ(g_.stateTick, 777u);
+    EXPECT_TRUE(host_.sounds.empty());
 }
 
 TEST_F(Playing, RemainingTimeIsShownAndRunsOut) {
@@ -136,19 +136,19 @@ TEST_F(Playing, RemainingTimeIsShownAndRunsOut) {
         step(since + static_cast<uint32_t>(c.elapsed));
         SCOPED_TRACE(testing::Message() << "time " << c.time << " elapsed " << c.elapsed << " frog " << c.x << ","
                                         << c.y);
-        EXPECT_EQ(fullRow(g, 4).substr(18, 4), c.tail);
-        EXPECT_EQ(g.frogState, c.outOfTime ? FROG_SQUASHED : FROG_ALIVE);
-        EXPECT_EQ(host.sounds, c.outOfTime ? Sounds{cue::DIE} : Sounds{});
+        EXPECT_EQ(fullRow(g_, 4).substr(18, 4), c.tail);
+        EXPECT_EQ(g_.frogState, c.outOfTime ? FROG_SQUASHED : FROG_ALIVE);
+        EXPECT_EQ(host_.sounds, c.outOfTime ? Sounds{cue::DIE} : Sounds{});
         // A frog that ran out of time is not drawn on that tick.
         const uint8_t laneByte = c.y == 0 ? '0' : static_cast<uint8_t>(DIGITS[c.x % 10]);
         if (c.outOfTime) {
-            EXPECT_EQ(cellAt(g, c.y, c.x), laneByte);
+            EXPECT_EQ(cellAt(g_, c.y, c.x), laneByte);
         } else {
-            EXPECT_NE(cellAt(g, c.y, c.x), laneByte);
+            EXPECT_NE(cellAt(g_, c.y, c.x), laneByte);
         }
         // Nothing left of the digits changes.
         if (c.y != 4) {
-            EXPECT_EQ(rowText(g, 4).substr(0, 18), "012345678901234567");
+            EXPECT_EQ(rowText(g_, 4).substr(0, 18), "012345678901234567");
         }
     }
 }
@@ -171,12 +171,12 @@ TEST_F(Playing, KeysMoveTheFrogInsideThePlayfield) {
         start(safeScene({frogAt(c.x, c.y)}));
         step(quiet(LOAD_TIME + 300), c.key);
         SCOPED_TRACE(testing::Message() << "from " << c.x << "," << c.y << " key " << int(c.key));
-        EXPECT_EQ(g.frogX, c.expectX);
-        EXPECT_EQ(g.frogY, c.expectY);
-        EXPECT_EQ(g.frogState, FROG_ALIVE);
-        EXPECT_EQ(cellAt(g, c.expectY, c.expectX), c.glyph);
-        EXPECT_EQ(host.sounds, c.hop ? Sounds{cue::HOP} : Sounds{});
-        EXPECT_EQ(g.lastKey, 0);
+        EXPECT_EQ(g_.frogX, c.expectX);
+        EXPECT_EQ(g_.frogY, c.expectY);
+        EXPECT_EQ(g_.frogState, FROG_ALIVE);
+        EXPECT_EQ(cellAt(g_, c.expectY, c.expectX), c.glyph);
+        EXPECT_EQ(host_.sounds, c.hop ? Sounds{cue::HOP} : Sounds{});
+        EXPECT_EQ(g_.lastKey, 0);
     }
 }
 
@@ -199,8 +199,8 @@ TEST_F(Playing, LiveFrogBlinksAndIdles) {
         placeFrog(5, 2, since);
         const uint32_t now = c.now != 0 ? c.now : quiet(since + c.idleStep * 800 + 1);
         step(now, c.key);
-        EXPECT_EQ(cellAt(g, g.frogY, g.frogX), c.glyph) << "idle step " << c.idleStep << " now " << now;
-        EXPECT_EQ(g.frogState, FROG_ALIVE);
+        EXPECT_EQ(cellAt(g_, g_.frogY, g_.frogX), c.glyph) << "idle step " << c.idleStep << " now " << now;
+        EXPECT_EQ(g_.frogState, FROG_ALIVE);
     }
 }
 
@@ -230,27 +230,27 @@ TEST_F(Playing, FrogRidesWithItsLane) {
     };
     for (const Case& c : cases) {
         start(safeScene({frogAt(c.x, c.y), "LINE: " + std::to_string(c.y), "SPEED: " + std::to_string(c.speed)}));
-        const uint32_t now = quiet(g.sceneStartTick + c.elapsed);
+        const uint32_t now = quiet(g_.sceneStartTick + c.elapsed);
         placeFrog(c.x, c.y, now);
         step(now, c.key);
         SCOPED_TRACE(testing::Message() << "from " << c.x << "," << c.y << " speed " << c.speed << " key "
                                         << int(c.key));
-        EXPECT_EQ(g.frogX, c.expectX);
-        EXPECT_EQ(g.frogY, c.expectY);
-        EXPECT_EQ(g.frogState, c.state);
+        EXPECT_EQ(g_.frogX, c.expectX);
+        EXPECT_EQ(g_.frogY, c.expectY);
+        EXPECT_EQ(g_.frogState, c.state);
         Sounds expected;
         if (c.hop) expected.push_back(cue::HOP);
         if (c.state == FROG_SQUASHED) expected.push_back(cue::DIE);
-        EXPECT_EQ(host.sounds, expected);
+        EXPECT_EQ(host_.sounds, expected);
     }
 }
 
 TEST_F(Playing, HomeRowDoesNotRide) {
     start(safeScene({frogAt(10, 0), "SPEED: 100", "LINE: 2", "SPEED: 100"}));
-    placeFrog(10, 0, g.stateTick);
-    step(quiet(g.sceneStartTick + 500));
-    EXPECT_EQ(g.frogX, 10);
-    EXPECT_EQ(g.frogState, FROG_ALIVE);
+    placeFrog(10, 0, g_.stateTick);
+    step(quiet(g_.sceneStartTick + 500));
+    EXPECT_EQ(g_.frogX, 10);
+    EXPECT_EQ(g_.frogState, FROG_ALIVE);
 }
 
 TEST_F(Playing, TheByteUnderTheFrogDecidesItsFate) {
@@ -285,15 +285,15 @@ TEST_F(Playing, TheByteUnderTheFrogDecidesItsFate) {
 
         start(sceneText(SAFE_ROW, {std::string(1, static_cast<char>(byte)), DIGITS, DIGITS, DIGITS},
                         {"TIME: 99", frogAt(5, 2)}));
-        host.stepPerRead = 1;
+        host_.stepPerRead = 1;
         const uint32_t now = quiet(LOAD_TIME + 300);
         step(now, UP);
         SCOPED_TRACE(testing::Message() << "byte 0x" << std::hex << byte);
-        EXPECT_EQ(g.frogState, expected);
-        EXPECT_EQ(g.frogY, 1);
-        EXPECT_EQ(cellAt(g, 1, 5), 0x7F);   // drawn alive on the tick it dies
-        EXPECT_EQ(host.sounds, (expected == FROG_ALIVE ? Sounds{cue::HOP} : Sounds{cue::HOP, cue::DIE}));
-        EXPECT_EQ(g.stateTick, expected == FROG_ALIVE ? LOAD_TIME : now + 1);
+        EXPECT_EQ(g_.frogState, expected);
+        EXPECT_EQ(g_.frogY, 1);
+        EXPECT_EQ(cellAt(g_, 1, 5), 0x7F);   // drawn alive on the tick it dies
+        EXPECT_EQ(host_.sounds, (expected == FROG_ALIVE ? Sounds{cue::HOP} : Sounds{cue::HOP, cue::DIE}));
+        EXPECT_EQ(g_.stateTick, expected == FROG_ALIVE ? LOAD_TIME : now + 1);
     }
 }
 
@@ -312,14 +312,14 @@ TEST_F(Playing, ShortHomeRowAndFilledHomesAreDeadly) {
     };
     for (const Case& c : cases) {
         start(sceneText(c.homeRow, {DIGITS, DIGITS, DIGITS, DIGITS}, {"TIME: 99", frogAt(c.x, 1)}));
-        g.homesFilled = c.homesFilled;
-        g.homeColumns[0] = 3;
+        g_.homesFilled = c.homesFilled;
+        g_.homeColumns[0] = 3;
         step(quiet(LOAD_TIME + 300));
         const std::string row0 = c.homeRow == "0" ? "0\n" + std::string(18, '\0') : "^^^\x94^^^^^^^^^^^^^^^^";
-        EXPECT_EQ(rowText(g, 0), row0);
+        EXPECT_EQ(rowText(g_, 0), row0);
         step(quiet(LOAD_TIME + 600), UP);
-        EXPECT_EQ(g.frogState, c.expected) << c.homeRow << " x " << c.x;
-        EXPECT_EQ(g.gameMode, PLAYING);
+        EXPECT_EQ(g_.frogState, c.expected) << c.homeRow << " x " << c.x;
+        EXPECT_EQ(g_.gameMode, PLAYING);
     }
 }
 
@@ -338,24 +338,24 @@ TEST_F(Playing, ReachingAHomeScoresItsPoints) {
     for (const Case& c : cases) {
         start(sceneText("0^0^0^0^0^0^0^0^0^0^", {DIGITS, DIGITS, DIGITS, DIGITS},
                         {"TIME: " + std::to_string(c.time), "HOMES: " + std::to_string(c.homesNeeded), frogAt(5, 1)}));
-        g.homesFilled = c.homesFilled;
-        g.homeColumns[0] = 1;
-        g.homeColumns[1] = 3;
-        g.pendingPoints = c.pendingBefore;
+        g_.homesFilled = c.homesFilled;
+        g_.homeColumns[0] = 1;
+        g_.homeColumns[1] = 3;
+        g_.pendingPoints = c.pendingBefore;
         placeFrog(5, 1, 20000);
-        host.stepPerRead = 1;
+        host_.stepPerRead = 1;
         const uint32_t now = quiet(20000 + static_cast<uint32_t>(c.elapsed));
         step(now, UP);
         SCOPED_TRACE(testing::Message() << "needed " << c.homesNeeded << " filled " << c.homesFilled);
-        EXPECT_EQ(g.gameMode, HOME_REACHED);
-        EXPECT_EQ(g.frogState, FROG_ALIVE);
-        EXPECT_EQ(g.homesFilled, c.homesFilled + 1);
-        EXPECT_EQ(g.homeColumns[c.homesFilled], 5);
-        EXPECT_EQ(g.pendingPoints, c.expectedPending);
-        EXPECT_EQ(cellAt(g, 0, 5), 0x94);
-        EXPECT_EQ(host.sounds, (Sounds{cue::HOP, cue::HOME}));
-        EXPECT_EQ(g.stateTick, now + 1);
-        EXPECT_EQ(g.score, 0);
+        EXPECT_EQ(g_.gameMode, HOME_REACHED);
+        EXPECT_EQ(g_.frogState, FROG_ALIVE);
+        EXPECT_EQ(g_.homesFilled, c.homesFilled + 1);
+        EXPECT_EQ(g_.homeColumns[c.homesFilled], 5);
+        EXPECT_EQ(g_.pendingPoints, c.expectedPending);
+        EXPECT_EQ(cellAt(g_, 0, 5), 0x94);
+        EXPECT_EQ(host_.sounds, (Sounds{cue::HOP, cue::HOME}));
+        EXPECT_EQ(g_.stateTick, now + 1);
+        EXPECT_EQ(g_.score, 0);
     }
 }
 
@@ -374,53 +374,53 @@ TEST_F(Playing, EatingAFlyEndsAllFliesAndScoresTheBonus) {
         start(sceneText(SAFE_ROW, lanes,
                         {"TIME: 99", "FLY-BONUS: 50", frogAt(c.frogX, c.frogY), "LINE: " + std::to_string(c.flyLane + 1),
                          "FLY-APPEAR: 20000", "LINE: 4", "FLY-APPEAR: 30000"}));
-        g.flySeed = 0;
-        g.lanes[c.flyLane].flyPos = c.flyPos;
-        placeFrog(c.frogX, c.frogY, g.stateTick);
+        g_.flySeed = 0;
+        g_.lanes[c.flyLane].flyPos = c.flyPos;
+        placeFrog(c.frogX, c.frogY, g_.stateTick);
         step(quiet(40000 + 1000), UP);
         SCOPED_TRACE(testing::Message() << "fly in lane " << c.flyLane);
-        EXPECT_EQ(g.frogState, FROG_ALIVE);
-        EXPECT_EQ(host.sounds, (Sounds{cue::HOP, cue::GRIBIT}));
-        EXPECT_EQ(g.pendingPoints, 50);
-        for (const Lane& lane : g.lanes) EXPECT_EQ(lane.flyPeriod, 0);
-        EXPECT_EQ(g.lanes[c.flyLane].flyPos, c.flyPos);
-        EXPECT_EQ(g.bonusTicks, 6);
-        EXPECT_EQ(g.bonusCol, c.bonusCol);
-        EXPECT_EQ(g.bonusRow, c.bonusRow);
-        EXPECT_EQ(cellAt(g, c.frogY - 1, c.frogX), 0x7F);
+        EXPECT_EQ(g_.frogState, FROG_ALIVE);
+        EXPECT_EQ(host_.sounds, (Sounds{cue::HOP, cue::GRIBIT}));
+        EXPECT_EQ(g_.pendingPoints, 50);
+        for (const Lane& lane : g_.lanes) EXPECT_EQ(lane.flyPeriod, 0);
+        EXPECT_EQ(g_.lanes[c.flyLane].flyPos, c.flyPos);
+        EXPECT_EQ(g_.bonusTicks, 6);
+        EXPECT_EQ(g_.bonusCol, c.bonusCol);
+        EXPECT_EQ(g_.bonusRow, c.bonusRow);
+        EXPECT_EQ(cellAt(g_, c.frogY - 1, c.frogX), 0x7F);
     }
 }
 
 TEST_F(Playing, BonusTextShowsOnOddBlinksForSixTicks) {
     start(safeScene({frogAt(10, 3)}));
-    placeFrog(10, 3, g.stateTick);
-    g.flyBonus = 250;
-    g.bonusTicks = 6;
-    g.bonusRow = 1;
-    g.bonusCol = 18;
+    placeFrog(10, 3, g_.stateTick);
+    g_.flyBonus = 250;
+    g_.bonusTicks = 6;
+    g_.bonusRow = 1;
+    g_.bonusCol = 18;
     const uint32_t base = 400 * 100;
     const uint32_t times[] = {base + 401, base + 801, base + 1201, base + 1601, base + 2001, base + 2401, base + 2801};
     const bool shown[] = {true, false, true, false, true, false, false};
     for (int i = 0; i < 7; ++i) {
         step(quiet(times[i]));
-        EXPECT_EQ(rowText(g, 1).substr(18), shown[i] ? "25" : "89") << "tick " << i;
-        EXPECT_EQ(cellAt(g, 1, 20), shown[i] ? '0' : ' ');
-        EXPECT_EQ(cellAt(g, 1, 21), ' ');   // no zero byte after the digits
-        EXPECT_EQ(g.bonusTicks, i < 6 ? 5 - i : 0);
+        EXPECT_EQ(rowText(g_, 1).substr(18), shown[i] ? "25" : "89") << "tick " << i;
+        EXPECT_EQ(cellAt(g_, 1, 20), shown[i] ? '0' : ' ');
+        EXPECT_EQ(cellAt(g_, 1, 21), ' ');   // no zero byte after the digits
+        EXPECT_EQ(g_.bonusTicks, i < 6 ? 5 - i : 0);
     }
 }
 
 TEST_F(Playing, BonusTextStopsWhenTheFrogDies) {
     start(safeScene({frogAt(10, 3)}));
-    g.frogState = FROG_SQUASHED;
-    g.stateTick = 40000;
-    g.flyBonus = 250;
-    g.bonusTicks = 3;
-    g.bonusRow = 1;
-    g.bonusCol = 0;
+    g_.frogState = FROG_SQUASHED;
+    g_.stateTick = 40000;
+    g_.flyBonus = 250;
+    g_.bonusTicks = 3;
+    g_.bonusRow = 1;
+    g_.bonusCol = 0;
     step(40401);
-    EXPECT_EQ(rowText(g, 1).substr(0, 3), "012");
-    EXPECT_EQ(g.bonusTicks, 3);
+    EXPECT_EQ(rowText(g_, 1).substr(0, 3), "012");
+    EXPECT_EQ(g_.bonusTicks, 3);
 }
 
 TEST_F(Playing, DeathAnimationsRunFourFramesThenTheDiedScreen) {
@@ -437,20 +437,20 @@ TEST_F(Playing, DeathAnimationsRunFourFramesThenTheDiedScreen) {
     };
     for (const Case& c : cases) {
         start(safeScene({frogAt(5, 2)}));
-        g.frogState = c.state;
-        g.stateTick = 30000;
-        host.stepPerRead = 1;
+        g_.frogState = c.state;
+        g_.stateTick = 30000;
+        host_.stepPerRead = 1;
         const uint32_t now = 30000 + c.frame * 800 + 799;
         step(now, UP);
         SCOPED_TRACE(testing::Message() << "state " << c.state << " frame " << c.frame);
-        EXPECT_EQ(cellAt(g, 2, 5), c.glyph < 0 ? '5' : c.glyph);
-        EXPECT_EQ(g.frogY, 2);   // keys have no effect
-        EXPECT_EQ(g.lastKey, 0);
-        EXPECT_EQ(g.frogState, c.state);
-        EXPECT_EQ(g.gameMode, c.frame >= 4 ? DIED : PLAYING);
-        EXPECT_EQ(g.stateTick, c.frame >= 4 ? now + 1 : 30000u);
-        EXPECT_TRUE(host.sounds.empty());
-        EXPECT_EQ(rowText(g, 4).substr(18), "89");   // no time while dead
+        EXPECT_EQ(cellAt(g_, 2, 5), c.glyph < 0 ? '5' : c.glyph);
+        EXPECT_EQ(g_.frogY, 2);   // keys have no effect
+        EXPECT_EQ(g_.lastKey, 0);
+        EXPECT_EQ(g_.frogState, c.state);
+        EXPECT_EQ(g_.gameMode, c.frame >= 4 ? DIED : PLAYING);
+        EXPECT_EQ(g_.stateTick, c.frame >= 4 ? now + 1 : 30000u);
+        EXPECT_TRUE(host_.sounds.empty());
+        EXPECT_EQ(rowText(g_, 4).substr(18), "89");   // no time while dead
     }
 }
 
@@ -469,16 +469,16 @@ TEST_F(Playing, EatenFrogRidesAndIsSquashedAtTheEdge) {
     };
     for (const Case& c : cases) {
         start(safeScene({frogAt(c.x, 2), "LINE: 2", "SPEED: 100"}));
-        g.frogState = c.state;
-        g.stateTick = g.sceneStartTick;
-        host.stepPerRead = 1;
-        const uint32_t now = g.sceneStartTick + 300;
+        g_.frogState = c.state;
+        g_.stateTick = g_.sceneStartTick;
+        host_.stepPerRead = 1;
+        const uint32_t now = g_.sceneStartTick + 300;
         step(now);
-        EXPECT_EQ(g.frogX, c.expectX) << "from " << c.x;
-        EXPECT_EQ(g.frogState, c.expectState);
-        EXPECT_TRUE(host.sounds.empty()) << "no second death sound";
+        EXPECT_EQ(g_.frogX, c.expectX) << "from " << c.x;
+        EXPECT_EQ(g_.frogState, c.expectState);
+        EXPECT_TRUE(host_.sounds.empty()) << "no second death sound";
         // A changed state restarts the animation.
-        EXPECT_EQ(g.stateTick, c.expectState != c.state ? now + 1 : g.sceneStartTick);
+        EXPECT_EQ(g_.stateTick, c.expectState != c.state ? now + 1 : g_.sceneStartTick);
     }
 }
 
@@ -488,11 +488,11 @@ TEST_F(Playing, EffectsPauseWhileTheFrogIsDead) {
     const uint32_t now = quiet(20000 + 5000 - 1234);   // the middle of the dive window
     placeFrog(5, 1, 20000);
     step(now);
-    EXPECT_EQ(rowText(g, 2), std::string(20, ' '));
-    g.frogState = FROG_SQUASHED;
-    g.stateTick = now;
+    EXPECT_EQ(rowText(g_, 2), std::string(20, ' '));
+    g_.frogState = FROG_SQUASHED;
+    g_.stateTick = now;
     step(now + 1);
-    EXPECT_EQ(rowText(g, 2), std::string(20, '8'));
+    EXPECT_EQ(rowText(g_, 2), std::string(20, '8'));
 }
 
 TEST_F(Playing, DivingHeadsDoNotSnap) {
@@ -502,35 +502,35 @@ TEST_F(Playing, DivingHeadsDoNotSnap) {
                      "CROC-EAT: 10000"}));
     placeFrog(5, 3, 20000);
     step(quiet(30100));   // jaws phase about 100, dive phase about 1334
-    EXPECT_EQ(rowText(g, 1), std::string(20, ' '));
+    EXPECT_EQ(rowText(g_, 1), std::string(20, ' '));
 }
 
 TEST_F(Playing, StartOutsideThePlayfieldIsSquashedSilently) {
     for (const char* x : {"25", "-3", "2147483647", "-99999999999"}) {
         load(safeScene({std::string("FROG-X: ") + x, "FROG-Y: 2"}));
         const int edge = x[0] == '-' ? 0 : 19;
-        EXPECT_EQ(g.frogX, edge) << x;
-        EXPECT_EQ(g.frogY, 2);
-        EXPECT_EQ(g.frogState, FROG_SQUASHED);
-        EXPECT_EQ(cellAt(g, 2, edge), 0x94) << "drawn at the edge on the loading tick";
-        EXPECT_TRUE(host.sounds.empty()) << "the frog was not alive when the tick began";
+        EXPECT_EQ(g_.frogX, edge) << x;
+        EXPECT_EQ(g_.frogY, 2);
+        EXPECT_EQ(g_.frogState, FROG_SQUASHED);
+        EXPECT_EQ(cellAt(g_, 2, edge), 0x94) << "drawn at the edge on the loading tick";
+        EXPECT_TRUE(host_.sounds.empty()) << "the frog was not alive when the tick began";
     }
 }
 
 TEST_F(Playing, WaitingAtTheStartThenHoppingRunsOutOfTime) {
     start(safeScene({"TIME: 5"}));
-    const uint32_t since = g.stateTick;
+    const uint32_t since = g_.stateTick;
     step(quiet(since + 10000));
-    EXPECT_EQ(g.frogState, FROG_ALIVE);
+    EXPECT_EQ(g_.frogState, FROG_ALIVE);
     step(quiet(since + 10300), UP);
-    EXPECT_EQ(g.frogState, FROG_ALIVE);
-    EXPECT_EQ(g.frogY, 3);
-    EXPECT_EQ(rowText(g, 4).substr(18), "89");
+    EXPECT_EQ(g_.frogState, FROG_ALIVE);
+    EXPECT_EQ(g_.frogY, 3);
+    EXPECT_EQ(rowText(g_, 4).substr(18), "89");
     step(quiet(since + 10600));
-    EXPECT_EQ(g.frogState, FROG_SQUASHED);
-    EXPECT_EQ(rowText(g, 4).substr(18), "00");
-    EXPECT_EQ(cellAt(g, 3, 19), '9');
-    EXPECT_EQ(host.sounds, (Sounds{cue::HOP, cue::DIE}));
+    EXPECT_EQ(g_.frogState, FROG_SQUASHED);
+    EXPECT_EQ(rowText(g_, 4).substr(18), "00");
+    EXPECT_EQ(cellAt(g_, 3, 19), '9');
+    EXPECT_EQ(host_.sounds, (Sounds{cue::HOP, cue::DIE}));
 }
 
 // The time and the fly bonus are written into the frame before the frog
@@ -578,15 +578,15 @@ TEST_F(Playing, TimeAndBonusDigitsAreGround) {
         start(sceneText(c.homeRow, c.lanes, settings));
         placeFrog(c.x, c.y, c.since);
         if (c.bonus) {
-            g.flyBonus = 50;
-            g.bonusTicks = 3;
-            g.bonusRow = 0;
-            g.bonusCol = 0;
+            g_.flyBonus = 50;
+            g_.bonusTicks = 3;
+            g_.bonusRow = 0;
+            g_.bonusCol = 0;
         }
         step(c.now, c.key);
-        EXPECT_EQ(g.frogState, c.state);
-        EXPECT_EQ(g.frogY, c.key == UP ? c.y - 1 : c.key == DOWN ? c.y + 1 : c.y);
-        EXPECT_EQ(rowText(g, c.row).substr(c.col, c.shown.size()), c.shown);
+        EXPECT_EQ(g_.frogState, c.state);
+        EXPECT_EQ(g_.frogY, c.key == UP ? c.y - 1 : c.key == DOWN ? c.y + 1 : c.y);
+        EXPECT_EQ(rowText(g_, c.row).substr(c.col, c.shown.size()), c.shown);
     }
 }
 

@@ -22,18 +22,18 @@ const std::vector<std::string> LANES = {"000", "111", "222", "333"};
 
 class Scene : public ::testing::Test {
 protected:
-    SceneDir dir;
-    GameState g{};
-    FakeHost host;
+    SceneDir dir_;
+    GameState g_{};
+    FakeHost host_;
 
     void SetUp() override {
-        dir.useFor(g);
-        g.gameMode = PLAYING;
-        g.stage = 1;
+        dir_.useFor(g_);
+        g_.gameMode = PLAYING;
+        g_.stage = 1;
     }
     void load(const std::string& bytes) {
-        dir.writeScene(1, bytes);
-        loadScene(g, host);
+        dir_.writeScene(1, bytes);
+        loadScene(g_, host_);
     }
     void loadSettings(const std::string& settings) { load(sceneText(HOME_ROW, LANES) + settings); }
 };
@@ -41,36 +41,36 @@ protected:
 using Field = int32_t (*)(const GameState&);
 
 TEST_F(Scene, SixLinesWithoutSettingsGiveTheDefaults) {
-    g.score = 77;
-    g.lives = 2;
-    g.homesFilled = 1;
-    g.homeColumns[0] = 3;
-    host.clock = 4000;
+    g_.score = 77;
+    g_.lives = 2;
+    g_.homesFilled = 1;
+    g_.homeColumns[0] = 3;
+    host_.clock = 4000;
     load(sceneText(HOME_ROW, LANES, {}, "My title"));
-    EXPECT_STREQ(g.sceneTitle, "My title\n");
-    EXPECT_EQ(std::string(g.homeRowText), HOME_ROW + "\n");
+    EXPECT_STREQ(g_.sceneTitle, "My title\n");
+    EXPECT_EQ(std::string(g_.homeRowText), HOME_ROW + "\n");
     for (int i = 0; i < LANE_COUNT; ++i) {
-        EXPECT_EQ(std::string(g.laneText[i]), LANES[i] + "\n");
-        const Lane& lane = g.lanes[i];
+        EXPECT_EQ(std::string(g_.laneText[i]), LANES[i] + "\n");
+        const Lane& lane = g_.lanes[i];
         EXPECT_EQ(lane.speed | lane.crocEatPeriod | lane.divePeriod | lane.diveLength | lane.flyPeriod |
                       lane.flyPos | lane.scrollPos | lane.prevScrollPos,
                   0);
     }
-    EXPECT_EQ(g.frogX, 19);
-    EXPECT_EQ(g.frogY, 4);
-    EXPECT_EQ(g.frogState, FROG_ALIVE);
-    EXPECT_EQ(g.homesNeeded, 0);
-    EXPECT_EQ(g.timeLimit, 0);
-    EXPECT_EQ(g.flyBonus, 0);
-    EXPECT_EQ(g.bonusTicks, 0);
-    EXPECT_EQ(g.sceneLoaded, 1);
-    EXPECT_EQ(g.gameMode, PLAYING);
-    EXPECT_EQ(g.score, 77);
-    EXPECT_EQ(g.lives, 2);
-    EXPECT_EQ(g.homesFilled, 1);
-    EXPECT_EQ(g.homeColumns[0], 3);
-    EXPECT_EQ(g.stateTick, 4000u);
-    EXPECT_EQ(g.sceneStartTick, 4000u);
+    EXPECT_EQ(g_.frogX, 19);
+    EXPECT_EQ(g_.frogY, 4);
+    EXPECT_EQ(g_.frogState, FROG_ALIVE);
+    EXPECT_EQ(g_.homesNeeded, 0);
+    EXPECT_EQ(g_.timeLimit, 0);
+    EXPECT_EQ(g_.flyBonus, 0);
+    EXPECT_EQ(g_.bonusTicks, 0);
+    EXPECT_EQ(g_.sceneLoaded, 1);
+    EXPECT_EQ(g_.gameMode, PLAYING);
+    EXPECT_EQ(g_.score, 77);
+    EXPECT_EQ(g_.lives, 2);
+    EXPECT_EQ(g_.homesFilled, 1);
+    EXPECT_EQ(g_.homeColumns[0], 3);
+    EXPECT_EQ(g_.stateTick, 4000u);
+    EXPECT_EQ(g_.sceneStartTick, 4000u);
 }
 
 TEST_F(Scene, SettingValuesAreParsedLeniently) {
@@ -110,7 +110,7 @@ TEST_F(Scene, SettingValuesAreParsedLeniently) {
     };
     for (const Case& c : cases) {
         loadSettings(c.settings);
-        EXPECT_EQ(g.timeLimit, c.expectedTime) << "settings: " << c.settings;
+        EXPECT_EQ(g_.timeLimit, c.expectedTime) << "settings: " << c.settings;
     }
 }
 
@@ -144,7 +144,7 @@ TEST_F(Scene, SceneKeysSetTheirFields) {
     };
     for (const Case& c : cases) {
         loadSettings(c.settings + "\n");
-        EXPECT_EQ(c.field(g), c.expected) << c.settings;
+        EXPECT_EQ(c.field(g_), c.expected) << c.settings;
     }
 }
 
@@ -177,7 +177,7 @@ TEST_F(Scene, LaneKeysSetTheCurrentLane) {
         for (const Key& k : keys) {
             loadSettings(c.settings + k.name + ": 300\n");
             for (int i = 0; i < LANE_COUNT; ++i)
-                EXPECT_EQ(g.lanes[i].*k.field, i == c.lane ? 300 : 0) << c.settings << k.name << " lane " << i;
+                EXPECT_EQ(g_.lanes[i].*k.field, i == c.lane ? 300 : 0) << c.settings << k.name << " lane " << i;
         }
     }
 }
@@ -185,14 +185,14 @@ TEST_F(Scene, LaneKeysSetTheCurrentLane) {
 TEST_F(Scene, LaneKeysFollowEachLineSelection) {
     loadSettings("SPEED: -100\nLINE: 2\nSPEED: 200\nCROC-ABOVE: 5000\nCROC-DIVE: 3000\nLINE: 4\n"
                  "FLY-APPEAR: 20000\nSPEED: 400\nLINE: 2\nCROC-EAT: 6000\nSPEED: 250\n");
-    EXPECT_EQ(g.lanes[0].speed, -100);
-    EXPECT_EQ(g.lanes[1].speed, 250);
-    EXPECT_EQ(g.lanes[1].divePeriod, 5000);
-    EXPECT_EQ(g.lanes[1].diveLength, 3000);
-    EXPECT_EQ(g.lanes[1].crocEatPeriod, 6000);
-    EXPECT_EQ(g.lanes[2].speed, 0);
-    EXPECT_EQ(g.lanes[3].speed, 400);
-    EXPECT_EQ(g.lanes[3].flyPeriod, 20000);
+    EXPECT_EQ(g_.lanes[0].speed, -100);
+    EXPECT_EQ(g_.lanes[1].speed, 250);
+    EXPECT_EQ(g_.lanes[1].divePeriod, 5000);
+    EXPECT_EQ(g_.lanes[1].diveLength, 3000);
+    EXPECT_EQ(g_.lanes[1].crocEatPeriod, 6000);
+    EXPECT_EQ(g_.lanes[2].speed, 0);
+    EXPECT_EQ(g_.lanes[3].speed, 400);
+    EXPECT_EQ(g_.lanes[3].flyPeriod, 20000);
 }
 
 TEST_F(Scene, WindowsLineEndsLoadTheSameScene) {
@@ -201,12 +201,12 @@ TEST_F(Scene, WindowsLineEndsLoadTheSameScene) {
     std::string crlf;
     for (char c : lf) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
     load(lf);
-    const GameState fromLf = g;
+    const GameState fromLf = g_;
     load(crlf);
-    const auto* begin = reinterpret_cast<const char*>(&g.sceneTitle);
-    const size_t size = reinterpret_cast<const char*>(&g.sceneLoaded) + 1 - begin;
+    const auto* begin = reinterpret_cast<const char*>(&g_.sceneTitle);
+    const size_t size = reinterpret_cast<const char*>(&g_.sceneLoaded) + 1 - begin;
     EXPECT_EQ(std::memcmp(begin, &fromLf.sceneTitle, size), 0);
-    EXPECT_STREQ(g.laneText[0], "0 1\r2\n");   // a lone CR is an ordinary byte
+    EXPECT_STREQ(g_.laneText[0], "0 1\r2\n");   // a lone CR is an ordinary byte
 }
 
 TEST_F(Scene, LinesAreCutAtTheirReadLimits) {
@@ -234,19 +234,19 @@ TEST_F(Scene, LinesAreCutAtTheirReadLimits) {
              "\n111\n222\n333\nTIME: 5\n");
         SCOPED_TRACE(testing::Message() << "title " << c.title.size() << " home " << c.homeRowLength << " lane "
                                         << c.laneLength);
-        EXPECT_EQ(std::string(g.sceneTitle), c.expectTitle);
-        EXPECT_EQ(std::string(g.homeRowText), c.expectHome);
-        EXPECT_EQ(std::string(g.laneText[0]), c.expectLane0);
-        EXPECT_EQ(std::string(g.laneText[1]), c.expectLane1);
+        EXPECT_EQ(std::string(g_.sceneTitle), c.expectTitle);
+        EXPECT_EQ(std::string(g_.homeRowText), c.expectHome);
+        EXPECT_EQ(std::string(g_.laneText[0]), c.expectLane0);
+        EXPECT_EQ(std::string(g_.laneText[1]), c.expectLane1);
     }
 }
 
 TEST_F(Scene, OverlongSettingLineContinuesAsTheNextLine) {
     loadSettings(std::string(198, 'x') + "TIME: 7\n");
-    EXPECT_EQ(g.timeLimit, 7);
+    EXPECT_EQ(g_.timeLimit, 7);
     // The cut leaves "TIME:" and blanks alone on its line, which reads as 0.
     loadSettings("TIME: 5\nTIME:" + std::string(193, ' ') + "7\n");
-    EXPECT_EQ(g.timeLimit, 0);
+    EXPECT_EQ(g_.timeLimit, 0);
 }
 
 TEST_F(Scene, ShortAndOddFiles) {
@@ -265,33 +265,33 @@ TEST_F(Scene, ShortAndOddFiles) {
     };
     for (const Case& c : cases) {
         load(c.bytes);
-        EXPECT_EQ(g.sceneLoaded, 1);
-        EXPECT_EQ(g.frogState, FROG_ALIVE);
-        EXPECT_EQ(g.timeLimit, c.time);
-        for (int i = 0; i < LANE_COUNT; ++i) EXPECT_EQ(std::string(g.laneText[i]), c.lanes[i]) << "lane " << i;
+        EXPECT_EQ(g_.sceneLoaded, 1);
+        EXPECT_EQ(g_.frogState, FROG_ALIVE);
+        EXPECT_EQ(g_.timeLimit, c.time);
+        for (int i = 0; i < LANE_COUNT; ++i) EXPECT_EQ(std::string(g_.laneText[i]), c.lanes[i]) << "lane " << i;
     }
 }
 
 TEST_F(Scene, ReloadReplacesTheOldTexts) {
     load(sceneText(HOME_ROW, {std::string(900, 'a'), "1", "2", "3"}, {"LINE: 2", "SPEED: 10"}));
     load(sceneText(HOME_ROW, {"b", "1", "2", "3"}));
-    EXPECT_STREQ(g.laneText[0], "b\n");
-    for (int i = 3; i < LANE_TEXT_SIZE; ++i) ASSERT_EQ(g.laneText[0][i], '\0');
-    EXPECT_EQ(g.lanes[1].speed, 0);
+    EXPECT_STREQ(g_.laneText[0], "b\n");
+    for (int i = 3; i < LANE_TEXT_SIZE; ++i) ASSERT_EQ(g_.laneText[0][i], '\0');
+    EXPECT_EQ(g_.lanes[1].speed, 0);
 }
 
 TEST_F(Scene, FlySeedSumsTheClockAndCalendarReadings) {
-    host.calendar = 0xFFFFFFF0u;
-    host.cursor = 0x00050007u;
-    host.local = LocalTime{31, 59, 999};
-    host.clock = 1000;
-    host.stepPerRead = 10;
+    host_.calendar = 0xFFFFFFF0u;
+    host_.cursor = 0x00050007u;
+    host_.local = LocalTime{31, 59, 999};
+    host_.clock = 1000;
+    host_.stepPerRead = 10;
     loadSettings("");
     const uint32_t expected = 0xFFFFFFF0u + 0x00050007u + 1000u + 31u * 59u + 999u;
-    EXPECT_EQ(static_cast<uint32_t>(g.flySeed), expected);
+    EXPECT_EQ(static_cast<uint32_t>(g_.flySeed), expected);
     // The clock is read once more after the seed, for the scene's start.
-    EXPECT_EQ(g.stateTick, 1010u);
-    EXPECT_EQ(g.sceneStartTick, 1010u);
+    EXPECT_EQ(g_.stateTick, 1010u);
+    EXPECT_EQ(g_.sceneStartTick, 1010u);
 }
 
 // Which file a stage loads. A stage without a scene file ends the game, and
@@ -355,8 +355,8 @@ TEST_F(Scene, WhichFileLoads) {
         s.sceneStartTick = 5678;
         s.stage = c.stage;
         s.gameMode = PLAYING;
-        host.clock = 9000;
-        loadScene(s, host);
+        host_.clock = 9000;
+        loadScene(s, host_);
         const bool loads = c.time != 0;
         EXPECT_EQ(s.gameMode, loads ? PLAYING : ALL_DONE);
         EXPECT_EQ(s.sceneLoaded, loads ? 1 : 0);

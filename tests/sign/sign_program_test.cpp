@@ -57,27 +57,27 @@ public:
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
-        EXPECT_EQ(posix_spawn(&pid, SIGN_PROGRAM, &actions, nullptr, argv.data(), environ), 0);
+        EXPECT_EQ(posix_spawn(&pid_, SIGN_PROGRAM, &actions, nullptr, argv.data(), environ), 0);
         posix_spawn_file_actions_destroy(&actions);
         close(out[1]);
         close(err[1]);
-        outFd = out[0];
-        errFd = err[0];
+        outFd_ = out[0];
+        errFd_ = err[0];
     }
     ~SignProcess() {
-        if (pid > 0) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
         }
-        close(outFd);
-        close(errFd);
+        close(outFd_);
+        close(errFd_);
     }
 
     // The port from the "listening on HOST:PORT" line, or 0.
     uint16_t listeningPort() {
         std::string line;
         auto start = Clock::now();
-        while (line.find('\n') == std::string::npos && readSome(errFd, line, start)) {
+        while (line.find('\n') == std::string::npos && readSome(errFd_, line, start)) {
         }
         errText += line;
         auto pos = line.find("listening on ");
@@ -89,15 +89,15 @@ public:
     // Waits for the exit and collects all output; the exit code, or -1 when it does not end in time.
     int finish() {
         auto start = Clock::now();
-        while (readSome(outFd, outText, start)) {
+        while (readSome(outFd_, outText, start)) {
         }
-        while (readSome(errFd, errText, start)) {
+        while (readSome(errFd_, errText, start)) {
         }
         for (;;) {
             int status = 0;
-            pid_t r = waitpid(pid, &status, WNOHANG);
-            if (r == pid) {
-                pid = -1;
+            pid_t r = waitpid(pid_, &status, WNOHANG);
+            if (r == pid_) {
+                pid_ = -1;
                 return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
             }
             if (elapsedMs(start) > WAIT_MS) return -1;
@@ -105,7 +105,7 @@ public:
         }
     }
 
-    void signal(int sig) { kill(pid, sig); }
+    void signal(int sig) { kill(pid_, sig); }
 
     std::string outText;
     std::string errText;
@@ -126,9 +126,9 @@ private:
         return true;
     }
 
-    pid_t pid = -1;
-    int outFd = -1;
-    int errFd = -1;
+    pid_t pid_ = -1;
+    int outFd_ = -1;
+    int errFd_ = -1;
 };
 
 void sendBytes(int s, const Bytes& b) {

@@ -45,23 +45,23 @@ public:
         if (fault == Fault::REFUSED) {
             port = closedPort();
         } else if (fault == Fault::NEVER_ANSWERS) {
-            listenFd = listenOn(port, 0);
-            fillers = fillAcceptQueue(port);   // the game's attempt goes unanswered
+            listenFd_ = listenOn(port, 0);
+            fillers_ = fillAcceptQueue(port);   // the game's attempt goes unanswered
         } else if (fault != Fault::NO_SUCH_NAME) {
-            listenFd = listenOn(port, 4, fault == Fault::STOPS_READING || fault == Fault::TRICKLES ? 1 : 0);
-            worker = std::thread([this] { serve(); });
+            listenFd_ = listenOn(port, 4, fault == Fault::STOPS_READING || fault == Fault::TRICKLES ? 1 : 0);
+            worker_ = std::thread([this] { serve(); });
         }
     }
     ~StandIn() {
         finish();
-        for (int s : fillers) close(s);
-        if (listenFd >= 0) close(listenFd);
+        for (int s : fillers_) close(s);
+        if (listenFd_ >= 0) close(listenFd_);
     }
 
     // Stops the thread; a stand-in that held back reads what is left first.
     void finish() {
-        stopping = true;
-        if (worker.joinable()) worker.join();
+        stopping_ = true;
+        if (worker_.joinable()) worker_.join();
     }
 
     struct Connection {
@@ -78,8 +78,8 @@ public:
 
 private:
     void serve() {
-        while (!stopping) {
-            const int c = acceptWithin(listenFd, 20);
+        while (!stopping_) {
+            const int c = acceptWithin(listenFd_, 20);
             if (c < 0) continue;
             connections.emplace_back();
             handle(c, connections.back(), connections.size() == 1);
@@ -91,8 +91,8 @@ private:
         uint8_t chatter[4096];
         std::memset(chatter, 'x', sizeof chatter);
         for (bool open = true; open;) {
-            if (stopping && fault != Fault::STOPS_READING && fault != Fault::TRICKLES) break;
-            if (stopping) {   // the game has closed: what it sent must still be whole
+            if (stopping_ && fault != Fault::STOPS_READING && fault != Fault::TRICKLES) break;
+            if (stopping_) {   // the game has closed: what it sent must still be whole
                 readToEnd(c, into.bytes);
                 break;
             }
@@ -131,18 +131,18 @@ private:
 
     // Gone for ten seconds, then listening again at the same port.
     void goAwayAndReturn() {
-        close(listenFd);
-        listenFd = -1;
+        close(listenFd_);
+        listenFd_ = -1;
         const auto gone = Clock::now();
-        while (!stopping && msSince(gone) < 10000) std::this_thread::sleep_for(milliseconds(20));
-        listenFd = listenOn(port);
+        while (!stopping_ && msSince(gone) < 10000) std::this_thread::sleep_for(milliseconds(20));
+        listenFd_ = listenOn(port);
         back = Clock::now();
     }
 
-    int listenFd = -1;
-    std::vector<int> fillers;
-    std::thread worker;
-    std::atomic<bool> stopping{false};
+    int listenFd_ = -1;
+    std::vector<int> fillers_;
+    std::thread worker_;
+    std::atomic<bool> stopping_{false};
 };
 
 // Notes the moment of every tick the playfield gets.
