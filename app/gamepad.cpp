@@ -126,12 +126,26 @@ constexpr int EVENT_BATCH = 32;
 }  // namespace
 
 Gamepads::Gamepads(QWidget* window) : QObject(window), window_(window) {
+    interval_ = IDLE_POLL_MS;
+    timer_.start(interval_, Qt::CoarseTimer, this);
+}
+
+void Gamepads::start() {
+    tried_ = true;
     // SDL would otherwise take over SIGINT and SIGTERM from the program.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     started_ = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
-    if (!started_) return;
+    if (!started_) {
+        timer_.stop();
+        return;
+    }
     for (int i = 0; i < SDL_NumJoysticks(); ++i) openPad(i);
     schedule();
+}
+
+bool Gamepads::available() {
+    if (!tried_) start();
+    return started_;
 }
 
 Gamepads::~Gamepads() {
@@ -145,6 +159,7 @@ void Gamepads::timerEvent(QTimerEvent* event) {
 }
 
 void Gamepads::poll() {
+    if (!tried_) start();
     if (!started_) return;
     SDL_GameControllerUpdate();
     const uint32_t now = monotonicMilliseconds();

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-struct _SDL_GameController;
+struct _SDL_GameController;   // NOLINT(bugprone-reserved-identifier): SDL's own name for it
 class QWidget;
 
 namespace marshdash {
@@ -46,7 +46,6 @@ private:
     int stickKey(const PadSample& sample) const;
 
     PadSample last_;
-    int stickHeld_ = 0;          // the stick's key code while pushed, else 0
     int heldKey_[SOURCES] = {};  // per direction source, the key it holds
     int repeating_ = NONE;
     uint32_t repeatAt_ = 0;
@@ -58,8 +57,10 @@ public:
     static constexpr int IDLE_POLL_MS = 250;   // no pad: looks for one plugged in
     static constexpr int ACTIVE_POLL_MS = 20;  // a pad open
 
-    // Starts SDL's game controller layer (on its own, apart from audio) and
-    // opens every pad already plugged in. Without the layer nothing is polled.
+    // SDL's game controller layer (on its own, apart from audio) starts at
+    // the first poll, one idle period after this, so it costs the window's
+    // first paint nothing; it opens every pad already plugged in. Without the
+    // layer nothing is polled.
     // Keys are given only while `window` is the active window and no menu is
     // open, as the keyboard's reach the game only then.
     explicit Gamepads(QWidget* window);
@@ -67,7 +68,8 @@ public:
     Gamepads(const Gamepads&) = delete;
     Gamepads& operator=(const Gamepads&) = delete;
 
-    bool available() const { return started_; }
+    // Starts the layer now if no poll has yet; true when it runs.
+    bool available();
     int padCount() const { return static_cast<int>(pads_.size()); }
     int pollInterval() const { return interval_; }
 
@@ -93,8 +95,10 @@ private:
     Pad* find(int32_t instanceId);
     void press(Pad& pad, uint32_t now, bool deliver);
     void schedule();
+    void start();
 
     QWidget* window_;
+    bool tried_ = false;   // start() has run
     bool started_ = false;
     std::vector<Pad> pads_;
     QBasicTimer timer_;

@@ -77,7 +77,7 @@ std::vector<LegendRow> legendRows() {
 GlyphStrip::GlyphStrip(const FrameFont& font, std::vector<uint8_t> glyphs, QWidget* parent)
     : QWidget(parent), font_(font), bytes_(std::move(glyphs)) {
     setAttribute(Qt::WA_OpaquePaintEvent);
-    setFixedSize(sizeHint());
+    setFixedSize(GlyphStrip::sizeHint());
 }
 
 QSize GlyphStrip::sizeHint() const {

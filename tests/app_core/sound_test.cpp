@@ -226,7 +226,7 @@ TEST_F(Sound, VolumeHasFourSteps) {
         EXPECT_EQ(player.volume(), c.step) << c.set;
         player.playCue(programDir_.c_str(), "short.wav");
         ASSERT_TRUE(playOut(player));
-        EXPECT_NEAR(peak(samples()), LOUD_LEVEL * (c.step + 1) / 4, 300) << c.set;
+        EXPECT_NEAR(peak(samples()), LOUD_LEVEL * (c.step + 1) / 4.0, 300) << c.set;
     }
 }
 

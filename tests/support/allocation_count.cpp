@@ -21,10 +21,13 @@ uint64_t allocationCount() { return allocations.load(); }
 
 #if COUNT_MALLOC
 extern "C" {
+// glibc's own allocator, under its own names.
+// NOLINTBEGIN(bugprone-reserved-identifier)
 void* __libc_malloc(size_t);
 void* __libc_calloc(size_t, size_t);
 void* __libc_realloc(void*, size_t);
 void __libc_free(void*);
+// NOLINTEND(bugprone-reserved-identifier)
 
 void* malloc(size_t size) {
     allocations.fetch_add(1, std::memory_order_relaxed);

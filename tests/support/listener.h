@@ -73,7 +73,7 @@ inline std::vector<int> fillAcceptQueue(uint16_t port) {
         a.sin_family = AF_INET;
         a.sin_port = htons(port);
         a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        (void)connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a);   // non-blocking: in progress
         fillers.push_back(s);
     }
     usleep(100 * 1000);   // the handshakes settle
