@@ -15,8 +15,7 @@ namespace marshdash {
 namespace {
 
 constexpr int DIALOG_POINT_SIZE = 8;
-constexpr const char* ABOUT_TEXT =
-    "Marshdash\nVersion 1.0\n\nA frog's way home.\nBy the Marshdash\ndevelopers";
+constexpr const char* ABOUT_TEXT = "Marshdash\nVersion 1.0\n\nA frog's way home.\nBy the Marshdash\ndevelopers";
 
 // a * b / c rounded to nearest, halves away from zero.
 int mulDiv(int a, int b, int c) {
@@ -24,7 +23,7 @@ int mulDiv(int a, int b, int c) {
     return static_cast<int>(p >= 0 ? (p + c / 2) / c : (p - c / 2) / c);
 }
 
-}  // namespace
+}   // namespace
 
 QPixmap aboutPicture() {
     // The 64 px art in the 32 px place: full detail on a screen of two device
@@ -73,8 +72,7 @@ AboutDialog::AboutDialog(QWidget* owner) : QDialog(owner) {
     setWindowTitle(QStringLiteral("About"));
     setWindowIcon(programIcon());
     setModal(true);
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     QFont dialogFont = QApplication::font();
     dialogFont.setPointSize(DIALOG_POINT_SIZE);
     setFont(dialogFont);
@@ -125,4 +123,4 @@ void AboutDialog::centreOverOwner() {
     move(centredPosition(over, frameGeometry().size(), workArea));
 }
 
-}  // namespace marshdash
+}   // namespace marshdash

@@ -57,4 +57,4 @@ private:
     QPushButton* ok_;
 };
 
-}  // namespace marshdash
+}   // namespace marshdash

@@ -68,7 +68,7 @@ bool waylandPluginInstalled() {
     return false;
 }
 
-}  // namespace
+}   // namespace
 
 bool waylandReachable() { return waylandAnswers() && waylandPluginInstalled(); }
 
@@ -102,4 +102,4 @@ void DisplayCheck::release() {
 
 bool displayReachable() { return DisplayCheck().reachable(); }
 
-}  // namespace marshdash
+}   // namespace marshdash

@@ -35,4 +35,4 @@ bool displayReachable();
 // toolkit's Wayland platform plugin is installed.
 bool waylandReachable();
 
-}  // namespace marshdash
+}   // namespace marshdash

@@ -21,7 +21,7 @@ constexpr uint8_t PSF1_MAGIC0 = 0x36;
 constexpr uint8_t PSF1_MAGIC1 = 0x04;
 constexpr size_t PSF1_HEADER_SIZE = 4;
 
-}  // namespace
+}   // namespace
 
 int parsePsf1(const uint8_t* bytes, size_t size, uint8_t* rows, size_t rowsSize) {
     if (size < PSF1_HEADER_SIZE || bytes[0] != PSF1_MAGIC0 || bytes[1] != PSF1_MAGIC1) return 0;
@@ -42,8 +42,7 @@ void FrameFont::drawCells(QPainter& painter, QPoint topLeft, const uint8_t* byte
 }
 
 FrameFont::FrameFont(uint32_t colour, const char* psfPath)
-    : colour_(colour),
-      glyphs_(GLYPH_COUNT * CELL_WIDTH, CELL_HEIGHT, QImage::Format_RGB32) {
+    : colour_(colour), glyphs_(GLYPH_COUNT * CELL_WIDTH, CELL_HEIGHT, QImage::Format_RGB32) {
     glyphs_.fill(0xFF000000u);
     consoleFont_ = psfPath != nullptr && loadPsf(psfPath);
     if (!consoleFont_) renderFallback();
@@ -102,9 +101,8 @@ void FrameFont::renderFallback() {
     for (int g = 0; g < GLYPH_COUNT; ++g) {
         const QRect cellRect(g * CELL_WIDTH, 0, CELL_WIDTH, CELL_HEIGHT);
         painter.setClipRect(cellRect);
-        painter.drawText(cellRect.x(), baseline,
-                         QString::fromUtf8(cp437ToUtf8(static_cast<uint8_t>(g))));
+        painter.drawText(cellRect.x(), baseline, QString::fromUtf8(cp437ToUtf8(static_cast<uint8_t>(g))));
     }
 }
 
-}  // namespace marshdash
+}   // namespace marshdash

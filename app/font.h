@@ -14,7 +14,7 @@ constexpr const char* CONSOLE_FONT_PATH = "/usr/share/consolefonts/default8x16.p
 
 class FrameFont {
 public:
-    static constexpr int CELL_WIDTH = 16;    // each font pixel drawn 2 x 2
+    static constexpr int CELL_WIDTH = 16;   // each font pixel drawn 2 x 2
     static constexpr int CELL_HEIGHT = 32;
 
     // Reads the console font; when that fails, renders a monospace font
@@ -46,4 +46,4 @@ private:
 // Returns the height, or 0 when the bytes are not such a font.
 int parsePsf1(const uint8_t* bytes, size_t size, uint8_t* rows, size_t rowsSize);
 
-}  // namespace marshdash
+}   // namespace marshdash

@@ -29,7 +29,7 @@ int along(const PadSample& s, int code) {
     return s.stickX;
 }
 
-}  // namespace
+}   // namespace
 
 int PadKeys::stickKey(const PadSample& s) const {
     const int ax = std::abs(s.stickX);
@@ -123,7 +123,7 @@ bool setButton(PadSample& s, uint8_t button, bool down) {
 
 constexpr int EVENT_BATCH = 32;
 
-}  // namespace
+}   // namespace
 
 Gamepads::Gamepads(QWidget* window) : QObject(window), window_(window) {
     interval_ = IDLE_POLL_MS;
@@ -166,13 +166,12 @@ void Gamepads::poll() {
     // While a dialog or a menu is open, or another program has the focus,
     // the pads, like the keyboard, do not reach the game; their state is
     // still followed.
-    const bool deliver = window_ != nullptr && QApplication::activeWindow() == window_ &&
-                         QApplication::activePopupWidget() == nullptr;
+    const bool deliver =
+        window_ != nullptr && QApplication::activeWindow() == window_ && QApplication::activePopupWidget() == nullptr;
 
     SDL_Event events[EVENT_BATCH];
     int n;
-    while ((n = SDL_PeepEvents(events, EVENT_BATCH, SDL_GETEVENT, SDL_CONTROLLERAXISMOTION,
-                               SDL_FINGERDOWN - 1)) > 0) {
+    while ((n = SDL_PeepEvents(events, EVENT_BATCH, SDL_GETEVENT, SDL_CONTROLLERAXISMOTION, SDL_FINGERDOWN - 1)) > 0) {
         for (int i = 0; i < n; ++i) {
             const SDL_Event& e = events[i];
             switch (e.type) {
@@ -228,8 +227,8 @@ void Gamepads::openPad(int deviceIndex) {
 }
 
 void Gamepads::closePad(int32_t instanceId) {
-    const auto gone = std::find_if(pads_.begin(), pads_.end(),
-                                   [instanceId](const Pad& p) { return p.instanceId == instanceId; });
+    const auto gone =
+        std::find_if(pads_.begin(), pads_.end(), [instanceId](const Pad& p) { return p.instanceId == instanceId; });
     if (gone == pads_.end()) return;
     SDL_GameControllerClose(gone->controller);
     pads_.erase(gone);
@@ -249,4 +248,4 @@ void Gamepads::schedule() {
     timer_.start(interval_, Qt::CoarseTimer, this);
 }
 
-}  // namespace marshdash
+}   // namespace marshdash

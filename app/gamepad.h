@@ -24,9 +24,9 @@ struct PadSample {
 // each press, and the direction held last repeats.
 class PadKeys {
 public:
-    static constexpr int PUSH = 16000;        // the stick this far out is pushed
-    static constexpr int DEAD_ZONE = 8000;    // and back inside this is let go
-    static constexpr uint32_t REPEAT_DELAY = 500;     // ms held before repeating
+    static constexpr int PUSH = 16000;   // the stick this far out is pushed
+    static constexpr int DEAD_ZONE = 8000;   // and back inside this is let go
+    static constexpr uint32_t REPEAT_DELAY = 500;   // ms held before repeating
     static constexpr uint32_t REPEAT_INTERVAL = 40;   // ms between repeats, 25 a second
 
     static constexpr int MAX_KEYS = 8;
@@ -46,7 +46,7 @@ private:
     int stickKey(const PadSample& sample) const;
 
     PadSample last_;
-    int heldKey_[SOURCES] = {};  // per direction source, the key it holds
+    int heldKey_[SOURCES] = {};   // per direction source, the key it holds
     int repeating_ = NONE;
     uint32_t repeatAt_ = 0;
 };
@@ -55,7 +55,7 @@ class Gamepads : public QObject {
     Q_OBJECT
 public:
     static constexpr int IDLE_POLL_MS = 250;   // no pad: looks for one plugged in
-    static constexpr int ACTIVE_POLL_MS = 20;  // a pad open
+    static constexpr int ACTIVE_POLL_MS = 20;   // a pad open
 
     // SDL's game controller layer (on its own, apart from audio) starts at
     // the first poll, one idle period after this, so it costs the window's
@@ -105,4 +105,4 @@ private:
     int interval_ = 0;
 };
 
-}  // namespace marshdash
+}   // namespace marshdash

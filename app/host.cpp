@@ -18,13 +18,12 @@ namespace {
 // Slack on the player's estimate of when its cue has played out.
 constexpr int SOUND_CLOSE_SLACK_MS = 10;
 
-}  // namespace
+}   // namespace
 
 uint32_t monotonicMilliseconds() {
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
-    const uint64_t ms = static_cast<uint64_t>(now.tv_sec) * 1000u +
-                        static_cast<uint64_t>(now.tv_nsec) / 1000000u;
+    const uint64_t ms = static_cast<uint64_t>(now.tv_sec) * 1000u + static_cast<uint64_t>(now.tv_nsec) / 1000000u;
     return static_cast<uint32_t>(ms);
 }
 
@@ -85,8 +84,7 @@ uint32_t WindowHost::calendarSeconds() { return static_cast<uint32_t>(time(nullp
 
 uint32_t WindowHost::lastMessageCursorPos() {
     const QPoint pos = QCursor::pos();
-    return (static_cast<uint32_t>(pos.x()) & 0xFFFFu) |
-           ((static_cast<uint32_t>(pos.y()) & 0xFFFFu) << 16);
+    return (static_cast<uint32_t>(pos.x()) & 0xFFFFu) | ((static_cast<uint32_t>(pos.y()) & 0xFFFFu) << 16);
 }
 
 LocalTime WindowHost::localTime() {
@@ -97,4 +95,4 @@ LocalTime WindowHost::localTime() {
     return LocalTime{local.tm_mday, local.tm_sec, static_cast<int32_t>(now.tv_nsec / 1000000)};
 }
 
-}  // namespace marshdash
+}   // namespace marshdash

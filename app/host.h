@@ -65,4 +65,4 @@ private:
 // The full path of the running program file; empty when it cannot be read.
 std::string programFilePath();
 
-}  // namespace marshdash
+}   // namespace marshdash

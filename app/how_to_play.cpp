@@ -52,21 +52,25 @@ QLabel* heading(const char* text, QWidget* parent) {
     return label;
 }
 
-}  // namespace
+}   // namespace
 
 std::vector<LegendRow> legendRows() {
     using namespace cell;
     return {
-        {"Safe ground", {SHADE_DARK, SHADE_MEDIUM, SHADE_LIGHT, DIVER, HEAD_RIGHT, HEAD_LEFT},
+        {"Safe ground",
+         {SHADE_DARK, SHADE_MEDIUM, SHADE_LIGHT, DIVER, HEAD_RIGHT, HEAD_LEFT},
          "stand on it; it carries the frog along"},
         {"Water", {BLANK}, "an empty cell: the frog drowns"},
-        {"Diving cells", {DIVER, DIVER_EDGE, BLANK, SHADE_MEDIUM, SHADE_LIGHT, BLANK},
+        {"Diving cells",
+         {DIVER, DIVER_EDGE, BLANK, SHADE_MEDIUM, SHADE_LIGHT, BLANK},
          "sink and come up again: ; is deadly, a sunk cell is water"},
-        {"Jaws", {JAW_OPEN_RIGHT, JAW_CLOSED, JAW_OPEN_LEFT, HEAD_DIVED},
+        {"Jaws",
+         {JAW_OPEN_RIGHT, JAW_CLOSED, JAW_OPEN_LEFT, HEAD_DIVED},
          "snapping or diving crocodile heads: deadly; a still head is safe"},
         {"Flies", {FLY_A, FLY_B}, "eat one for bonus points"},
         {"Homes", {HOME, FROG}, "hop into a free home; a filled one is deadly"},
-        {"The frog", {FROG, FROG_BLINK_A, FROG_BLINK_B, FROG_UP, FROG_DOWN},
+        {"The frog",
+         {FROG, FROG_BLINK_A, FROG_BLINK_B, FROG_UP, FROG_DOWN},
          "resting, blinking, hopping up, hopping down"},
         {"Squashed", deathFrames(FROG_SQUASHED), "hit, carried off the edge or out of time"},
         {"Eaten", deathFrames(FROG_EATEN), "caught by the jaws"},
@@ -137,4 +141,4 @@ HowToPlayDialog::HowToPlayDialog(QWidget* owner, const FrameFont& font) : QDialo
     ok_->setFocus();
 }
 
-}  // namespace marshdash
+}   // namespace marshdash

@@ -55,4 +55,4 @@ private:
     std::vector<GlyphStrip*> strips_;
 };
 
-}  // namespace marshdash
+}   // namespace marshdash

@@ -81,14 +81,14 @@ const char* const FROG_16[] = {
 };
 // clang-format on
 
-}  // namespace
+}   // namespace
 
 QImage iconImage(int size) {
     const char* const* art = size % 32 == 0 ? FROG_32 : size % 16 == 0 ? FROG_16 : nullptr;
     if (art == nullptr || size <= 0) return {};
     const QImage source(art);
-    return source.convertToFormat(QImage::Format_ARGB32).scaled(size, size, Qt::IgnoreAspectRatio,
-                                                                Qt::FastTransformation);
+    return source.convertToFormat(QImage::Format_ARGB32)
+        .scaled(size, size, Qt::IgnoreAspectRatio, Qt::FastTransformation);
 }
 
 std::string iconSvg() {
@@ -120,4 +120,4 @@ QIcon programIcon() {
     return icon;
 }
 
-}  // namespace marshdash
+}   // namespace marshdash

@@ -23,4 +23,4 @@ std::string iconSvg();
 // Every size of iconImage. Needs a QGuiApplication.
 QIcon programIcon();
 
-}  // namespace marshdash
+}   // namespace marshdash

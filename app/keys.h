@@ -13,4 +13,4 @@ constexpr int UNKNOWN_KEY = 0xFF;
 // The virtual-key code (0..255) for a key press, or MENU_KEY.
 int virtualKeyCode(int qtKey, Qt::KeyboardModifiers modifiers);
 
-}  // namespace marshdash
+}   // namespace marshdash

@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <cstring>
 
-
 #ifndef MARSHDASH_DATA_FROM_PROGRAM
 #define MARSHDASH_DATA_FROM_PROGRAM "../share/games/marshdash"
 #endif
@@ -39,7 +38,7 @@ std::string configHome() {
     return std::string(home) + "/.config";
 }
 
-}  // namespace
+}   // namespace
 
 FileLocations programFolderLocations(const char* programPath) {
     FileLocations files;
@@ -80,4 +79,4 @@ FileLocations locateFiles(const char* programPath, const char* dataFromProgram) 
     return files;
 }
 
-}  // namespace marshdash
+}   // namespace marshdash

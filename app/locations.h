@@ -9,8 +9,8 @@ namespace marshdash {
 constexpr const char* SETTINGS_FILE_NAME = "Settings.ini";
 
 struct FileLocations {
-    std::string programDir;     // the program's own folder, ending with '/'
-    std::string dataDir;        // scenes and cues, ending with '/'
+    std::string programDir;   // the program's own folder, ending with '/'
+    std::string dataDir;   // scenes and cues, ending with '/'
     std::string settingsPath;   // the Settings.ini read and written; empty: none
     std::string defaultSettings;   // copied to settingsPath on the first run; may be empty
 };
@@ -32,4 +32,4 @@ bool firstSceneFound(const FileLocations& files);
 // laid it out.
 const char* installedDataFromProgram();
 
-}  // namespace marshdash
+}   // namespace marshdash

@@ -28,7 +28,7 @@ int printSign(const marshdash::FileLocations& files) {
     return std::fflush(stdout) == 0 ? EXIT_CLOSED : EXIT_NO_WINDOW;
 }
 
-}  // namespace
+}   // namespace
 
 int main(int argc, char** argv) {
     marshdash::CommandLine commandLine;
@@ -61,8 +61,7 @@ int main(int argc, char** argv) {
     }
     marshdash::prepareSettingsFile(files);
     marshdash::MainFrame frame(files, commandLine.mute);
-    QObject::connect(&frame, &marshdash::MainFrame::closed, &app,
-                     [] { QCoreApplication::exit(EXIT_CLOSED); });
+    QObject::connect(&frame, &marshdash::MainFrame::closed, &app, [] { QCoreApplication::exit(EXIT_CLOSED); });
     stopSignals.closeOnSignal(&frame);
     frame.show();
     return app.exec();

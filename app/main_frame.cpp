@@ -29,7 +29,7 @@ namespace {
 
 constexpr const char* VOLUME_TEXTS[SoundPlayer::VOLUME_STEPS] = {"&25 %", "&50 %", "&75 %", "&100 %"};
 
-}  // namespace
+}   // namespace
 
 // make_unique value-initialises the game: every field starts at zero, which
 // is the attract screen with no score and no key.
@@ -340,4 +340,4 @@ void MainFrame::closeEvent(QCloseEvent* event) {
     emit closed();
 }
 
-}  // namespace marshdash
+}   // namespace marshdash

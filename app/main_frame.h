@@ -131,4 +131,4 @@ private:
     bool closeHandled_ = false;
 };
 
-}  // namespace marshdash
+}   // namespace marshdash

@@ -31,7 +31,7 @@ void printUsage(std::FILE* out) {
     std::fputs("\nSettings and the high score: Settings.ini, see marshdash(6).\n", out);
 }
 
-}  // namespace
+}   // namespace
 
 ParseResult parseCommandLine(int argc, char** argv, CommandLine& line, std::FILE* out, std::FILE* err) {
     for (int i = 1; i < argc; ++i) {
@@ -60,4 +60,4 @@ ParseResult parseCommandLine(int argc, char** argv, CommandLine& line, std::FILE
     return ParseResult::RUN;
 }
 
-}  // namespace marshdash
+}   // namespace marshdash

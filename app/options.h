@@ -9,7 +9,7 @@ namespace marshdash {
 struct CommandLine {
     bool help = false;
     bool version = false;
-    bool mute = false;        // no sound this run, the remembered choice kept
+    bool mute = false;   // no sound this run, the remembered choice kept
     bool printSign = false;   // print HOST:PORT of the sign and exit
 };
 
@@ -20,4 +20,4 @@ enum class ParseResult { RUN, EXIT_OK, EXIT_USAGE };
 // it does not know (EXIT_USAGE).
 ParseResult parseCommandLine(int argc, char** argv, CommandLine& line, std::FILE* out, std::FILE* err);
 
-}  // namespace marshdash
+}   // namespace marshdash

@@ -19,7 +19,7 @@ constexpr char PAUSED_TEXT[] = "PAUSED";
 constexpr int PAUSED_MARGIN = 8;
 constexpr int DIM_ALPHA = 170;   // of 255: how dark the frozen frame gets
 
-}  // namespace
+}   // namespace
 
 int pictureScale(QSize deviceSize) {
     const int scale = std::min(deviceSize.width() / CLIENT_WIDTH, deviceSize.height() / CLIENT_HEIGHT);
@@ -127,8 +127,7 @@ void Playfield::drawPicture(QPainter& painter) {
     const QSize text(length * FrameFont::CELL_WIDTH, FrameFont::CELL_HEIGHT);
     const QPoint at((CLIENT_WIDTH - text.width()) / 2, (CLIENT_HEIGHT - text.height()) / 2);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.fillRect(QRect(at, text).adjusted(-PAUSED_MARGIN, -PAUSED_MARGIN, PAUSED_MARGIN, PAUSED_MARGIN),
-                     Qt::black);
+    painter.fillRect(QRect(at, text).adjusted(-PAUSED_MARGIN, -PAUSED_MARGIN, PAUSED_MARGIN, PAUSED_MARGIN), Qt::black);
     font_.drawCells(painter, at, reinterpret_cast<const uint8_t*>(PAUSED_TEXT), length);
 }
 
@@ -149,4 +148,4 @@ void Playfield::paintEvent(QPaintEvent*) {
     drawPicture(painter);
 }
 
-}  // namespace marshdash
+}   // namespace marshdash

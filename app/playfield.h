@@ -21,7 +21,7 @@ constexpr int FRAME_LEFT = 20;
 constexpr int FRAME_TOP = 20;
 constexpr int ROW_PITCH = 32;
 constexpr uint32_t GLYPH_COLOUR = 0xC86432;   // red 200, green 100, blue 50
-constexpr int MIN_TICK_PERIOD = 10;           // ms
+constexpr int MIN_TICK_PERIOD = 10;   // ms
 
 // The largest whole factor by which the client picture fits an area of
 // `deviceSize` device pixels; 1 at least.
@@ -89,4 +89,4 @@ private:
     uint8_t requested_[FRAME_ROWS][VISIBLE_COLUMNS] = {};   // the picture last asked to be painted
 };
 
-}  // namespace marshdash
+}   // namespace marshdash

@@ -45,4 +45,4 @@ void PointerHider::setHidden(bool hide) {
     }
 }
 
-}  // namespace marshdash
+}   // namespace marshdash

@@ -30,4 +30,4 @@ private:
     bool hidden_ = false;
 };
 
-}  // namespace marshdash
+}   // namespace marshdash

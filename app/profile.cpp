@@ -30,7 +30,7 @@ enum class LineKind { BLANK, COMMENT, HEADER, KEY, OTHER };
 
 struct ParsedLine {
     LineKind kind;
-    std::string_view name;    // section or key name, trimmed
+    std::string_view name;   // section or key name, trimmed
     std::string_view value;   // key value, trimmed, quotes still on
 };
 
@@ -105,12 +105,11 @@ struct Location {
     bool keyFound = false;
     size_t keyLine = 0;
     size_t lastContentLine = 0;   // last non-blank line of the section, its header at least
-    std::string_view keyName;     // the key's name as the file spells it
+    std::string_view keyName;   // the key's name as the file spells it
     std::string_view value;
 };
 
-Location locate(std::string_view text, const std::vector<Line>& lines, std::string_view section,
-                std::string_view key) {
+Location locate(std::string_view text, const std::vector<Line>& lines, std::string_view section, std::string_view key) {
     Location loc;
     bool inSection = false;
     for (size_t i = 0; i < lines.size(); ++i) {
@@ -138,8 +137,7 @@ Location locate(std::string_view text, const std::vector<Line>& lines, std::stri
 }
 
 // The value of the key, quotes removed; false when the file, section or key is missing.
-bool findValue(const char* section, const char* key, const char* path, std::string& text,
-               std::string_view& value) {
+bool findValue(const char* section, const char* key, const char* path, std::string& text, std::string_view& value) {
     if (!section || !key || !path || !readProfileFile(path, text)) return false;
     const std::vector<Line> lines = splitLines(text);
     const Location loc = locate(text, lines, trimSpaces(section), trimSpaces(key));
@@ -168,8 +166,7 @@ std::string tempName(const std::string& target, long pid, int attempt) {
 
 // The process id in the name of one of our temporary files of `base`, or -1.
 long tempFilePid(std::string_view name, std::string_view base) {
-    if (name.size() <= base.size() + 1 || name.substr(0, base.size()) != base || name[base.size()] != '.')
-        return -1;
+    if (name.size() <= base.size() + 1 || name.substr(0, base.size()) != base || name[base.size()] != '.') return -1;
     std::string_view rest = name.substr(base.size() + 1);
     constexpr std::string_view suffix = ".tmp";
     if (rest.size() <= suffix.size() || rest.substr(rest.size() - suffix.size()) != suffix) return -1;
@@ -219,7 +216,8 @@ bool replaceFile(const std::string& target, const std::string& data, const struc
     bool ok = true;
     if (old) {
         // Same owner when allowed, and the same permissions.
-        if (::fchown(fd, old->st_uid, old->st_gid) != 0) { /* not ours to change: keep ours */ }
+        if (::fchown(fd, old->st_uid, old->st_gid) != 0) { /* not ours to change: keep ours */
+        }
         ok = ::fchmod(fd, old->st_mode & 07777) == 0;
     }
     ok = ok && writeAll(fd, data) && ::fsync(fd) == 0;
@@ -260,7 +258,7 @@ std::string_view lineEndOf(std::string_view text) {
     return "\r";
 }
 
-}  // namespace
+}   // namespace
 
 bool readProfileFile(const char* path, std::string& text) {
     // Non-blocking, so opening a pipe cannot wait for a writer.
@@ -304,8 +302,8 @@ void removeStaleTempFiles(const char* path) {
     }
 }
 
-uint32_t getProfileString(const char* section, const char* key, const char* defaultValue, char* buffer,
-                          uint32_t size, const char* path) {
+uint32_t getProfileString(const char* section, const char* key, const char* defaultValue, char* buffer, uint32_t size,
+                          const char* path) {
     if (!buffer || size == 0) return 0;
     std::string text;
     std::string_view result;
@@ -322,8 +320,7 @@ uint32_t getProfileString(const char* section, const char* key, const char* defa
 uint32_t getProfileInt(const char* section, const char* key, int32_t defaultValue, const char* path) {
     std::string text;
     std::string_view value;
-    if (!findValue(section, key, path, text, value) || value.empty())
-        return static_cast<uint32_t>(defaultValue);
+    if (!findValue(section, key, path, text, value) || value.empty()) return static_cast<uint32_t>(defaultValue);
     size_t i = 0;
     bool negative = false;
     if (value[0] == '+' || value[0] == '-') {
@@ -391,4 +388,4 @@ bool writeProfileString(const char* section, const char* key, const char* value,
     return replaceFile(target, updated, exists ? &info : nullptr);
 }
 
-}  // namespace marshdash
+}   // namespace marshdash

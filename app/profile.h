@@ -11,8 +11,8 @@ namespace marshdash {
 // Copies the value of `key` in `section` (or the default) into `buffer`:
 // at most size - 1 characters and a terminating zero. Returns the count
 // copied, zero excluded. Size 0 copies nothing.
-uint32_t getProfileString(const char* section, const char* key, const char* defaultValue,
-                          char* buffer, uint32_t size, const char* path);
+uint32_t getProfileString(const char* section, const char* key, const char* defaultValue, char* buffer, uint32_t size,
+                          const char* path);
 
 // The value as a decimal number with an optional sign, wrapped to 32 bits.
 uint32_t getProfileInt(const char* section, const char* key, int32_t defaultValue, const char* path);
@@ -35,4 +35,4 @@ bool readProfileFile(const char* path, std::string& text);
 // beside it, those whose process is gone; nothing else.
 void removeStaleTempFiles(const char* path);
 
-}  // namespace marshdash
+}   // namespace marshdash

@@ -107,7 +107,7 @@ bool writeNewFile(const std::string& path, const std::string& text) {
     return ok;
 }
 
-}  // namespace
+}   // namespace
 
 AppSettings loadSettings(GameState& game, const char* programPath) {
     setProgramDir(game, programPath);
@@ -134,8 +134,7 @@ AppSettings loadSettings(GameState& game, const FileLocations& files) {
 bool saveHighScore(const GameState& game, const std::string& settingsPath) {
     char value[16];
     std::snprintf(value, sizeof value, "%d", static_cast<int>(game.highScore));
-    if (!settingsPath.empty() && writeProfileString("GameInfo", "HighScore", value, settingsPath.c_str()))
-        return true;
+    if (!settingsPath.empty() && writeProfileString("GameInfo", "HighScore", value, settingsPath.c_str())) return true;
     std::fprintf(stderr, "marshdash: could not save the high score %s in %s\n", value,
                  settingsPath.empty() ? "a settings file (no home folder)" : settingsPath.c_str());
     return false;
@@ -167,8 +166,8 @@ WindowSettings loadWindowSettings(const std::string& settingsPath) {
     settings.fullScreen = readFlag("Window", "FullScreen", settings.fullScreen, path);
     settings.statusBar = readFlag("Window", "StatusBar", settings.statusBar, path);
     settings.muted = readFlag("Sound", "Muted", settings.muted, path);
-    const int32_t percent = readBounded("Sound", "Volume", VOLUME_PERCENT_STEP, 100,
-                                        (settings.volumeStep + 1) * VOLUME_PERCENT_STEP, path);
+    const int32_t percent =
+        readBounded("Sound", "Volume", VOLUME_PERCENT_STEP, 100, (settings.volumeStep + 1) * VOLUME_PERCENT_STEP, path);
     if (percent % VOLUME_PERCENT_STEP == 0) settings.volumeStep = percent / VOLUME_PERCENT_STEP - 1;
     return settings;
 }
@@ -184,4 +183,4 @@ void saveWindowSettings(const std::string& settingsPath, const WindowSettings& b
         writeNumber("Sound", "Volume", (now.volumeStep + 1) * VOLUME_PERCENT_STEP, path);
 }
 
-}  // namespace marshdash
+}   // namespace marshdash

@@ -48,11 +48,11 @@ constexpr int32_t MAX_ZOOM = 8;
 // [Sound] Muted, Volume (25, 50, 75 or 100 per cent). A missing or bad
 // value gives its default.
 struct WindowSettings {
-    int32_t zoom = 1;          // 1..MAX_ZOOM
+    int32_t zoom = 1;   // 1..MAX_ZOOM
     bool fullScreen = false;
     bool statusBar = true;
     bool muted = false;
-    int32_t volumeStep = 3;    // 0..3, a quarter of full loudness each
+    int32_t volumeStep = 3;   // 0..3, a quarter of full loudness each
 };
 
 // Reads them from the settings file at `settingsPath`.
@@ -60,4 +60,4 @@ WindowSettings loadWindowSettings(const std::string& settingsPath);
 // Writes the values that differ from `before`; a failure is ignored.
 void saveWindowSettings(const std::string& settingsPath, const WindowSettings& before, const WindowSettings& now);
 
-}  // namespace marshdash
+}   // namespace marshdash

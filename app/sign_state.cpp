@@ -22,4 +22,4 @@ const char* signStateText(SignState state) {
     return "no sign";
 }
 
-}  // namespace marshdash
+}   // namespace marshdash

@@ -13,4 +13,4 @@ SignState signState(const TerminalLink& link);
 // "sign connected", "sign not answering", "no sign".
 const char* signStateText(SignState state);
 
-}  // namespace marshdash
+}   // namespace marshdash

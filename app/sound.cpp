@@ -89,7 +89,7 @@ private:
     SDL_AudioDeviceID device_;
 };
 
-}  // namespace
+}   // namespace
 
 SoundPlayer::SoundPlayer() {
     // SDL would otherwise take over SIGINT and SIGTERM from the program.
@@ -235,4 +235,4 @@ void SoundPlayer::closeDevice() {
     playback_.cue = nullptr;
 }
 
-}  // namespace marshdash
+}   // namespace marshdash

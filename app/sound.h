@@ -55,7 +55,7 @@ public:
     struct Playback {
         const Cue* cue = nullptr;
         size_t position = 0;   // bytes of the cue played so far
-        int mixVolume = 0;     // 0..SDL_MIX_MAXVOLUME
+        int mixVolume = 0;   // 0..SDL_MIX_MAXVOLUME
         int silentPeriods = 0;   // device periods of silence handed out since the cue ended
         uint16_t format = 0;
         uint8_t silence = 0;
@@ -81,4 +81,4 @@ private:
     Playback playback_;
 };
 
-}  // namespace marshdash
+}   // namespace marshdash

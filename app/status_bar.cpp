@@ -8,8 +8,7 @@ StatusValues statusOf(const GameState& g, SignState sign) {
     return StatusValues{g.score, g.lives, g.stage, g.highScore, sign};
 }
 
-GameStatusBar::GameStatusBar(QWidget* parent)
-    : QStatusBar(parent), game_(new QLabel(this)), sign_(new QLabel(this)) {
+GameStatusBar::GameStatusBar(QWidget* parent) : QStatusBar(parent), game_(new QLabel(this)), sign_(new QLabel(this)) {
     setSizeGripEnabled(false);
     // The game's values give way first, so the bar never widens the window
     // beyond the playfield.
@@ -24,10 +23,10 @@ void GameStatusBar::showValues(const StatusValues& values) {
                              values.stage != shown_.stage || values.highScore != shown_.highScore;
     if (gameChanged) {
         game_->setText(QStringLiteral("Score: %1   Lives: %2   Stage: %3   High score: %4")
-                          .arg(values.score)
-                          .arg(values.lives)
-                          .arg(values.stage)
-                          .arg(values.highScore));
+                           .arg(values.score)
+                           .arg(values.lives)
+                           .arg(values.stage)
+                           .arg(values.highScore));
     }
     if (!any_ || values.sign != shown_.sign) sign_->setText(QString::fromLatin1(signStateText(values.sign)));
     shown_ = values;
@@ -38,4 +37,4 @@ void GameStatusBar::showValues(const StatusValues& values) {
 QString GameStatusBar::gameText() const { return game_->text(); }
 QString GameStatusBar::signText() const { return sign_->text(); }
 
-}  // namespace marshdash
+}   // namespace marshdash

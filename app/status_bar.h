@@ -44,4 +44,4 @@ private:
     uint32_t rewriteCount_ = 0;
 };
 
-}  // namespace marshdash
+}   // namespace marshdash

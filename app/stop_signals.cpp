@@ -20,7 +20,7 @@ sigset_t stopSet() {
     return set;
 }
 
-}  // namespace
+}   // namespace
 
 StopSignals::StopSignals() {
     const sigset_t set = stopSet();
@@ -48,4 +48,4 @@ void StopSignals::closeOnSignal(QWidget* window) {
     });
 }
 
-}  // namespace marshdash
+}   // namespace marshdash

@@ -32,4 +32,4 @@ private:
     QSocketNotifier* notifier_ = nullptr;
 };
 
-}  // namespace marshdash
+}   // namespace marshdash

@@ -73,10 +73,10 @@ constexpr Utf8Glyphs makeUtf8() {
 
 constexpr Utf8Glyphs kUtf8 = makeUtf8();
 
-}  // namespace
+}   // namespace
 
 char32_t cp437ToUnicode(uint8_t byte) { return kTable[byte]; }
 
 const char* cp437ToUtf8(uint8_t byte) { return kUtf8.text[byte]; }
 
-}  // namespace marshdash
+}   // namespace marshdash

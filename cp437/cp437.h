@@ -13,4 +13,4 @@ char32_t cp437ToUnicode(uint8_t byte);
 // The same glyph as a zero-terminated UTF-8 string (1 to 3 bytes).
 const char* cp437ToUtf8(uint8_t byte);
 
-}  // namespace marshdash
+}   // namespace marshdash

@@ -20,4 +20,4 @@ inline int32_t wrappingSub(int32_t a, int32_t b) {
     return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
 }
 
-}  // namespace marshdash
+}   // namespace marshdash

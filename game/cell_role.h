@@ -18,4 +18,4 @@ constexpr CellRole cellRole(uint8_t b) {
     return CellRole::DEADLY;
 }
 
-}  // namespace marshdash
+}   // namespace marshdash

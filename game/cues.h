@@ -14,4 +14,4 @@ constexpr const char* GAMEOVER = "gameover.wav";
 
 constexpr const char* ALL[] = {START, HOP, GRIBIT, DIE, HOME, GAMEOVER};
 
-}  // namespace marshdash::cue
+}   // namespace marshdash::cue

@@ -35,7 +35,7 @@ void setUpNewGame(GameState& g) {
     resetScene(g);
 }
 
-}  // namespace
+}   // namespace
 
 void tick(GameState& g, Host& host) {
     switch (g.gameMode) {
@@ -158,4 +158,4 @@ void countUpPoints(GameState& g, uint32_t now) {
     g.stateTick = now;
 }
 
-}  // namespace marshdash
+}   // namespace marshdash

@@ -28,4 +28,4 @@ bool gameInProgress(const GameState&);
 // The current screen would act on this key code.
 bool keyActs(const GameState&, int8_t key);
 
-}  // namespace marshdash
+}   // namespace marshdash

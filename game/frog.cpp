@@ -122,7 +122,7 @@ void collide(GameState& g, Host& host, int32_t remainingTime, uint8_t& frogGlyph
     }
 }
 
-}  // namespace
+}   // namespace
 
 uint8_t deathGlyph(FrogState s, uint32_t frame) {
     static constexpr uint8_t squashed[DEATH_FRAMES] = {0x4F, 0xB8, 0x58, 0x78};
@@ -212,4 +212,4 @@ void playingTick(GameState& g, Host& host) {
     g.lastKey = 0;
 }
 
-}  // namespace marshdash
+}   // namespace marshdash

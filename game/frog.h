@@ -23,4 +23,4 @@ uint8_t deathGlyph(FrogState state, uint32_t frame);
 // and the frog marker on every filled home.
 void drawHomeRow(GameState&);
 
-}  // namespace marshdash
+}   // namespace marshdash

@@ -21,7 +21,7 @@ constexpr uint8_t UP = 0x26;
 constexpr uint8_t RIGHT = 0x27;
 constexpr uint8_t DOWN = 0x28;
 
-constexpr uint8_t DIGIT_0 = 0x30;    // 0x30..0x39: the digit keys 0..9
+constexpr uint8_t DIGIT_0 = 0x30;   // 0x30..0x39: the digit keys 0..9
 constexpr uint8_t LETTER_A = 0x41;   // 0x41..0x5A: the letter keys A..Z
 constexpr uint8_t LETTER_Z = 0x5A;
 constexpr uint8_t NUMPAD_0 = 0x60;   // 0x60..0x69: the keypad's digits 0..9
@@ -31,7 +31,7 @@ constexpr uint8_t NUMPAD_SEPARATOR = 0x6C;
 constexpr uint8_t NUMPAD_SUBTRACT = 0x6D;
 constexpr uint8_t NUMPAD_DECIMAL = 0x6E;
 constexpr uint8_t NUMPAD_DIVIDE = 0x6F;
-constexpr uint8_t F1 = 0x70;         // 0x70..0x87: F1..F24
+constexpr uint8_t F1 = 0x70;   // 0x70..0x87: F1..F24
 constexpr uint8_t F11 = 0x7A;
 constexpr uint8_t F12 = 0x7B;
 
@@ -50,4 +50,4 @@ constexpr bool isStartKey(uint8_t code) {
 // The arrow keys, which move the frog.
 constexpr bool isMoveKey(uint8_t code) { return code >= LEFT && code <= DOWN; }
 
-}  // namespace marshdash::key
+}   // namespace marshdash::key

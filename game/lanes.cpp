@@ -10,7 +10,7 @@ namespace marshdash {
 namespace {
 
 constexpr uint32_t DIVE_CLOCK_OFFSET = 1234;
-constexpr int32_t DIVE_EDGE = 700;         // for 0x38 and the crocodile heads
+constexpr int32_t DIVE_EDGE = 700;   // for 0x38 and the crocodile heads
 constexpr int32_t SHADE_DIVE_EDGE = 500;   // for 0xB1
 constexpr uint32_t JAWS_WINDOW = 3000;
 constexpr uint32_t JAW_STEP = 500;
@@ -38,7 +38,7 @@ uint8_t divedByte(uint8_t original, int32_t t, int32_t length) {
     }
 }
 
-}  // namespace
+}   // namespace
 
 int32_t laneLength(const GameState& g, int lane) {
     return static_cast<int32_t>(boundedLength(g.laneText[lane], LANE_TEXT_SIZE)) - 1;
@@ -84,8 +84,7 @@ void applyDives(GameState& g, uint32_t now) {
     for (int i = 0; i < LANE_COUNT; ++i) {
         const Lane& lane = g.lanes[i];
         if (!divesRun(lane)) continue;
-        const int32_t t =
-            static_cast<int32_t>((now + DIVE_CLOCK_OFFSET) % static_cast<uint32_t>(lane.divePeriod));
+        const int32_t t = static_cast<int32_t>((now + DIVE_CLOCK_OFFSET) % static_cast<uint32_t>(lane.divePeriod));
         if (!(t < lane.diveLength)) continue;
         uint8_t* row = laneRow(g, i);
         for (int c = 0; c < VISIBLE_COLUMNS; ++c) row[c] = divedByte(row[c], t, lane.diveLength);
@@ -127,4 +126,4 @@ void moveFlies(GameState& g, uint32_t now) {
     }
 }
 
-}  // namespace marshdash
+}   // namespace marshdash

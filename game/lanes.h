@@ -22,4 +22,4 @@ void applyDives(GameState&, uint32_t now);
 void applyJaws(GameState&, uint32_t now);
 void moveFlies(GameState&, uint32_t now);
 
-}  // namespace marshdash
+}   // namespace marshdash

@@ -12,4 +12,4 @@ bool programDirPath(const char* programDir, const char* fileName, char (&path)[P
     return length >= 0 && length < PATH_SIZE;
 }
 
-}  // namespace marshdash
+}   // namespace marshdash

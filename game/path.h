@@ -10,4 +10,4 @@ namespace marshdash {
 // PATH_SIZE - 1 characters: such a path is never cut short and opened.
 bool programDirPath(const char* programDir, const char* fileName, char (&path)[PATH_SIZE]);
 
-}  // namespace marshdash
+}   // namespace marshdash

@@ -33,7 +33,7 @@ int32_t computeFlySeed(Host& host) {
     return static_cast<int32_t>(seed);
 }
 
-}  // namespace
+}   // namespace
 
 void loadScene(GameState& g, Host& host) {
     clearSceneForLoad(g);
@@ -66,4 +66,4 @@ void loadScene(GameState& g, Host& host) {
     g.sceneStartTick = loadedAt;
 }
 
-}  // namespace marshdash
+}   // namespace marshdash

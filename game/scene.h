@@ -9,4 +9,4 @@ namespace marshdash {
 
 void loadScene(GameState&, Host&);
 
-}  // namespace marshdash
+}   // namespace marshdash

@@ -10,11 +10,11 @@ namespace {
 
 constexpr int END = -1;
 
-const char* const KEY_NAMES[] = {"LINE",      "HOMES",     "TIME",       "FROG-X",     "FROG-Y",   "SPEED",
+const char* const KEY_NAMES[] = {"LINE",     "HOMES",     "TIME",       "FROG-X",     "FROG-Y",   "SPEED",
                                  "CROC-EAT", "CROC-DIVE", "CROC-ABOVE", "FLY-APPEAR", "FLY-BONUS"};
 static_assert(std::size(KEY_NAMES) == static_cast<size_t>(SettingKey::NONE));
 
-}  // namespace
+}   // namespace
 
 int SceneReader::rawByte() {
     if (pendingRaw_ != NOTHING) {
@@ -39,8 +39,10 @@ int SceneReader::translated() {
     if (c == '\r') {
         const int following = rawByte();
         if (following == '\n') return '\n';
-        if (following == END) sourceEnded_ = true;
-        else pendingRaw_ = following;
+        if (following == END)
+            sourceEnded_ = true;
+        else
+            pendingRaw_ = following;
     }
     return c;
 }
@@ -84,9 +86,7 @@ LineRead SceneReader::readLine(char* buffer, int limit) {
     return read;
 }
 
-const char* settingKeyName(SettingKey key) {
-    return key == SettingKey::NONE ? "" : KEY_NAMES[static_cast<int>(key)];
-}
+const char* settingKeyName(SettingKey key) { return key == SettingKey::NONE ? "" : KEY_NAMES[static_cast<int>(key)]; }
 
 bool isLaneKey(SettingKey key) {
     return key == SettingKey::SPEED || key == SettingKey::CROC_EAT || key == SettingKey::CROC_DIVE ||
@@ -212,4 +212,4 @@ void readScene(SceneReader& reader, GameState& g, SceneObserver* observer) {
     }
 }
 
-}  // namespace marshdash
+}   // namespace marshdash

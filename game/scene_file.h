@@ -46,10 +46,10 @@ private:
 
 // How one read of a line went.
 struct LineRead {
-    int line = 0;              // 1-based line of the file on which the read began
-    int length = 0;            // characters taken, the line end included; 0 at the end of the file
+    int line = 0;   // 1-based line of the file on which the read began
+    int length = 0;   // characters taken, the line end included; 0 at the end of the file
     bool hasLineEnd = false;   // ended with its LF
-    bool cut = false;          // stopped by the read limit with more of the file to come
+    bool cut = false;   // stopped by the read limit with more of the file to come
 };
 
 // Reads a scene with the text-mode rules on every platform: CR LF reads as
@@ -77,7 +77,7 @@ private:
 
     static constexpr int NOTHING = -2;
     SceneSource& source_;
-    int pendingRaw_ = NOTHING;    // a byte read after a CR that was not an LF
+    int pendingRaw_ = NOTHING;   // a byte read after a CR that was not an LF
     int pendingChar_ = NOTHING;   // a character looked at but not yet taken
     bool sourceEnded_ = false;
     bool ended_ = false;
@@ -87,7 +87,20 @@ private:
 };
 
 // The setting keys, in the order the loader compares them.
-enum class SettingKey { LINE, HOMES, TIME, FROG_X, FROG_Y, SPEED, CROC_EAT, CROC_DIVE, CROC_ABOVE, FLY_APPEAR, FLY_BONUS, NONE };
+enum class SettingKey {
+    LINE,
+    HOMES,
+    TIME,
+    FROG_X,
+    FROG_Y,
+    SPEED,
+    CROC_EAT,
+    CROC_DIVE,
+    CROC_ABOVE,
+    FLY_APPEAR,
+    FLY_BONUS,
+    NONE
+};
 
 // The key's name as scene files write it, in capitals; "" for NONE.
 const char* settingKeyName(SettingKey);
@@ -101,10 +114,10 @@ SettingKey settingKeyOf(const char* text, size_t length);
 bool isValueBlank(char c);
 
 struct SettingValue {
-    int32_t number = 0;        // held at the int32 limits
-    bool hasDigits = false;    // no digits reads as 0
+    int32_t number = 0;   // held at the int32 limits
+    bool hasDigits = false;   // no digits reads as 0
     bool outOfRange = false;   // the digits stand for a number beyond 32 bits
-    size_t begin = 0;          // the sign and digits as written, within the text
+    size_t begin = 0;   // the sign and digits as written, within the text
     size_t end = 0;
 };
 
@@ -113,9 +126,9 @@ SettingValue parseSettingValue(const char* text);
 
 struct Setting {
     bool hasColon = false;
-    size_t keyLength = 0;      // the key is the text before the first colon
+    size_t keyLength = 0;   // the key is the text before the first colon
     SettingKey key = SettingKey::NONE;
-    SettingValue value;        // read after the colon; begin and end count from the line's start
+    SettingValue value;   // read after the colon; begin and end count from the line's start
 };
 
 // A setting line as held in its zero-terminated buffer.
@@ -150,4 +163,4 @@ void clearSceneForLoad(GameState&);
 // does not clear it first.
 void readScene(SceneReader&, GameState&, SceneObserver* observer = nullptr);
 
-}  // namespace marshdash
+}   // namespace marshdash

@@ -32,4 +32,4 @@ const uint8_t* visibleRow(const GameState& g, int row) {
     return g.displayFrame.cells[row];
 }
 
-}  // namespace marshdash
+}   // namespace marshdash

@@ -85,7 +85,7 @@ constexpr uint8_t SHADE_MEDIUM = 0xB1;
 constexpr uint8_t SHADE_DARK = 0xB2;
 constexpr uint8_t FLY_A = 0xA9;
 constexpr uint8_t FLY_B = 0xB8;
-}  // namespace cell
+}   // namespace cell
 
 // All 350 bytes blank, the very last one zero.
 void clearDisplay(GameState&);
@@ -94,4 +94,4 @@ void resetScene(GameState&);
 // The row's 20 visible bytes.
 const uint8_t* visibleRow(const GameState&, int row);
 
-}  // namespace marshdash
+}   // namespace marshdash

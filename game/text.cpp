@@ -12,7 +12,7 @@ void put(GameState& g, int row, int col, const char* text, size_t count) {
         cells[col + i] = static_cast<uint8_t>(text[i]);
 }
 
-}  // namespace
+}   // namespace
 
 void putText(GameState& g, int row, int col, const char* text) { put(g, row, col, text, std::strlen(text)); }
 
@@ -20,4 +20,4 @@ void putTextWithZero(GameState& g, int row, int col, const char* text) {
     put(g, row, col, text, std::strlen(text) + 1);
 }
 
-}  // namespace marshdash
+}   // namespace marshdash

@@ -21,4 +21,4 @@ void putText(GameState&, int row, int col, const char* text);
 // As putText, followed by the text's zero byte.
 void putTextWithZero(GameState&, int row, int col, const char* text);
 
-}  // namespace marshdash
+}   // namespace marshdash

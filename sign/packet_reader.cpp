@@ -21,7 +21,7 @@ bool couldStartPacket(const uint8_t* bytes, int length) {
     return true;
 }
 
-}  // namespace
+}   // namespace
 
 bool PacketReader::push(uint8_t byte) {
     pending_[pendingLength_++] = byte;
@@ -46,4 +46,4 @@ void PacketReader::endOfStream() {
     pendingLength_ = 0;
 }
 
-}  // namespace marshdash
+}   // namespace marshdash

@@ -28,4 +28,4 @@ private:
     uint64_t skipped_ = 0;
 };
 
-}  // namespace marshdash
+}   // namespace marshdash

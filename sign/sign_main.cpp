@@ -29,7 +29,7 @@ constexpr const char* DEFAULT_LISTEN = "127.0.0.1:2001";
 
 struct Options {
     std::string listen = DEFAULT_LISTEN;
-    long frameLimit = 0;  // 0 = run until interrupted
+    long frameLimit = 0;   // 0 = run until interrupted
     bool plain = false;
 };
 
@@ -79,8 +79,8 @@ bool parseOptions(int argc, char** argv, Options& options) {
             errno = 0;
             long n = std::strtol(value.c_str(), &end, 10);
             if (value.empty() || *end != '\0' || errno != 0 || n < 1) {
-                std::fprintf(stderr, "%s: --frames needs a whole number of at least 1, not '%s'\n",
-                             PROGRAM, value.c_str());
+                std::fprintf(stderr, "%s: --frames needs a whole number of at least 1, not '%s'\n", PROGRAM,
+                             value.c_str());
                 return false;
             }
             options.frameLimit = n;
@@ -107,10 +107,10 @@ bool parseListenAddress(const std::string& text, sockaddr_in& out) {
         std::fprintf(stderr, "%s: --listen needs HOST:PORT, not '%s'\n", PROGRAM, text.c_str());
         return false;
     case HostPortFault::BAD_PORT:
-        std::fprintf(stderr, "%s: port must be 0..65535, not '%s'\n", PROGRAM, text.substr(text.rfind(':') + 1).c_str());
+        std::fprintf(stderr, "%s: port must be 0..65535, not '%s'\n", PROGRAM,
+                     text.substr(text.rfind(':') + 1).c_str());
         return false;
-    case HostPortFault::NONE:
-        break;
+    case HostPortFault::NONE: break;
     }
     out = sockaddr_in{};
     out.sin_family = AF_INET;
@@ -290,7 +290,7 @@ int serve(int listenFd, const Options& options, const std::string& listenText, c
     return status;
 }
 
-}  // namespace
+}   // namespace
 
 int main(int argc, char** argv) {
     Options options;
@@ -304,8 +304,7 @@ int main(int argc, char** argv) {
     int listenFd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     int yes = 1;
     if (listenFd < 0 || setsockopt(listenFd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes) != 0 ||
-        bind(listenFd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
-        listen(listenFd, 4) != 0) {
+        bind(listenFd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 || listen(listenFd, 4) != 0) {
         std::fprintf(stderr, "%s: cannot listen on %s: %s\n", PROGRAM, options.listen.c_str(), std::strerror(errno));
         if (listenFd >= 0) close(listenFd);
         return 1;

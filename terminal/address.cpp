@@ -25,9 +25,7 @@ HostPortFault splitHostPort(const std::string& text, std::string& host, uint16_t
     return HostPortFault::NONE;
 }
 
-bool parseIPv4(const char* host, in_addr& out) {
-    return host != nullptr && inet_pton(AF_INET, host, &out) == 1;
-}
+bool parseIPv4(const char* host, in_addr& out) { return host != nullptr && inet_pton(AF_INET, host, &out) == 1; }
 
 bool resolveIPv4(const char* host, in_addr& out, std::string* why) {
     if (parseIPv4(host, out)) return true;
@@ -52,4 +50,4 @@ bool resolveIPv4(const char* host, in_addr& out, std::string* why) {
     return ok;
 }
 
-}  // namespace marshdash
+}   // namespace marshdash

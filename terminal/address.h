@@ -26,4 +26,4 @@ bool parseIPv4(const char* host, in_addr& out);
 // name. May wait on the name server. On failure `why` (when given) says why.
 bool resolveIPv4(const char* host, in_addr& out, std::string* why = nullptr);
 
-}  // namespace marshdash
+}   // namespace marshdash

@@ -73,7 +73,7 @@ std::string errorText(int error) {
 
 void reportOnStandardError(const std::string& line) { std::fprintf(stderr, "marshdash: %s\n", line.c_str()); }
 
-}  // namespace
+}   // namespace
 
 TerminalLink::TerminalLink(LinkLimits limits) : limits_(limits), report_(reportOnStandardError) {}
 
@@ -138,8 +138,7 @@ void TerminalLink::startConnect(const in_addr& address, Clock::time_point now) {
 
 void TerminalLink::checkConnection() {
     switch (step_) {
-    case Step::IDLE:
-        return;
+    case Step::IDLE: return;
     case Step::WAITING: {
         const Clock::time_point now = Clock::now();
         if (now >= nextAttempt_) startAttempt(now);
@@ -173,9 +172,7 @@ void TerminalLink::checkConnection() {
         if (now >= connectDeadline_) attemptFailed("not answering (no answer)", now);
         return;
     }
-    case Step::CONNECTED:
-        drainIncoming();
-        return;
+    case Step::CONNECTED: drainIncoming(); return;
     }
 }
 
@@ -261,11 +258,10 @@ void TerminalLink::sendPacket(const DisplayFrame& frame) {
     restEnd_ = FRAME_PACKET_SIZE;
 }
 
-bool TerminalLink::push(const uint8_t* bytes, int32_t length, int32_t& sent, bool mayWait,
-                        Clock::time_point deadline) {
+bool TerminalLink::push(const uint8_t* bytes, int32_t length, int32_t& sent, bool mayWait, Clock::time_point deadline) {
     while (sent < length) {
-        const ssize_t n = send(socketHandle_, bytes + sent, static_cast<size_t>(length - sent),
-                               MSG_NOSIGNAL | MSG_DONTWAIT);
+        const ssize_t n =
+            send(socketHandle_, bytes + sent, static_cast<size_t>(length - sent), MSG_NOSIGNAL | MSG_DONTWAIT);
         if (n > 0) {
             sent += static_cast<int32_t>(n);
             continue;
@@ -305,4 +301,4 @@ void TerminalLink::closeLink() {
     restStart_ = restEnd_ = 0;
 }
 
-}  // namespace marshdash
+}   // namespace marshdash

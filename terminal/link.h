@@ -28,10 +28,10 @@ constexpr std::chrono::milliseconds LONGEST_RETRY{5000};
 
 // What the window may show about the sign.
 enum class LinkState : uint8_t {
-    CLOSED,       // not opened, or closed: no sign
+    CLOSED,   // not opened, or closed: no sign
     CONNECTING,   // the first attempt since opening is under way
-    CONNECTED,    // a live connection takes the frames
-    RETRYING,     // refused, unanswered, not found or lost; tried again in the background
+    CONNECTED,   // a live connection takes the frames
+    RETRYING,   // refused, unanswered, not found or lost; tried again in the background
 };
 
 struct LinkLimits {
@@ -49,7 +49,7 @@ public:
     explicit TerminalLink(LinkLimits limits = {});   // reports on standard error
     TerminalLink(const TerminalLink&) = delete;
     TerminalLink& operator=(const TerminalLink&) = delete;
-    ~TerminalLink();                                  // closes the link if still open
+    ~TerminalLink();   // closes the link if still open
 
     // Starts the first connection attempt and returns at once.
     void openLink(const char* hostText, int32_t port);
@@ -61,7 +61,7 @@ public:
 
     bool isOpen() const { return linkState_ != LinkState::CLOSED; }   // opened and not yet closed
     LinkState state() const { return linkState_; }
-    const std::string& signName() const { return name_; }            // "HOST:PORT"
+    const std::string& signName() const { return name_; }   // "HOST:PORT"
     void setReporter(Reporter reporter) { report_ = std::move(reporter); }
 
 private:
@@ -104,4 +104,4 @@ private:
     bool behind_ = false;
 };
 
-}  // namespace marshdash
+}   // namespace marshdash

@@ -10,7 +10,7 @@
 namespace marshdash {
 
 inline constexpr uint8_t FRAME_HEADER[] = {0x0F, 0x20, 0x0E, 0x02, 0x20};   // SI, space, SO, STX, space
-inline constexpr uint8_t FRAME_TRAILER[] = {0x03, 0x09, 0x00};              // ETX, HT, NUL
+inline constexpr uint8_t FRAME_TRAILER[] = {0x03, 0x09, 0x00};   // ETX, HT, NUL
 constexpr int FRAME_HEADER_SIZE = sizeof FRAME_HEADER;
 constexpr int FRAME_TRAILER_SIZE = sizeof FRAME_TRAILER;
 constexpr int FRAME_CELL_COUNT = FRAME_ROWS * VISIBLE_COLUMNS;
@@ -25,4 +25,4 @@ inline void buildPacket(const DisplayFrame& frame, uint8_t (&packet)[FRAME_PACKE
     std::memcpy(packet + FRAME_HEADER_SIZE + FRAME_CELL_COUNT, FRAME_TRAILER, FRAME_TRAILER_SIZE);
 }
 
-}  // namespace marshdash
+}   // namespace marshdash

@@ -42,7 +42,8 @@ public:
         for (int g = 0; g < 256; ++g)
             for (int y = 0; y < CELL_HEIGHT; ++y)
                 for (int x = 0; x < CELL_WIDTH; ++x)
-                    strip_.setPixel(g * CELL_WIDTH + x, y, (g >> ((x / 2 + y / 2) % 8)) & 1 ? 0xFFC86432u : 0xFF000000u);
+                    strip_.setPixel(g * CELL_WIDTH + x, y,
+                                    (g >> ((x / 2 + y / 2) % 8)) & 1 ? 0xFFC86432u : 0xFF000000u);
         std::memset(packet_, ' ', sizeof packet_);
         timer_.start(period, Qt::PreciseTimer, this);
     }
@@ -91,7 +92,7 @@ int connectLoopback(int port) {
     return -1;
 }
 
-}  // namespace
+}   // namespace
 
 int main(int argc, char** argv) {
     const int period = argc > 1 ? std::atoi(argv[1]) : 300;

@@ -20,7 +20,7 @@ void BM_PadPollNoPad(benchmark::State& state) {
 }
 BENCHMARK(BM_PadPollNoPad);
 
-}  // namespace
+}   // namespace
 
 int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);

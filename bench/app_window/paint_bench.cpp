@@ -67,7 +67,7 @@ void BM_RepaintShownWidget(benchmark::State& state) {
 }
 BENCHMARK(BM_RepaintShownWidget);
 
-}  // namespace
+}   // namespace
 
 int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);

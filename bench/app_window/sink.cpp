@@ -16,7 +16,7 @@
 namespace {
 volatile sig_atomic_t stopping = 0;
 void stop(int) { stopping = 1; }
-}  // namespace
+}   // namespace
 
 int main() {
     signal(SIGTERM, stop);

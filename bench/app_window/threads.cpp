@@ -72,7 +72,7 @@ bool sample(const std::string& pid, std::map<std::string, Track>& tracks, bool f
     return true;
 }
 
-}  // namespace
+}   // namespace
 
 int main(int argc, char** argv) {
     if (argc < 3) {

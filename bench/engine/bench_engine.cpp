@@ -110,6 +110,6 @@ void BM_LoadScene(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadScene);
 
-}  // namespace
+}   // namespace
 
 BENCHMARK_MAIN();

@@ -32,6 +32,6 @@ void BM_ProveShippedStages(benchmark::State& state) {
 }
 BENCHMARK(BM_ProveShippedStages)->Unit(benchmark::kMillisecond);
 
-}  // namespace
+}   // namespace
 
 BENCHMARK_MAIN();

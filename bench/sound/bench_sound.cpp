@@ -27,7 +27,7 @@ struct CueFiles {
     CueFiles() {
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         writeFile(dir.file("long.wav"), waveFile(22050, 1, 16, 22050 * 5, 1000));   // 5 s
-        writeFile(dir.file("short.wav"), waveFile(22050, 1, 16, 2205, 20000));     // 0.1 s
+        writeFile(dir.file("short.wav"), waveFile(22050, 1, 16, 2205, 20000));   // 0.1 s
     }
 };
 
@@ -77,6 +77,6 @@ void BM_CueOverACueSounding(benchmark::State& state) {
 }
 BENCHMARK(BM_CueOverACueSounding)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
 
-}  // namespace
+}   // namespace
 
 BENCHMARK_MAIN();

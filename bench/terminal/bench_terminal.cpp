@@ -73,7 +73,7 @@ void BM_SendFrameReadingSign(benchmark::State& state) {
         settle(link, frame);
         for (auto _ : state) link.sendFrame(frame);
         state.SetItemsProcessed(state.iterations());
-    }  // closing the link ends the reader
+    }   // closing the link ends the reader
 }
 BENCHMARK(BM_SendFrameReadingSign);
 
@@ -157,6 +157,6 @@ void BM_OpenUnansweredAddress(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenUnansweredAddress)->Iterations(3)->Unit(benchmark::kMillisecond);
 
-}  // namespace
+}   // namespace
 
 BENCHMARK_MAIN();

@@ -98,7 +98,7 @@ struct CutCase {
 
 TEST_F(Profile, CopiesAtMostSizeMinusOneAndAZero) {
     writeFile(ini_, "[S]\nk=abcdef\n");
-    const CutCase cases[] = {{true, 100, 6}, {true, 7, 6}, {true, 6, 5}, {true, 1, 0}, {true, 0, 0},
+    const CutCase cases[] = {{true, 100, 6},  {true, 7, 6},  {true, 6, 5},  {true, 1, 0}, {true, 0, 0},
                              {false, 100, 6}, {false, 4, 3}, {false, 1, 0}, {false, 0, 0}};
     for (const CutCase& c : cases) {
         char buffer[16];
@@ -122,11 +122,23 @@ struct IntCase {
 
 TEST_F(Profile, ReadsIntegers) {
     const IntCase cases[] = {
-        {"k=42", 7, 42},          {"k=-1", 7, 4294967295u}, {"k=+7", 0, 7},   {"k=12abc", 7, 12},
-        {"k=abc", 7, 0},          {"k=-", 7, 0},            {"k=+", 7, 0},    {"k= 15 ", 7, 15},
-        {"k=\"8\"", 7, 8},        {"k=0x10", 7, 0},         {"k=4294967297", 7, 1},
-        {"k=-2147483648", 7, 2147483648u},                  {"k=99999999999999999999", 7, 1661992959u},
-        {"k=", 7, 7},             {"k=\"\"", 7, 7},         {nullptr, 7, 7},  {nullptr, -5, 4294967291u},
+        {"k=42", 7, 42},
+        {"k=-1", 7, 4294967295u},
+        {"k=+7", 0, 7},
+        {"k=12abc", 7, 12},
+        {"k=abc", 7, 0},
+        {"k=-", 7, 0},
+        {"k=+", 7, 0},
+        {"k= 15 ", 7, 15},
+        {"k=\"8\"", 7, 8},
+        {"k=0x10", 7, 0},
+        {"k=4294967297", 7, 1},
+        {"k=-2147483648", 7, 2147483648u},
+        {"k=99999999999999999999", 7, 1661992959u},
+        {"k=", 7, 7},
+        {"k=\"\"", 7, 7},
+        {nullptr, 7, 7},
+        {nullptr, -5, 4294967291u},
     };
     for (const IntCase& c : cases) {
         writeFile(ini_, std::string("[S]\n") + (c.line ? c.line : "other=1") + "\n");
@@ -191,9 +203,8 @@ TEST_F(Profile, RefusesWritesThatWouldNotReadBack) {
         const char* section;
         const char* key;
         const char* value;
-    } cases[] = {{nullptr, "k", "v"}, {"S", nullptr, "v"}, {"S", "k", nullptr}, {"S", "k", "a\nb"},
-                 {"S", "k", "a\rb"},  {"S\n", "k", "v"},   {"S]", "k", "v"},     {"S", "k=x", "v"},
-                 {"S", ";k", "v"},    {"S", "[k", "v"}};
+    } cases[] = {{nullptr, "k", "v"}, {"S", nullptr, "v"}, {"S", "k", nullptr}, {"S", "k", "a\nb"}, {"S", "k", "a\rb"},
+                 {"S\n", "k", "v"},   {"S]", "k", "v"},    {"S", "k=x", "v"},   {"S", ";k", "v"},   {"S", "[k", "v"}};
     for (const Bad& c : cases) {
         writeFile(ini_, before);
         EXPECT_FALSE(writeProfileString(c.section, c.key, c.value, ini_.c_str()));
@@ -248,7 +259,8 @@ TEST_F(Profile, ReadOnlyFolderRewritesAWritableFileInPlace) {
     EXPECT_EQ(asUnprivileged([&] {
                   return writeProfileString("S", "k", "22", ini_.c_str()) &&
                          !writeProfileString("S", "k", "2", fresh.c_str());
-              }), 1);
+              }),
+              1);
     chmod(dir_.path.c_str(), 0700);
     EXPECT_EQ(readFile(ini_), "[S]\nk=22\nlonger=line to cut away\n");
     struct stat after;
@@ -296,7 +308,7 @@ TEST_F(Profile, SaveRemovesOnlyOurLeftoversOfEndedProcesses) {
     const std::string removed[] = {"test.ini." + gone + ".0.tmp", "test.ini." + gone + ".17.tmp",
                                    "test.ini." + std::to_string(getpid()) + ".0.tmp"};
     const std::string kept[] = {"test.ini." + alive + ".0.tmp", "other.ini." + gone + ".0.tmp",
-                                "test.ini." + gone + ".tmp",   "test.ini." + gone + ".0.tmp.bak",
+                                "test.ini." + gone + ".tmp",    "test.ini." + gone + ".0.tmp.bak",
                                 "test.ini.x" + gone + ".0.tmp", "test.ini." + gone + ".0"};
     for (const std::string& name : removed) writeFile(dir_.file(name), "partial");
     for (const std::string& name : kept) writeFile(dir_.file(name), "partial");
@@ -310,4 +322,4 @@ TEST_F(Profile, SaveRemovesOnlyOurLeftoversOfEndedProcesses) {
     EXPECT_EQ(readFile(ini_), "[S]\nk=2\n");
 }
 
-}  // namespace
+}   // namespace

@@ -67,10 +67,11 @@ TEST_F(Settings, CloseKeepsEverythingElseByteForByte) {
         const char* before;
         const char* after;
     } cases[] = {
-        {"; sign\r\n[Settings]\r\nIPAddress = 10.0.0.7 \r\nIPPort=2001\r\n\r\n[GameInfo]\r\nHighScore=500\r\n[Other]\r\nx=y\r\n",
-         "; sign\r\n[Settings]\r\nIPAddress = 10.0.0.7 \r\nIPPort=2001\r\n\r\n[GameInfo]\r\nHighScore=900\r\n[Other]\r\nx=y\r\n"},
-        {"[Settings]\nUpdateSpeed=200",
-         "[Settings]\nUpdateSpeed=200\n[GameInfo]\nHighScore=900\n"},
+        {"; sign\r\n[Settings]\r\nIPAddress = 10.0.0.7 "
+         "\r\nIPPort=2001\r\n\r\n[GameInfo]\r\nHighScore=500\r\n[Other]\r\nx=y\r\n",
+         "; sign\r\n[Settings]\r\nIPAddress = 10.0.0.7 "
+         "\r\nIPPort=2001\r\n\r\n[GameInfo]\r\nHighScore=900\r\n[Other]\r\nx=y\r\n"},
+        {"[Settings]\nUpdateSpeed=200", "[Settings]\nUpdateSpeed=200\n[GameInfo]\nHighScore=900\n"},
         {"[gameinfo]\nPlayer=me\n\n[Settings]\nIPPort=1\n",
          "[gameinfo]\nPlayer=me\nHighScore=900\n\n[Settings]\nIPPort=1\n"},
     };
@@ -126,7 +127,8 @@ TEST_F(Settings, WindowChoicesReadBackAndBadValuesFallBack) {
         WindowSettings expected;
     } cases[] = {
         {"no sections", "[Settings]\nIPPort=5\n", {}},
-        {"all set", "[Window]\nZoom=3\nFullScreen=1\nStatusBar=0\n[Sound]\nMuted=1\nVolume=50\n",
+        {"all set",
+         "[Window]\nZoom=3\nFullScreen=1\nStatusBar=0\n[Sound]\nMuted=1\nVolume=50\n",
          {3, true, false, true, 1}},
         {"largest zoom", "[Window]\nZoom=8\n", {8, false, true, false, 3}},
         {"out of range", "[Window]\nZoom=9\nFullScreen=2\n[Sound]\nVolume=125\n", {}},
@@ -180,8 +182,10 @@ public:
 private:
     static constexpr const char* NAMES[2] = {"XDG_CONFIG_HOME", "HOME"};
     static void set(int i, const char* value) {
-        if (value) setenv(NAMES[i], value, 1);
-        else unsetenv(NAMES[i]);
+        if (value)
+            setenv(NAMES[i], value, 1);
+        else
+            unsetenv(NAMES[i]);
     }
     std::optional<std::string> saved_[2];
 };
@@ -229,7 +233,8 @@ TEST(Locations, DataFromTheFirstFolderWithScene1AndSettingsBesideAWritableProgra
                   const FileLocations f = locateFiles(tree.program.c_str(), relative);
                   return f.settingsPath == "/config/marshdash/Settings.ini" &&
                          f.defaultSettings == tree.games + "Settings.ini";
-              }), 1);
+              }),
+              1);
     chmod(tree.games.c_str(), 0700);
     // Neither folder has scenes: the program folder, as before.
     std::filesystem::remove(tree.games + "scene1.txt");
@@ -327,4 +332,4 @@ TEST_F(FirstRun, ASaveThatCannotBeMadeSaysSoOnStandardError) {
     }
 }
 
-}  // namespace
+}   // namespace

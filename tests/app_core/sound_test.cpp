@@ -62,7 +62,8 @@ protected:
         const std::string raw = readFile(output_);
         std::vector<int16_t> out(raw.size() / 2);
         for (size_t i = 0; i < out.size(); ++i)
-            out[i] = static_cast<int16_t>(static_cast<uint8_t>(raw[2 * i]) | (static_cast<uint8_t>(raw[2 * i + 1]) << 8));
+            out[i] =
+                static_cast<int16_t>(static_cast<uint8_t>(raw[2 * i]) | (static_cast<uint8_t>(raw[2 * i + 1]) << 8));
         return out;
     }
 
@@ -247,4 +248,4 @@ TEST_F(Sound, WithoutDeviceEverythingIsQuietAndStderrStays) {
     EXPECT_FALSE(std::filesystem::exists(output_));
 }
 
-}  // namespace
+}   // namespace

@@ -22,11 +22,10 @@ TEST(DialogUnitsTest, ConvertByTheFontsBaseUnits) {
         int baseX, baseY, x, y, px, py;
     } cases[] = {
         {6, 13, 129, 122, 194, 198},   // 193.5 and 198.25 rounded
-        {6, 13, 50, 14, 75, 23},       // 22.75
+        {6, 13, 50, 14, 75, 23},   // 22.75
         {6, 13, 186, 143, 279, 232},   // 232.375
         {7, 16, 186, 143, 326, 286},   // 325.5
-        {6, 13, 0, 0, 0, 0},
-        {5, 12, 1, 1, 1, 2},           // 1.25 and 1.5
+        {6, 13, 0, 0, 0, 0},         {5, 12, 1, 1, 1, 2},   // 1.25 and 1.5
     };
     for (const auto& c : cases) {
         const DialogUnits units{c.baseX, c.baseY};
@@ -51,8 +50,8 @@ TEST(CentringTest, CentresOverTheOwnerInsideTheWorkArea) {
         {"off the right", QRect(900, 300, 400, 200), work, QPoint(800, 350)},
         {"off the bottom", QRect(300, 760, 400, 200), work, QPoint(400, 700)},
         {"work area offset", QRect(0, 0, 100, 100), QRect(50, 40, 1000, 800), QPoint(50, 40)},
-        {"too big: the left edge wins over the right, the bottom when not above",
-         QRect(0, 0, 100, 100), QRect(0, 0, 150, 80), QPoint(0, -20)},
+        {"too big: the left edge wins over the right, the bottom when not above", QRect(0, 0, 100, 100),
+         QRect(0, 0, 150, 80), QPoint(0, -20)},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(centredPosition(c.owner, box, c.workArea), c.position) << c.name;
@@ -65,9 +64,8 @@ TEST(AboutDialogTest, ControlsSitAtTheirTemplatePlaces) {
     // The dialog font's base units, measured here: the average width of the
     // 52 letters, rounded, and the character height.
     const QFontMetrics metrics(about.font());
-    const int baseX = static_cast<int>(
-        std::lround(metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) /
-                    52.0));
+    const int baseX = static_cast<int>(std::lround(
+        metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) / 52.0));
     const int baseY = metrics.height();
     const DialogUnits units = DialogUnits::of(about.font());
     EXPECT_EQ(units.baseX, baseX);
@@ -140,4 +138,4 @@ TEST(AboutDialogTest, ShowsCentredOverItsOwnerAndEndsWithOkOrEscape) {
     }
 }
 
-}  // namespace
+}   // namespace

@@ -45,8 +45,10 @@ private:
     static constexpr int COUNT = 4;
     static constexpr const char* NAMES[COUNT] = {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR"};
     static void set(int i, const char* value) {
-        if (value != nullptr) setenv(NAMES[i], value, 1);
-        else unsetenv(NAMES[i]);
+        if (value != nullptr)
+            setenv(NAMES[i], value, 1);
+        else
+            unsetenv(NAMES[i]);
     }
     std::optional<std::string> saved_[COUNT];
 };
@@ -123,4 +125,4 @@ TEST(DisplayTest, GameWithAnUnreachableDisplayEndsWithOneLineAndStatus1) {
     EXPECT_EQ(said, "marshdash: no display to open the window on\n");
 }
 
-}  // namespace
+}   // namespace

@@ -42,4 +42,4 @@ protected:
     int closes_ = 0;
 };
 
-}  // namespace marshdash
+}   // namespace marshdash

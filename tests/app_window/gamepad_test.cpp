@@ -47,21 +47,21 @@ TEST(PadKeysTest, PressesGiveOneKeyAndAHeldDirectionRepeats) {
     } steps[] = {
         {none, 0, {}},
         {up, 10, {UP}},
-        {up, 10 + delay - 1, {}},          // held, not yet repeating
-        {up, 10 + delay, {UP}},            // the first repeat
+        {up, 10 + delay - 1, {}},   // held, not yet repeating
+        {up, 10 + delay, {UP}},   // the first repeat
         {up, 10 + delay + 1, {}},
-        {up, 10 + delay + every, {UP}},    // then one every interval
-        {up, late, {UP}},                  // a late poll: one repeat, none made up
+        {up, 10 + delay + every, {UP}},   // then one every interval
+        {up, late, {UP}},   // a late poll: one repeat, none made up
         {up, late + every - 1, {}},
         {upAndA, late + every, {SPACE, UP}},   // a button beside the held direction
         {up, late + every + 1, {}},
-        {right, late + every + 2, {RIGHT}},    // a new direction repeats in its place
+        {right, late + every + 2, {RIGHT}},   // a new direction repeats in its place
         {right, late + every + 1 + delay, {}},
         {right, late + every + 2 + delay, {RIGHT}},
         {none, late + every + 3 + delay, {}},
-        {none, late + 3 * delay, {}},      // let go: no more repeats
+        {none, late + 3 * delay, {}},   // let go: no more repeats
         {a, then, {SPACE}},
-        {a, then + 2 * delay, {}},         // buttons do not repeat
+        {a, then + 2 * delay, {}},   // buttons do not repeat
         {b, then + 2 * delay + 1, {SPACE}},   // A let go, B pressed
         {start, then + 2 * delay + 2, {SPACE}},
         {none, then + 2 * delay + 3, {}},
@@ -78,25 +78,24 @@ TEST(PadKeysTest, TheStickGivesOneStepPerPush) {
         PadSample sample;
         std::vector<int> keys;
     } steps[] = {
-        {stick(push - 1, 0), {}},             // not far enough
+        {stick(push - 1, 0), {}},   // not far enough
         {stick(push, 0), {RIGHT}},
-        {stick(dead + 1, 0), {}},             // wobbles back, still held
-        {stick(push + 5000, 0), {}},          // out again: the same push
-        {stick(dead, 0), {}},                 // inside the dead zone: let go
-        {stick(push, 0), {RIGHT}},            // a second push
-        {stick(push + 1000, -push), {}},      // diagonal: the held direction stays
-        {stick(dead, -push), {UP}},           // swung to up
+        {stick(dead + 1, 0), {}},   // wobbles back, still held
+        {stick(push + 5000, 0), {}},   // out again: the same push
+        {stick(dead, 0), {}},   // inside the dead zone: let go
+        {stick(push, 0), {RIGHT}},   // a second push
+        {stick(push + 1000, -push), {}},   // diagonal: the held direction stays
+        {stick(dead, -push), {UP}},   // swung to up
         {stick(0, -32768), {}},
         {stick(0, 0), {}},
-        {stick(-push, push + 1), {DOWN}},     // the larger axis wins
+        {stick(-push, push + 1), {DOWN}},   // the larger axis wins
         {stick(0, 0), {}},
         {stick(-32768, 100), {LEFT}},
     };
     PadKeys keys;
     uint32_t now = 1000;
     for (const auto& s : steps) {
-        EXPECT_EQ(keysOf(keys.update(s.sample, now)), s.keys)
-            << s.sample.stickX << "," << s.sample.stickY;
+        EXPECT_EQ(keysOf(keys.update(s.sample, now)), s.keys) << s.sample.stickX << "," << s.sample.stickY;
         now += 20;   // well inside the repeat delay
     }
 }
@@ -131,9 +130,7 @@ public:
         const int index = deviceIndex();
         return index >= 0 && SDL_IsGameController(index);
     }
-    void button(SDL_GameControllerButton b, bool down) {
-        SDL_JoystickSetVirtualButton(joystick_, b, down ? 1 : 0);
-    }
+    void button(SDL_GameControllerButton b, bool down) { SDL_JoystickSetVirtualButton(joystick_, b, down ? 1 : 0); }
     void axis(SDL_GameControllerAxis a, int value) {
         SDL_JoystickSetVirtualAxis(joystick_, a, static_cast<Sint16>(value));
     }
@@ -210,9 +207,7 @@ TEST_F(GamepadWindowTest, AVirtualPadsDPadStickAndButtonsReachTheGameAsKeys) {
     EXPECT_TRUE(pad.recognised());   // SDL's controller layer takes it as a game controller
     ASSERT_TRUE(waitFor([&] { return pads_->padCount() == padsBefore_ + 1; }));
 
-    const auto button = [](SDL_GameControllerButton b) {
-        return [b](VirtualPad& p, bool down) { p.button(b, down); };
-    };
+    const auto button = [](SDL_GameControllerButton b) { return [b](VirtualPad& p, bool down) { p.button(b, down); }; };
     const auto stickTo = [](SDL_GameControllerAxis a, int value) {
         return [a, value](VirtualPad& p, bool out) { p.axis(a, out ? value : 0); };
     };
@@ -317,4 +312,4 @@ TEST_F(GamepadWindowTest, StartOnAPadStartsAGameButNotPastADialogOrAnotherWindow
     EXPECT_TRUE(waitFor([&] { return frame_->gameState().gameMode == PLAYING; }));
 }
 
-}  // namespace
+}   // namespace

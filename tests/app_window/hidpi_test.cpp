@@ -25,8 +25,7 @@ TEST(HiDpiTest, WholeDevicePixelsAtFractionalAndDoubleScale) {
     const std::string self = programFilePath();
     ASSERT_FALSE(self.empty());
     for (const char* factor : {"1.5", "2"}) {
-        const std::string command = "QT_SCALE_FACTOR=" + std::string(factor) +
-                                    " MARSHDASH_HIDPI_CHILD=1 '" + self +
+        const std::string command = "QT_SCALE_FACTOR=" + std::string(factor) + " MARSHDASH_HIDPI_CHILD=1 '" + self +
                                     "' --gtest_filter=HiDpiChild.* >/dev/null 2>&1";
         const int status = std::system(command.c_str());
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "at scale " << factor;
@@ -55,8 +54,7 @@ TEST(HiDpiChild, PictureUsesWholeDevicePixels) {
     EXPECT_EQ(scale, pictureScale(image.size()));
     EXPECT_TRUE(image.rect().contains(picture));
     // The block's device pixels: exactly its cell, scaled; nothing blended.
-    const QRect block(picture.topLeft() + QPoint(FRAME_LEFT, FRAME_TOP) * scale,
-                      QSize(16, 32) * scale);
+    const QRect block(picture.topLeft() + QPoint(FRAME_LEFT, FRAME_TOP) * scale, QSize(16, 32) * scale);
     for (int y = 0; y < image.height(); ++y) {
         for (int x = 0; x < image.width(); ++x) {
             const QRgb pixel = image.pixel(x, y);
@@ -70,4 +68,4 @@ TEST(HiDpiChild, PictureUsesWholeDevicePixels) {
     }
 }
 
-}  // namespace
+}   // namespace

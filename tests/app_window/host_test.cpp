@@ -92,4 +92,4 @@ TEST(WindowHostTest, SoundDeviceOpensForACueAndClosesAfterIt) {
     EXPECT_FALSE(sound.deviceOpen());
 }
 
-}  // namespace
+}   // namespace

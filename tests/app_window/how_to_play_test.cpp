@@ -92,8 +92,8 @@ TEST(HowToPlayTest, OpensFromTheHelpMenuWithTheLegendInTheGamesGlyphsAndCloses) 
     EXPECT_EQ(shownDialog(), nullptr);
     EXPECT_TRUE(frame.isVisible());
 
-    for (const char* keys : {"Arrow keys", "Space, Return or a letter", "P, Pause or Ctrl+P", "F11",
-                             "Ctrl+0, Ctrl++, Ctrl+-"}) {
+    for (const char* keys :
+         {"Arrow keys", "Space, Return or a letter", "P, Pause or Ctrl+P", "F11", "Ctrl+0, Ctrl++, Ctrl+-"}) {
         EXPECT_EQ(seen.labels.count(QString::fromLatin1(keys)), 1u) << keys;
     }
 
@@ -154,4 +154,4 @@ TEST(HowToPlayTest, TheRulesAreThreeSentences) {
     EXPECT_TRUE(dialog.okButton()->isDefault());
 }
 
-}  // namespace
+}   // namespace

@@ -39,8 +39,7 @@ TEST(IconTest, ScalableIconPaintsTheSamePixels) {
     const QImage art = iconImage(32);
     QImage painted(32, 32, QImage::Format_ARGB32);
     painted.fill(Qt::transparent);
-    const QRegularExpression rect(
-        R"re(<rect x="(\d+)" y="(\d+)" width="(\d+)" height="1" fill="#([0-9A-F]{6})"/>)re");
+    const QRegularExpression rect(R"re(<rect x="(\d+)" y="(\d+)" width="(\d+)" height="1" fill="#([0-9A-F]{6})"/>)re");
     auto it = rect.globalMatch(QString::fromStdString(iconSvg()));
     while (it.hasNext()) {
         const auto m = it.next();
@@ -58,4 +57,4 @@ TEST(IconTest, AboutBoxShowsThe64PixelArtIn32Pixels) {
     EXPECT_EQ(picture.toImage().convertToFormat(QImage::Format_ARGB32), iconImage(64));
 }
 
-}  // namespace
+}   // namespace

@@ -62,9 +62,9 @@ TEST_F(MainFrameTest, StepTicksThenSendsThenRepaints) {
     ASSERT_EQ(packet.size(), static_cast<size_t>(FRAME_PACKET_SIZE));
     const GameState& game = frame_->gameState();
     for (int r = 0; r < FRAME_ROWS; ++r) {
-        EXPECT_EQ(std::memcmp(packet.data() + FRAME_HEADER_SIZE + r * VISIBLE_COLUMNS,
-                              visibleRow(game, r), VISIBLE_COLUMNS),
-                  0)
+        EXPECT_EQ(
+            std::memcmp(packet.data() + FRAME_HEADER_SIZE + r * VISIBLE_COLUMNS, visibleRow(game, r), VISIBLE_COLUMNS),
+            0)
             << "row " << r;
     }
     EXPECT_NE(std::memcmp(visibleRow(game, 1), "                    ", VISIBLE_COLUMNS), 0);
@@ -86,11 +86,13 @@ TEST_F(MainFrameTest, MenusHoldTheirTextsCommandIdentifiersAndShortcuts) {
         QString title;
         std::vector<MenuItem> items;
     } menus[] = {
-        {frame_->fileMenu(), "&File",
+        {frame_->fileMenu(),
+         "&File",
          {{"&New\tCtrl+N", ID_FILE_NEW, QKeySequence("Ctrl+N")},
           {"", 0, {}},
           {"E&xit", ID_APP_EXIT, QKeySequence("Ctrl+Q")}}},
-        {frame_->viewMenu(), "&View",
+        {frame_->viewMenu(),
+         "&View",
          {{"&Actual Size", ID_VIEW_ACTUAL_SIZE, QKeySequence("Ctrl+0")},
           {"Zoom &In", ID_VIEW_ZOOM_IN, QKeySequence("Ctrl++")},
           {"Zoom &Out", ID_VIEW_ZOOM_OUT, QKeySequence("Ctrl+-")},
@@ -98,12 +100,14 @@ TEST_F(MainFrameTest, MenusHoldTheirTextsCommandIdentifiersAndShortcuts) {
           {"&Full Screen", ID_VIEW_FULL_SCREEN, QKeySequence("F11")},
           {"", 0, {}},
           {"&Status Bar", ID_VIEW_STATUS_BAR, {}}}},
-        {frame_->optionsMenu(), "&Options",
+        {frame_->optionsMenu(),
+         "&Options",
          {{"&Pause", ID_OPTIONS_PAUSE, QKeySequence("Ctrl+P")},
           {"", 0, {}},
           {"&Sound", ID_OPTIONS_SOUND, QKeySequence("Ctrl+M")},
           {"&Volume", 0, {}}}},
-        {frame_->helpMenu(), "&Help",
+        {frame_->helpMenu(),
+         "&Help",
          {{"&How to Play", ID_HELP_HOW_TO_PLAY, {}}, {"", 0, {}}, {"&About Marshdash...", ID_APP_ABOUT, {}}}},
     };
     const QList<QAction*> bar = frame_->menuBar()->actions();
@@ -257,4 +261,4 @@ TEST_F(MainFrameTest, AttractScreenRunsBehindTheAboutBox) {
     EXPECT_TRUE(frame_->isVisible());
 }
 
-}  // namespace
+}   // namespace

@@ -160,4 +160,4 @@ TEST_F(PauseTest, NewGameEndsThePause) {
     EXPECT_EQ(frame_->gameState().sceneLoaded, 0);
 }
 
-}  // namespace
+}   // namespace

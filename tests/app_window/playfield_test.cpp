@@ -194,8 +194,8 @@ TEST_F(PaintTest, GlyphPixelsOnlyInTheirScaledCells) {
                 const int py = y >= c.origin.y() ? (y - c.origin.y()) / c.scale : -1;
                 const int col = (px - FRAME_LEFT) / FrameFont::CELL_WIDTH;
                 const int row = (py - FRAME_TOP) / ROW_PITCH;
-                const bool inFrame = px >= FRAME_LEFT && py >= FRAME_TOP && px < CLIENT_WIDTH &&
-                                     py < CLIENT_HEIGHT && col < VISIBLE_COLUMNS && row < FRAME_ROWS;
+                const bool inFrame = px >= FRAME_LEFT && py >= FRAME_TOP && px < CLIENT_WIDTH && py < CLIENT_HEIGHT &&
+                                     col < VISIBLE_COLUMNS && row < FRAME_ROWS;
                 const uint8_t byte = inFrame ? game_->displayFrame.cells[row][col] : 0x20;
                 if (byte == 0xDB) {
                     ASSERT_EQ(pixel, ORANGE) << x << "," << y << " at " << c.scale << "x";
@@ -218,9 +218,10 @@ TEST_F(PaintTest, NeverSmallerThanTheActualSize) {
     const struct {
         QSize device;
         int scale;
-    } cases[] = {{{0, 0}, 1}, {{399, 199}, 1}, {{400, 200}, 1}, {{799, 1000}, 1}, {{1000, 399}, 1},
-                 {{800, 400}, 2}, {{1600, 650}, 3}, {{3000, 800}, 4}};
-    for (const auto& c : cases) EXPECT_EQ(pictureScale(c.device), c.scale) << c.device.width() << "x" << c.device.height();
+    } cases[] = {{{0, 0}, 1},      {{399, 199}, 1}, {{400, 200}, 1},  {{799, 1000}, 1},
+                 {{1000, 399}, 1}, {{800, 400}, 2}, {{1600, 650}, 3}, {{3000, 800}, 4}};
+    for (const auto& c : cases)
+        EXPECT_EQ(pictureScale(c.device), c.scale) << c.device.width() << "x" << c.device.height();
 }
 
 // Paused: no step, the frozen frame dimmed, "PAUSED" over it.
@@ -269,14 +270,10 @@ TEST(FrameFontTest, Psf1HeaderChecks) {
         size_t size;
         int height;
     } cases[] = {
-        {"valid", 2, 0x02, font.size(), 16},
-        {"512 glyphs", 2, 0x01, font.size(), 16},
-        {"bad magic", 0, 0x37, font.size(), 0},
-        {"height 0", 3, 0, font.size(), 0},
-        {"height 17", 3, 17, font.size(), 0},
-        {"truncated", 2, 0x00, font.size() - 1, 0},
-        {"header only", 2, 0x00, 4, 0},
-        {"no header", 2, 0x00, 2, 0},
+        {"valid", 2, 0x02, font.size(), 16},    {"512 glyphs", 2, 0x01, font.size(), 16},
+        {"bad magic", 0, 0x37, font.size(), 0}, {"height 0", 3, 0, font.size(), 0},
+        {"height 17", 3, 17, font.size(), 0},   {"truncated", 2, 0x00, font.size() - 1, 0},
+        {"header only", 2, 0x00, 4, 0},         {"no header", 2, 0x00, 2, 0},
     };
     for (const auto& c : cases) {
         std::vector<uint8_t> bytes = font;
@@ -307,4 +304,4 @@ TEST(FrameFontTest, FallbackGlyphsFitTheirCells) {
     }
 }
 
-}  // namespace
+}   // namespace

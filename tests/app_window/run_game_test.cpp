@@ -25,14 +25,14 @@ struct ScriptTree {
         std::filesystem::copy_file(std::string(MARSHDASH_SOURCE_DIR) + "/scripts/run-game",
                                    root.file("scripts/run-game"));
         root.write("build/sign-at", signAt + "\n");
-        root.write("build/marshdash-sign",
-                   "#!/bin/sh\necho \"$@\" > \"$(dirname \"$0\")/sign-args\"\nexec sleep 30\n");
-        root.write("build/marshdash",
-                   "#!/bin/sh\nhere=$(dirname \"$0\")\n"
-                   "if [ \"$*\" = --print-sign ]; then cat \"$here/sign-at\"; exit 0; fi\n"
-                   "case $(cat \"$here/sign-at\") in 127.*|localhost:*)\n"
-                   "    n=0\n    while [ ! -s \"$here/sign-args\" ] && [ $n -lt 100 ]; do sleep 0.05; n=$((n + 1)); done\n"
-                   "esac\nexit 0\n");
+        root.write("build/marshdash-sign", "#!/bin/sh\necho \"$@\" > \"$(dirname \"$0\")/sign-args\"\nexec sleep 30\n");
+        root.write(
+            "build/marshdash",
+            "#!/bin/sh\nhere=$(dirname \"$0\")\n"
+            "if [ \"$*\" = --print-sign ]; then cat \"$here/sign-at\"; exit 0; fi\n"
+            "case $(cat \"$here/sign-at\") in 127.*|localhost:*)\n"
+            "    n=0\n    while [ ! -s \"$here/sign-args\" ] && [ $n -lt 100 ]; do sleep 0.05; n=$((n + 1)); done\n"
+            "esac\nexit 0\n");
         for (const char* program : {"build/marshdash-sign", "build/marshdash"}) {
             std::filesystem::permissions(root.file(program), std::filesystem::perms::owner_all);
         }
@@ -100,4 +100,4 @@ TEST(PrintSignTest, PrintsHostAndPortAsTheSettingsGiveThem) {
     for (const auto& c : cases) EXPECT_EQ(printSign(dir, c.settings), c.printed) << c.name;
 }
 
-}  // namespace
+}   // namespace

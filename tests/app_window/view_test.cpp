@@ -184,4 +184,4 @@ TEST_F(ViewTest, MuteFromTheCommandLineIsNotRemembered) {
     EXPECT_FALSE(settingsHave("Muted"));
 }
 
-}  // namespace
+}   // namespace

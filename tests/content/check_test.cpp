@@ -19,10 +19,11 @@ namespace {
 
 const std::string TITLE = "Fixture\n";
 const std::string HOME_ROW = "##^####^####^####^##\n";
-const std::string LANES = "1111    1111    \n"
-                          "\xB2\xB2\xB2   \n"
-                          "88##  88\n"
-                          "00000000000000000000\n";
+const std::string LANES =
+    "1111    1111    \n"
+    "\xB2\xB2\xB2   \n"
+    "88##  88\n"
+    "00000000000000000000\n";
 const std::string SETTINGS = "HOMES: 2\nTIME: 30\nLINE: 1\nSPEED: 500\n";
 
 std::string scene(const std::string& settings = SETTINGS) { return TITLE + HOME_ROW + LANES + settings; }
@@ -33,7 +34,7 @@ std::string describe(const std::vector<Problem>& problems) {
     return s;
 }
 
-}  // namespace
+}   // namespace
 
 TEST(Check, WellFormedScenesAreClean) {
     EXPECT_TRUE(checkScene(scene()).empty()) << describe(checkScene(scene()));
@@ -55,7 +56,7 @@ struct ProblemCase {
     const char* name;
     std::string file;
     int line;
-    const char* fragment;           // part of the message expected on that line
+    const char* fragment;   // part of the message expected on that line
     const char* absent = nullptr;   // part of a message that must not be reported at all
 };
 
@@ -67,7 +68,8 @@ TEST_P(CheckProblems, ReportedOnTheirLine) {
     const ProblemCase& c = GetParam();
     const std::vector<Problem> problems = checkScene(c.file);
     bool found = false;
-    for (const Problem& p : problems) found = found || (p.line == c.line && p.message.find(c.fragment) != std::string::npos);
+    for (const Problem& p : problems)
+        found = found || (p.line == c.line && p.message.find(c.fragment) != std::string::npos);
     EXPECT_TRUE(found) << "expected line " << c.line << " \"" << c.fragment << "\", got:\n" << describe(problems);
     if (c.absent == nullptr) return;
     for (const Problem& p : problems)
@@ -90,7 +92,11 @@ INSTANTIATE_TEST_SUITE_P(
         ProblemCase{"TitleCutByLimit", LONG_TITLE + HOME_ROW + LANES + SETTINGS, 1, "longer than 97"},
         ProblemCase{"SettingCutByLimit", scene(SETTINGS + "TIME: 30" + std::string(200, ' ') + "\n"), 11,
                     "longer than 197"},
-        ProblemCase{"ZeroByte", scene(std::string("TIME: 3\0" "0\n", 10)), 7, "zero byte"},
+        ProblemCase{"ZeroByte",
+                    scene(std::string("TIME: 3\0"
+                                      "0\n",
+                                      10)),
+                    7, "zero byte"},
         ProblemCase{"BlankBeforeColon", scene("HOMES: 2\nTIME : 30\n"), 8, "blank around the key"},
         ProblemCase{"BlankBeforeKey", scene("HOMES: 2\n TIME: 30\n"), 8, "blank around the key"},
         ProblemCase{"UnknownKey", scene(SETTINGS + "SPEEED: 3\n"), 11, "unknown key \"SPEEED\""},
@@ -111,9 +117,10 @@ INSTANTIATE_TEST_SUITE_P(
         ProblemCase{"StartOnWater", TITLE + HOME_ROW + "11\n11\n11\n" + START_ROW_WATER + SETTINGS, 6,
                     "starts on water"},
         ProblemCase{"StartOnDeadlyCell", scene(SETTINGS + "FROG-Y: 3\nFROG-X: 2\n"), 11, "deadly"},
-        ProblemCase{"StartOnJaws", TITLE + HOME_ROW + "1<11\n11\n11\n00\n" + SETTINGS + "FROG-Y: 1\nFROG-X: 1\n",
-                    11, "deadly"},
-        ProblemCase{"HomesNegative", scene("HOMES: -2\nTIME: 30\n"), 7, "HOMES -2 is negative: the first home finishes"},
+        ProblemCase{"StartOnJaws", TITLE + HOME_ROW + "1<11\n11\n11\n00\n" + SETTINGS + "FROG-Y: 1\nFROG-X: 1\n", 11,
+                    "deadly"},
+        ProblemCase{"HomesNegative", scene("HOMES: -2\nTIME: 30\n"), 7,
+                    "HOMES -2 is negative: the first home finishes"},
         ProblemCase{"HomesOutOfRange", scene("HOMES: 99999999999\nTIME: 30\n"), 7, "HOMES 99999999999 is held at 8"},
         ProblemCase{"TimeMissingWithStartOutsideTheCorner", scene("HOMES: 2\nFROG-X: 5\n"), 0,
                     "no TIME setting: with a time limit of 0 the frog is squashed on the tick that loads the scene"},
@@ -187,7 +194,7 @@ std::string withLane3(const std::string& lane, const std::string& settings) {
     return TITLE + CORNER_HOME + SAFE + SAFE + lane + SAFE + settings;
 }
 
-}  // namespace
+}   // namespace
 
 TEST(CheckClaims, LaneCellsActAsTheirRolesSay) {
     // A ^ in a lane is a home.
@@ -222,7 +229,8 @@ TEST(CheckClaims, StillLanesNeitherSnapNorDiveAndLongDivesNeverSurface) {
         EXPECT_EQ(changed, speed[7] != '0') << speed;
     }
     for (const char* dive : {"CROC-DIVE: 5000\n", "CROC-DIVE: 6000\n", "CROC-DIVE: 2500\n"}) {
-        Played p(withLane3("88888888888888888888\n", std::string("TIME: 30\nLINE: 3\nSPEED: 400\nCROC-ABOVE: 5000\n") + dive));
+        Played p(withLane3("88888888888888888888\n",
+                           std::string("TIME: 30\nLINE: 3\nSPEED: 400\nCROC-ABOVE: 5000\n") + dive));
         bool surfaced = false;
         for (int i = 0; i < 150; ++i) {
             p.step();
@@ -275,8 +283,8 @@ TEST(CheckClaims, HomesAndTimeDoWhatTheMessagesSay) {
 }
 
 TEST(CheckClaims, AStartOffThePlayfieldIsSquashedAtTheEdge) {
-    for (const auto& [setting, column] : {std::pair{"FROG-X: 20\n", 19}, std::pair{"FROG-X: -4\n", 0},
-                                          std::pair{"FROG-X: 99999999999\n", 19}}) {
+    for (const auto& [setting, column] :
+         {std::pair{"FROG-X: 20\n", 19}, std::pair{"FROG-X: -4\n", 0}, std::pair{"FROG-X: 99999999999\n", 19}}) {
         Played p(withLane3(SAFE, std::string("TIME: 30\n") + setting));
         EXPECT_EQ(p.g->frogState, FROG_SQUASHED) << setting;
         EXPECT_EQ(p.g->frogX, column) << setting;

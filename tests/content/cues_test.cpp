@@ -38,12 +38,18 @@ Wave parse(const std::string& b) {
         w.why = "no RIFF/WAVE header";
         return w;
     }
-    if (le(b, 4, 4) != b.size() - 8) w.why = "RIFF size does not match the file";
-    else if (le(b, 16, 4) != 16 || le(b, 20, 2) != 1) w.why = "not plain PCM";
-    else if (le(b, 22, 2) != 1) w.why = "not mono";
-    else if (le(b, 24, 4) != SAMPLE_RATE || le(b, 28, 4) != SAMPLE_RATE * 2) w.why = "unexpected rate";
-    else if (le(b, 32, 2) != 2 || le(b, 34, 2) != 16) w.why = "not 16-bit";
-    else if (b.compare(36, 4, "data") != 0 || le(b, 40, 4) != b.size() - 44) w.why = "bad data chunk";
+    if (le(b, 4, 4) != b.size() - 8)
+        w.why = "RIFF size does not match the file";
+    else if (le(b, 16, 4) != 16 || le(b, 20, 2) != 1)
+        w.why = "not plain PCM";
+    else if (le(b, 22, 2) != 1)
+        w.why = "not mono";
+    else if (le(b, 24, 4) != SAMPLE_RATE || le(b, 28, 4) != SAMPLE_RATE * 2)
+        w.why = "unexpected rate";
+    else if (le(b, 32, 2) != 2 || le(b, 34, 2) != 16)
+        w.why = "not 16-bit";
+    else if (b.compare(36, 4, "data") != 0 || le(b, 40, 4) != b.size() - 44)
+        w.why = "bad data chunk";
     if (!w.why.empty()) return w;
     w.valid = true;
     const size_t samples = (b.size() - 44) / 2;
@@ -64,14 +70,14 @@ struct CueCase {
 // A hop fits well inside one 300 ms tick; game over is the longest phrase.
 namespace cue = marshdash::cue;
 constexpr CueCase CUES[] = {
-    {cue::START, 600, 1500}, {cue::HOP, 30, 120},  {cue::GRIBIT, 200, 500},
+    {cue::START, 600, 1500}, {cue::HOP, 30, 120},    {cue::GRIBIT, 200, 500},
     {cue::DIE, 600, 1500},   {cue::HOME, 400, 1000}, {cue::GAMEOVER, 1500, 3000},
 };
 static_assert(std::size(CUES) == std::size(cue::ALL), "a length for every cue");
 
 void PrintTo(const CueCase& c, std::ostream* os) { *os << c.file; }
 
-}  // namespace
+}   // namespace
 
 class Cues : public ::testing::TestWithParam<CueCase> {};
 

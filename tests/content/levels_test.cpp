@@ -47,7 +47,7 @@ std::vector<std::string> sceneLines(const std::string& bytes) {
     return collect.lines;
 }
 
-}  // namespace
+}   // namespace
 
 TEST(Levels, EnoughStagesEachCopiedNextToTheProgram) {
     const std::vector<std::string> stages = shippedStages();
@@ -129,8 +129,10 @@ TEST(Levels, TogetherTheyUseEveryCellRole) {
         for (size_t i = POSITIONAL_LINES; i < lines.size(); ++i) {
             const std::string& t = lines[i];
             flies = flies || t.rfind("FLY-APPEAR:", 0) == 0;
-            if (t.rfind("SPEED: -", 0) == 0) right = true;
-            else if (t.rfind("SPEED: ", 0) == 0 && t != "SPEED: 0\n") left = true;
+            if (t.rfind("SPEED: -", 0) == 0)
+                right = true;
+            else if (t.rfind("SPEED: ", 0) == 0 && t != "SPEED: 0\n")
+                left = true;
         }
     }
     for (uint8_t role : roles) EXPECT_TRUE(used.count(role)) << "byte 0x" << std::hex << int(role) << " unused";
@@ -153,9 +155,10 @@ TEST(Prove, ReportsTheHomeThatCannotBeReached) {
 
 TEST(Prove, SecondHomeBlockedOnceTheOnlyReachableOneIsFilled) {
     // A still stair of safe cells leads to column 2 only; the home at column 17 sits over water.
-    const std::string scene = "Stair\n##^##############^##\n"
-                              "000                 \n000                 \n000                 \n"
-                              "00000000000000000000\nHOMES: 2\nTIME: 15\n";
+    const std::string scene =
+        "Stair\n##^##############^##\n"
+        "000                 \n000                 \n000                 \n"
+        "00000000000000000000\nHOMES: 2\nTIME: 15\n";
     ProveOptions options;
     options.phases = 1;
     const Proof proof = proveScene(scene, options);

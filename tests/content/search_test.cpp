@@ -23,11 +23,12 @@ namespace {
 // Home 5 stands on still ground; home 10 over a diver in a lane too slow to
 // move, under water for 40 s of every 60 s. With 20 s per attempt the
 // diver surfaces in time for the second attempt only if the first one waits.
-const std::string WAIT = "Wait for it\n#####^####^#########\n     0    8         \n"
-                         "00000000000000000000\n00000000000000000000\n00000000000000000000\n"
-                         "HOMES: 2\nTIME: 20\nLINE: 1\nSPEED: 100000000\nCROC-ABOVE: 60000\nCROC-DIVE: 40000\n";
+const std::string WAIT =
+    "Wait for it\n#####^####^#########\n     0    8         \n"
+    "00000000000000000000\n00000000000000000000\n00000000000000000000\n"
+    "HOMES: 2\nTIME: 20\nLINE: 1\nSPEED: 100000000\nCROC-ABOVE: 60000\nCROC-DIVE: 40000\n";
 
-}  // namespace
+}   // namespace
 
 TEST(Search, FindsTheWayThatOnlyWaitingOpens) {
     ProveOptions options;
@@ -79,14 +80,15 @@ TEST(Search, SaysWhereTheFrogGetsStuck) {
     };
     const std::string homes = "Stuck\n##^####^####^####^##\n";
     const Case cases[] = {
-        {"all water", homes + " \n \n \n0000000000\nHOMES: 1\nTIME: 20\n",
+        {"all water",
+         homes + " \n \n \n0000000000\nHOMES: 1\nTIME: 20\n",
          {"no further than row 4", "every hop into row 3 meets water", "the time runs out at tick 68"}},
         {"a hedge across row 2",
          homes + "0000000000\n\xDB\xDB\xDB\xDB\n0000000000\n0000000000\nHOMES: 1\nTIME: 20\nLINE: 2\nSPEED: 300\n",
          {"no further than row 3", "every hop into row 2 meets deadly byte 0xDB"}},
-        {"nothing but water", homes + " \n \n \n \nHOMES: 1\nTIME: 20\n",
-         {"dies on the tick that loads the scene"}},
-        {"a bank racing off the side", homes + " \n \n \n0\nHOMES: 1\nTIME: 20\nLINE: 4\nSPEED: -100\n",
+        {"nothing but water", homes + " \n \n \n \nHOMES: 1\nTIME: 20\n", {"dies on the tick that loads the scene"}},
+        {"a bank racing off the side",
+         homes + " \n \n \n0\nHOMES: 1\nTIME: 20\nLINE: 4\nSPEED: -100\n",
          {"the side (carried off) (tick", "every way has died by tick"}},
     };
     ProveOptions options;
@@ -98,7 +100,8 @@ TEST(Search, SaysWhereTheFrogGetsStuck) {
         EXPECT_FALSE(proof.limitReached()) << c.name;
         const std::string& failure = proof.phases[0].failure;
         EXPECT_EQ(failure.rfind("home 1 cannot be reached: ", 0), 0u) << c.name << ": " << failure;
-        for (const std::string& f : c.fragments) EXPECT_NE(failure.find(f), std::string::npos) << c.name << ": " << failure;
+        for (const std::string& f : c.fragments)
+            EXPECT_NE(failure.find(f), std::string::npos) << c.name << ": " << failure;
     }
 }
 
@@ -115,7 +118,8 @@ TEST(Search, StopsAtItsLimitsWithoutClaimingFailure) {
     ProveOptions shortTicks;
     shortTicks.phases = 1;
     shortTicks.limits.maxTicks = 300;
-    const Proof endless = proveScene("Endless\n##^#################\n \n \n \n0000000000\nTIME: 2147483647\n", shortTicks);
+    const Proof endless =
+        proveScene("Endless\n##^#################\n \n \n \n0000000000\nTIME: 2147483647\n", shortTicks);
     EXPECT_TRUE(endless.limitReached());
 
     RateOptions rate;
@@ -147,8 +151,9 @@ TEST(Search, PhasesMoveTheFlyCyclesAgainstTheClock) {
 TEST(Search, RatesTinyScenesExactly) {
     // The frog starts under the only home, on one of two safe cells of row 1;
     // everything else is water. TIME 1 leaves four ticks with a choice.
-    const std::string scene = "Two cells\n##########^#########\n          00        \n \n \n \n"
-                              "HOMES: 1\nTIME: 1\nFROG-X: 10\nFROG-Y: 1\n";
+    const std::string scene =
+        "Two cells\n##########^#########\n          00        \n \n \n \n"
+        "HOMES: 1\nTIME: 1\nFROG-X: 10\nFROG-Y: 1\n";
     RateOptions options;
     options.phases = 2;
     const Rating r = rateScene(scene, options);

@@ -49,11 +49,12 @@ protected:
     test::TempDir dir_;
 };
 
-const std::string GOOD = "Good\n##^#################\n"
-                         "000                 \n000                 \n000                 \n"
-                         "00000000000000000000\nHOMES: 1\nTIME: 30\n";
+const std::string GOOD =
+    "Good\n##^#################\n"
+    "000                 \n000                 \n000                 \n"
+    "00000000000000000000\nHOMES: 1\nTIME: 30\n";
 
-}  // namespace
+}   // namespace
 
 TEST_F(ToolFiles, ExitStatusAndMessages) {
     const std::string good = write("good.txt", GOOD);
@@ -79,7 +80,7 @@ TEST_F(ToolFiles, ExitStatusAndMessages) {
         {"show " + missing, 2, "cannot open"},
         {"check", 2, "usage"},
         {"prove --phases zero " + good, 2, "--phases takes a number from 1 to 100000, not \"zero\""},
-        {"show --frames " , 2, "--frames needs a number"},
+        {"show --frames ", 2, "--frames needs a number"},
         {"check --verbose " + good, 2, "unknown option \"--verbose\""},
         {"frobnicate " + good, 2, "unknown command \"frobnicate\""},
         {"show " + good + " " + good, 2, "show takes one FILE, not 2"},
@@ -120,10 +121,34 @@ TEST(SceneTool, ShowDrawsTwentyGlyphsPerRow) {
 TEST(SceneTool, AnyBytesAreHandled) {
     // Arbitrary files, some built from scene-like pieces, through every command.
     std::mt19937 rng(12345);
-    const std::string pieces[] = {"\n", "\r\n", "^", " ", "8", "\xAE", "\xAF", "\xB0", "\xB1", "\xB2",
-                                  "LINE:", "SPEED:", "-", "9", "TIME:2", "HOMES:", "FROG-X:", "\x1A", std::string(1, '\0'),
-                                  "FLY-APPEAR:1", "CROC-EAT:1", "CROC-DIVE:99", "CROC-ABOVE:2", "2147483647",
-                                  "\xE2\x96\x93", "\xA9", "TIME:99999999999", "HOMES:-3"};
+    const std::string pieces[] = {"\n",
+                                  "\r\n",
+                                  "^",
+                                  " ",
+                                  "8",
+                                  "\xAE",
+                                  "\xAF",
+                                  "\xB0",
+                                  "\xB1",
+                                  "\xB2",
+                                  "LINE:",
+                                  "SPEED:",
+                                  "-",
+                                  "9",
+                                  "TIME:2",
+                                  "HOMES:",
+                                  "FROG-X:",
+                                  "\x1A",
+                                  std::string(1, '\0'),
+                                  "FLY-APPEAR:1",
+                                  "CROC-EAT:1",
+                                  "CROC-DIVE:99",
+                                  "CROC-ABOVE:2",
+                                  "2147483647",
+                                  "\xE2\x96\x93",
+                                  "\xA9",
+                                  "TIME:99999999999",
+                                  "HOMES:-3"};
     ProveOptions prove;
     prove.phases = 1;
     prove.limits.maxStates = 20'000;   // a huge TIME would otherwise search for long
@@ -136,8 +161,10 @@ TEST(SceneTool, AnyBytesAreHandled) {
         std::string file;
         const int length = static_cast<int>(rng() % 300);
         for (int k = 0; k < length; ++k) {
-            if (i % 2 == 0) file += static_cast<char>(rng() & 0xFF);
-            else file += pieces[rng() % std::size(pieces)];
+            if (i % 2 == 0)
+                file += static_cast<char>(rng() & 0xFF);
+            else
+                file += pieces[rng() % std::size(pieces)];
         }
         checkScene(file);
         // The reader gives the game's loader and the checker the same scene.
@@ -163,6 +190,7 @@ TEST(SceneTool, AnyBytesAreHandled) {
         EXPECT_TRUE(proof.readable);
         EXPECT_TRUE(rateScene(file, rate).readable);
         std::string error;
-        showScene(file, show, [](uint32_t, const FrameRows&) {}, error);
+        showScene(
+            file, show, [](uint32_t, const FrameRows&) {}, error);
     }
 }

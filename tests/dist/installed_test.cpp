@@ -226,7 +226,8 @@ long playUntilGameOver(Game& game, Sign& sign) {
         // When each lane last moved, and how often it does.
         for (int r = 1; r <= 3; ++r) {
             std::string now = sign.row(r);
-            for (char& c : now) if (isFrog(static_cast<uint8_t>(c))) c = '?';
+            for (char& c : now)
+                if (isFrog(static_cast<uint8_t>(c))) c = '?';
             if (!lanes[r].empty() && now != lanes[r]) {
                 if (frameNo - lastShift[r] >= 2) period[r] = frameNo - lastShift[r];
                 lastShift[r] = frameNo;
@@ -269,9 +270,12 @@ long playUntilGameOver(Game& game, Sign& sign) {
             int nearest = -1;
             for (int c = 0; c < marshdash::VISIBLE_COLUMNS; ++c)
                 if (sign.at(look, c) == ' ' && (nearest < 0 || std::abs(c - fc) < std::abs(nearest - fc))) nearest = c;
-            if (fr > 1 && sign.at(fr - 1, fc) == ' ') key = "Up";
-            else if (nearest >= 0 && nearest < fc) key = "Left";
-            else if (nearest > fc) key = "Right";
+            if (fr > 1 && sign.at(fr - 1, fc) == ' ')
+                key = "Up";
+            else if (nearest >= 0 && nearest < fc)
+                key = "Left";
+            else if (nearest > fc)
+                key = "Right";
         } else if (fr == 1) {
             if (sign.at(0, fc) == '^' && calm(1)) key = "Up";
         } else if (isSafe(sign.at(fr - 1, fc)) && calm(fr) && calm(fr - 1)) {
@@ -393,4 +397,4 @@ TEST(Installed, FromCmakeInstall) {
     playInstalled(prefix + "/games/marshdash", prefix + "/share/games/marshdash");
 }
 
-}  // namespace
+}   // namespace

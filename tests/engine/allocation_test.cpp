@@ -78,5 +78,5 @@ TEST_F(Allocations, ScreenTicksMakeNone) {
     }
 }
 
-}  // namespace
-}  // namespace marshdash::test
+}   // namespace
+}   // namespace marshdash::test

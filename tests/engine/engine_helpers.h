@@ -62,4 +62,4 @@ inline std::string sceneText(const std::string& homeRow, const std::vector<std::
     return s;
 }
 
-}  // namespace marshdash::test
+}   // namespace marshdash::test

@@ -44,12 +44,12 @@ TEST_F(Flow, UnknownModeDoesNothing) {
 TEST_F(Flow, StartKeysAreReturnSpaceLettersKeypadAndF1ToF11) {
     // The start keys by their virtual-key names; every other code leaves the attract screen as it is.
     std::vector<bool> start(256, false);
-    start[0x0D] = true;                                    // Return
-    start[0x20] = true;                                    // space
-    for (int k = 'A'; k <= 'Z'; ++k) start[k] = true;      // the letters
-    for (int k = 0x61; k <= 0x69; ++k) start[k] = true;    // keypad 1..9 (keypad 0 is 0x60)
-    for (int k = 0x6A; k <= 0x6F; ++k) start[k] = true;    // keypad * + separator - . /
-    for (int k = 0x70; k <= 0x7A; ++k) start[k] = true;    // F1..F11 (F12 is 0x7B)
+    start[0x0D] = true;   // Return
+    start[0x20] = true;   // space
+    for (int k = 'A'; k <= 'Z'; ++k) start[k] = true;   // the letters
+    for (int k = 0x61; k <= 0x69; ++k) start[k] = true;   // keypad 1..9 (keypad 0 is 0x60)
+    for (int k = 0x6A; k <= 0x6F; ++k) start[k] = true;   // keypad * + separator - . /
+    for (int k = 0x70; k <= 0x7A; ++k) start[k] = true;   // F1..F11 (F12 is 0x7B)
     for (int code = 0; code < 256; ++code) {
         g_ = GameState{};
         g_.lastKey = static_cast<int8_t>(code);
@@ -96,8 +96,8 @@ TEST_F(Flow, ScoreScreensShowTheScoreAndTheHighScore) {
     struct Case {
         GameMode mode;
         int32_t score, highScore;
-        int32_t pending;           // never counted in on the game-over screen
-        std::string rows[3];       // rows 0, 2 and 3; rows 1 and 4 stay blank
+        int32_t pending;   // never counted in on the game-over screen
+        std::string rows[3];   // rows 0, 2 and 3; rows 1 and 4 stay blank
         int32_t expectedHigh;
     };
     const Case cases[] = {
@@ -106,8 +106,12 @@ TEST_F(Flow, ScoreScreensShowTheScoreAndTheHighScore) {
         {GAME_OVER, 0, 0, 30, {"     GAME OVER        ", " YOUR SCORE: 0      ", " HIGHSCORE: 0       "}, 0},
         {GAME_OVER, -7, 3, 30, {"     GAME OVER        ", " YOUR SCORE: -7      ", " HIGHSCORE: 3       "}, 3},
         // The longest numbers stay inside their rows.
-        {GAME_OVER, INT32_MIN, INT32_MIN, 0,
-         {"     GAME OVER        ", " YOUR SCORE: -2147483648      ", " HIGHSCORE: -2147483648       "}, INT32_MIN},
+        {GAME_OVER,
+         INT32_MIN,
+         INT32_MIN,
+         0,
+         {"     GAME OVER        ", " YOUR SCORE: -2147483648      ", " HIGHSCORE: -2147483648       "},
+         INT32_MIN},
         {ALL_DONE, 5, 42, 0, {" ALL DONE !!      ", " YOUR SCORE: 5    ", " HIGHSCORE: 42     "}, 42},
         {ALL_DONE, 60, 42, 0, {" ALL DONE !!      ", " YOUR SCORE: 60    ", " HIGHSCORE: 60     "}, 60},
     };
@@ -164,8 +168,8 @@ TEST_F(Flow, WaitingScreensLeaveStrictlyAfterTheirWait) {
         SCOPED_TRACE(testing::Message() << "mode " << c.mode << " waited " << (c.now - c.stateTick));
         EXPECT_EQ(g_.gameMode, c.leaves ? next : c.mode);
         EXPECT_EQ(g_.sceneLoaded, c.leaves ? 0 : 1);
-        const std::vector<std::string> leaveSound = next == ATTRACT ? std::vector<std::string>{cue::START}
-                                                                     : std::vector<std::string>{};
+        const std::vector<std::string> leaveSound =
+            next == ATTRACT ? std::vector<std::string>{cue::START} : std::vector<std::string>{};
         EXPECT_EQ(host_.sounds, c.leaves ? leaveSound : std::vector<std::string>{});
         if (c.mode == DIED) {
             EXPECT_EQ(g_.lives, c.leaves ? 2 : 3);
@@ -374,15 +378,12 @@ TEST_F(Flow, WhichScreensHoldAGameAndWhichKeysTheyActOn) {
         GameMode mode;
         FrogState frog;
         bool inProgress;
-        int8_t acted;      // a key the screen acts on, 0: none
+        int8_t acted;   // a key the screen acts on, 0: none
         int8_t ignored;
     } cases[] = {
-        {ATTRACT, FROG_NONE, false, 0x50, 0x26},
-        {PLAYING, FROG_ALIVE, true, 0x26, 0x20},
-        {PLAYING, FROG_DROWNED, true, 0, 0x25},
-        {GAME_OVER, FROG_NONE, false, 0x26, 0},
-        {DIED, FROG_NONE, true, 0, 0x20},
-        {HOME_REACHED, FROG_NONE, true, 0, 0x26},
+        {ATTRACT, FROG_NONE, false, 0x50, 0x26}, {PLAYING, FROG_ALIVE, true, 0x26, 0x20},
+        {PLAYING, FROG_DROWNED, true, 0, 0x25},  {GAME_OVER, FROG_NONE, false, 0x26, 0},
+        {DIED, FROG_NONE, true, 0, 0x20},        {HOME_REACHED, FROG_NONE, true, 0, 0x26},
         {ALL_DONE, FROG_NONE, false, 0, 0x20},
     };
     for (const auto& c : cases) {
@@ -398,5 +399,5 @@ TEST_F(Flow, WhichScreensHoldAGameAndWhichKeysTheyActOn) {
     }
 }
 
-}  // namespace
-}  // namespace marshdash::test
+}   // namespace
+}   // namespace marshdash::test

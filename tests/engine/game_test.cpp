@@ -56,10 +56,10 @@ protected:
 };
 
 TEST_F(Game, PlayedThroughEveryHomeToTheAllDoneScreen) {
-    dir_.writeScene(1, sceneText("0000^00000^000000000", {DIGITS, DIGITS, DIGITS, DIGITS},
-                                {"TIME: 50", "HOMES: 2", "FROG-X: 4"}));
+    dir_.writeScene(
+        1, sceneText("0000^00000^000000000", {DIGITS, DIGITS, DIGITS, DIGITS}, {"TIME: 50", "HOMES: 2", "FROG-X: 4"}));
     dir_.writeScene(2, sceneText("^0000000000000000000", {DIGITS, DIGITS, DIGITS, DIGITS},
-                                {"time: 20", "homes: 1", "frog-x: 0", "line: 2", "speed: 0"}));
+                                 {"time: 20", "homes: 1", "frog-x: 0", "line: 2", "speed: 0"}));
     g_.highScore = 100;
 
     play();
@@ -127,8 +127,8 @@ TEST_F(Game, PlayedThroughEveryHomeToTheAllDoneScreen) {
 TEST_F(Game, FlyEatenAndALaneRiddenOnTheWayHome) {
     // Row 3 always has a fly in column 0; row 2 carries the frog to the right.
     dir_.writeScene(1, sceneText("^^^^^^^^^^^^^^^^^^^^", {DIGITS, DIGITS, "\xB2", DIGITS},
-                                {"TIME: 30", "HOMES: 1", "FROG-X: 0", "FLY-BONUS: 50", "LINE: 3", "FLY-APPEAR: 8000",
-                                 "LINE: 2", "SPEED: -300"}));
+                                 {"TIME: 30", "HOMES: 1", "FROG-X: 0", "FLY-BONUS: 50", "LINE: 3", "FLY-APPEAR: 8000",
+                                  "LINE: 2", "SPEED: -300"}));
     play(0x5A);
     play();   // loads the scene
     play(UP);
@@ -215,22 +215,36 @@ TEST_F(Game, GameOverScreenLeavesByItselfAfterFiveSeconds) {
 
 // Random bytes with a bias towards the ones that mean something on the playfield.
 std::string randomBytes(std::mt19937& rng, size_t maxLength) {
-    static const std::string meaningful = std::string("  ^^0123456789<=>\x38\xAE\xAF\xB0\xB1\xB2\xB2\xA9\xB8\x94\r\n\x1A") +
-                                          std::string(1, '\0');
+    static const std::string meaningful =
+        std::string("  ^^0123456789<=>\x38\xAE\xAF\xB0\xB1\xB2\xB2\xA9\xB8\x94\r\n\x1A") + std::string(1, '\0');
     std::string s(rng() % (maxLength + 1), ' ');
     for (char& c : s) c = rng() % 4 == 0 ? static_cast<char>(rng()) : meaningful[rng() % meaningful.size()];
     return s;
 }
 
 std::string randomScene(std::mt19937& rng) {
-    static const char* keys[] = {"LINE",      "HOMES",      "TIME",      "FROG-X", "FROG-Y", "SPEED",
-                                 "CROC-EAT",  "CROC-DIVE",  "CROC-ABOVE", "FLY-APPEAR", "FLY-BONUS", "speed",
-                                 " TIME",     "LINE ",      "x"};
-    static const char* values[] = {"0",           "1",           "-1",          "4",
-                                   "9",           "300",         "-300",        "3000",
-                                   "20000",       "2147483647",  "-2147483648", "2147483648",
-                                   "-2147483649", "99999999999999999999", "-99999999999999999999", "",
-                                   "abc",         " 7 up",       "+12"};
+    static const char* keys[] = {"LINE",      "HOMES",    "TIME",      "FROG-X",     "FROG-Y",
+                                 "SPEED",     "CROC-EAT", "CROC-DIVE", "CROC-ABOVE", "FLY-APPEAR",
+                                 "FLY-BONUS", "speed",    " TIME",     "LINE ",      "x"};
+    static const char* values[] = {"0",
+                                   "1",
+                                   "-1",
+                                   "4",
+                                   "9",
+                                   "300",
+                                   "-300",
+                                   "3000",
+                                   "20000",
+                                   "2147483647",
+                                   "-2147483648",
+                                   "2147483648",
+                                   "-2147483649",
+                                   "99999999999999999999",
+                                   "-99999999999999999999",
+                                   "",
+                                   "abc",
+                                   " 7 up",
+                                   "+12"};
     std::string s = randomBytes(rng, 120) + "\n" + randomBytes(rng, 130) + "\n";
     for (int lane = 0; lane < LANE_COUNT; ++lane) s += randomBytes(rng, rng() % 8 == 0 ? 1100 : 40) + "\n";
     const int settings = static_cast<int>(rng() % 25);
@@ -285,5 +299,5 @@ TEST(Robustness, RandomScenesKeysAndClockSteps) {
     EXPECT_GT(playingTicks, 1000) << "the run should spend much of its time on the playfield";
 }
 
-}  // namespace
-}  // namespace marshdash::test
+}   // namespace
+}   // namespace marshdash::test

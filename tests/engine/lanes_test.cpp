@@ -89,8 +89,8 @@ TEST_F(Lanes, ShiftIsTheJumpSinceTheLastTick) {
         int32_t shift;
     };
     const Case cases[] = {
-        {300, 0, 300, 1}, {300, 300, 2100, 6}, {-300, 0, 600, -2}, {300, 600, 600, 0}, {0, 0, 9000, 0},
-        {300, 900, 0, -3},   // a clock that went back
+        {300, 0, 300, 1},   {300, 300, 2100, 6}, {-300, 0, 600, -2},
+        {300, 600, 600, 0}, {0, 0, 9000, 0},     {300, 900, 0, -3},   // a clock that went back
     };
     for (const Case& c : cases) {
         SetUp();
@@ -146,18 +146,43 @@ TEST_F(Effects, DivingFollowsTheWindowOfTheRawClock) {
         uint8_t expected;
     };
     const Case cases[] = {
-        {0x38, 3000, 0, 0x3B},    {0x38, 3000, 699, 0x3B},  {0x38, 3000, 700, 0x20},  {0x38, 3000, 2300, 0x20},
-        {0x38, 3000, 2301, 0x3B}, {0x38, 3000, 2999, 0x3B}, {0x38, 3000, 3000, 0x38}, {0x38, 3000, 9999, 0x38},
-        {0xAE, 3000, 699, 0x2D},  {0xAE, 3000, 700, 0x20},  {0xAE, 3000, 2301, 0x2D}, {0xAF, 3000, 0, 0x2D},
-        {0xAF, 3000, 1500, 0x20}, {0xAF, 3000, 3000, 0xAF}, {0xB1, 3000, 499, 0xB0},  {0xB1, 3000, 500, 0x20},
-        {0xB1, 3000, 2500, 0x20}, {0xB1, 3000, 2501, 0xB0}, {0xB1, 3000, 3000, 0xB1}, {0xB0, 3000, 0, 0x20},
-        {0xB0, 3000, 2999, 0x20}, {0xB0, 3000, 3000, 0xB0}, {'A', 3000, 1000, 'A'},   {0xB2, 3000, 1000, 0xB2},
-        {'9', 3000, 1000, '9'},   {0x3B, 3000, 1000, 0x3B},
+        {0x38, 3000, 0, 0x3B},
+        {0x38, 3000, 699, 0x3B},
+        {0x38, 3000, 700, 0x20},
+        {0x38, 3000, 2300, 0x20},
+        {0x38, 3000, 2301, 0x3B},
+        {0x38, 3000, 2999, 0x3B},
+        {0x38, 3000, 3000, 0x38},
+        {0x38, 3000, 9999, 0x38},
+        {0xAE, 3000, 699, 0x2D},
+        {0xAE, 3000, 700, 0x20},
+        {0xAE, 3000, 2301, 0x2D},
+        {0xAF, 3000, 0, 0x2D},
+        {0xAF, 3000, 1500, 0x20},
+        {0xAF, 3000, 3000, 0xAF},
+        {0xB1, 3000, 499, 0xB0},
+        {0xB1, 3000, 500, 0x20},
+        {0xB1, 3000, 2500, 0x20},
+        {0xB1, 3000, 2501, 0xB0},
+        {0xB1, 3000, 3000, 0xB1},
+        {0xB0, 3000, 0, 0x20},
+        {0xB0, 3000, 2999, 0x20},
+        {0xB0, 3000, 3000, 0xB0},
+        {'A', 3000, 1000, 'A'},
+        {0xB2, 3000, 1000, 0xB2},
+        {'9', 3000, 1000, '9'},
+        {0x3B, 3000, 1000, 0x3B},
         // A window shorter than both edges never goes blank.
-        {0x38, 1000, 500, 0x3B},  {0x38, 1399, 699, 0x3B},  {0x38, 1400, 700, 0x20},  {0xB1, 1000, 499, 0xB0},
-        {0xB1, 1000, 500, 0x20},  {0xB1, 1000, 501, 0xB0},
+        {0x38, 1000, 500, 0x3B},
+        {0x38, 1399, 699, 0x3B},
+        {0x38, 1400, 700, 0x20},
+        {0xB1, 1000, 499, 0xB0},
+        {0xB1, 1000, 500, 0x20},
+        {0xB1, 1000, 501, 0xB0},
         // No window at all.
-        {0x38, 0, 0, 0x38},       {0x38, -5, 0, 0x38},      {0xB0, 0, 0, 0xB0},
+        {0x38, 0, 0, 0x38},
+        {0x38, -5, 0, 0x38},
+        {0xB0, 0, 0, 0xB0},
     };
     for (const Case& c : cases) {
         g_.lanes[1].speed = 100;
@@ -181,8 +206,8 @@ TEST_F(Effects, DivingNeedsAPeriodAndAMovingLane) {
         {0, 10000, 3000, 10000 - 1234 + 1000, 0x38},
         {100, 0, 3000, 1000, 0x38},
         {100, -10000, 3000, 1000, 0x38},
-        {100, 2000, 5000, 12345, 0x20},                 // window longer than the cycle: always diving
-        {100, 10000, 3000, 0xFFFFFFFFu - 100, 0x20},    // now + 1234 wraps to 1133
+        {100, 2000, 5000, 12345, 0x20},   // window longer than the cycle: always diving
+        {100, 10000, 3000, 0xFFFFFFFFu - 100, 0x20},   // now + 1234 wraps to 1133
         {100, INT32_MAX, INT32_MAX, 0xFFFFFFFFu, 0x20},
     };
     for (const Case& c : cases) {
@@ -200,7 +225,7 @@ TEST_F(Effects, JawsSnapInTheFirstThreeSecondsOfTheirCycle) {
         uint8_t expected;
     };
     const Case cases[] = {
-        {0xAE, 0, '>'},    {0xAE, 499, '>'},  {0xAE, 500, '='},  {0xAE, 999, '='},  {0xAE, 1000, '>'},
+        {0xAE, 0, '>'},    {0xAE, 499, '>'},  {0xAE, 500, '='},   {0xAE, 999, '='}, {0xAE, 1000, '>'},
         {0xAE, 2500, '='}, {0xAE, 2999, '='}, {0xAE, 3000, 0xAE}, {0xAF, 0, '<'},   {0xAF, 500, '='},
         {0xAF, 2000, '<'}, {0xAF, 2999, '='}, {0xAF, 5000, 0xAF}, {0x38, 0, 0x38},  {0x2D, 0, 0x2D},
     };
@@ -302,10 +327,14 @@ TEST_F(Flies, FlyLivesForTheFirstEightSecondsOfItsCycle) {
         bool present;
     };
     const Case cases[] = {
-        {20000, 0, 7999, true},      {20000, 0, 8000, false},        {20000, 0, 19999, false},
-        {20000, 0, 20000, true},     {20000, 5000, 2999, true},      {20000, 5000, 3000, false},
-        {20000, -1, 2000, true},     // the seed and the clock wrap together
-        {8000, 0, 12345, true},      // a cycle of 8 s or less always has its fly
+        {20000, 0, 7999, true},
+        {20000, 0, 8000, false},
+        {20000, 0, 19999, false},
+        {20000, 0, 20000, true},
+        {20000, 5000, 2999, true},
+        {20000, 5000, 3000, false},
+        {20000, -1, 2000, true},   // the seed and the clock wrap together
+        {8000, 0, 12345, true},   // a cycle of 8 s or less always has its fly
         {20000, INT32_MIN, 0x80000000u + 100, true},
     };
     for (const Case& c : cases) {
@@ -324,7 +353,14 @@ TEST_F(Flies, FlyIsSeenOnlyOverItsCell) {
     g_.lanes[2].flyPos = 1;   // over the 0
     step(100);
     EXPECT_EQ(flyColumn(), -1);
-    EXPECT_EQ(rowText(g_, 3), "0\xB2\xB2" "0\xB2\xB2" "0\xB2\xB2" "0\xB2\xB2" "0\xB2\xB2" "0\xB2\xB2" "0\xB2");
+    EXPECT_EQ(rowText(g_, 3),
+              "0\xB2\xB2"
+              "0\xB2\xB2"
+              "0\xB2\xB2"
+              "0\xB2\xB2"
+              "0\xB2\xB2"
+              "0\xB2\xB2"
+              "0\xB2");
     g_.lanes[2].flyPos = 2;
     step(100);
     EXPECT_EQ(flyColumn(), 1);
@@ -341,5 +377,5 @@ TEST_F(Flies, NoFliesWithoutAPeriod) {
     }
 }
 
-}  // namespace
-}  // namespace marshdash::test
+}   // namespace
+}   // namespace marshdash::test

@@ -162,10 +162,17 @@ TEST_F(Playing, KeysMoveTheFrogInsideThePlayfield) {
         uint8_t glyph;
     };
     const Case cases[] = {
-        {5, 2, LEFT, 4, 2, true, 0x94},   {0, 2, LEFT, 0, 2, false, 0x94},  {5, 2, RIGHT, 6, 2, true, 0x94},
-        {19, 2, RIGHT, 19, 2, false, 0x94}, {5, 2, UP, 5, 1, true, 0x7F},   {5, 0, UP, 5, 0, false, 0x7F},
-        {5, 2, DOWN, 5, 3, true, 0x59},   {5, 4, DOWN, 5, 4, false, 0x59},  {5, 2, 0x41, 5, 2, false, 0x94},
-        {5, 2, 0, 5, 2, false, 0x94},     {5, 2, static_cast<int8_t>(0xA6), 5, 2, false, 0x94},
+        {5, 2, LEFT, 4, 2, true, 0x94},
+        {0, 2, LEFT, 0, 2, false, 0x94},
+        {5, 2, RIGHT, 6, 2, true, 0x94},
+        {19, 2, RIGHT, 19, 2, false, 0x94},
+        {5, 2, UP, 5, 1, true, 0x7F},
+        {5, 0, UP, 5, 0, false, 0x7F},
+        {5, 2, DOWN, 5, 3, true, 0x59},
+        {5, 4, DOWN, 5, 4, false, 0x59},
+        {5, 2, 0x41, 5, 2, false, 0x94},
+        {5, 2, 0, 5, 2, false, 0x94},
+        {5, 2, static_cast<int8_t>(0xA6), 5, 2, false, 0x94},
     };
     for (const Case& c : cases) {
         start(safeScene({frogAt(c.x, c.y)}));
@@ -188,10 +195,10 @@ TEST_F(Playing, LiveFrogBlinksAndIdles) {
         uint8_t glyph;
     };
     const Case cases[] = {
-        {0, 0, 0, 0x94},      {0, 1004, 0, 0x93},   {0, 1001, 0, 0x95},  {0, 1008, 0, 0x95},
-        {17, 0, 0, 0x94},     {18, 0, 0, 0x93},     {24, 0, 0, 0x95},    {30, 0, 0, 0xE2},
-        {35, 0, 0, 0xE3},     {43, 0, 0, 0x84},     {49, 0, 0, 0x85},    {50, 0, 0, 0x94},
-        {68, 0, 0, 0x93},     {30, 0, UP, 0x7F},    {43, 0, DOWN, 0x59}, {0, 1004, LEFT, 0x93},
+        {0, 0, 0, 0x94},  {0, 1004, 0, 0x93}, {0, 1001, 0, 0x95},  {0, 1008, 0, 0x95},
+        {17, 0, 0, 0x94}, {18, 0, 0, 0x93},   {24, 0, 0, 0x95},    {30, 0, 0, 0xE2},
+        {35, 0, 0, 0xE3}, {43, 0, 0, 0x84},   {49, 0, 0, 0x85},    {50, 0, 0, 0x94},
+        {68, 0, 0, 0x93}, {30, 0, UP, 0x7F},  {43, 0, DOWN, 0x59}, {0, 1004, LEFT, 0x93},
     };
     for (const Case& c : cases) {
         start(safeScene({"TIME: 999", frogAt(5, 2)}));
@@ -207,8 +214,8 @@ TEST_F(Playing, LiveFrogBlinksAndIdles) {
 TEST_F(Playing, FrogRidesWithItsLane) {
     struct Case {
         int x, y;
-        int32_t speed;     // of the lane under the frog; the other lanes stand still
-        uint32_t elapsed;  // since the scene's start
+        int32_t speed;   // of the lane under the frog; the other lanes stand still
+        uint32_t elapsed;   // since the scene's start
         int8_t key;
         int expectX, expectY;
         bool hop;
@@ -218,7 +225,7 @@ TEST_F(Playing, FrogRidesWithItsLane) {
         {10, 2, 100, 300, 0, 7, 2, false, FROG_ALIVE},
         {10, 2, -100, 300, 0, 13, 2, false, FROG_ALIVE},
         {10, 4, 100, 300, 0, 7, 4, false, FROG_ALIVE},
-        {10, 2, 100, 300, UP, 7, 1, true, FROG_ALIVE},    // rides its own lane before hopping
+        {10, 2, 100, 300, UP, 7, 1, true, FROG_ALIVE},   // rides its own lane before hopping
         {10, 2, 100, 300, DOWN, 7, 3, true, FROG_ALIVE},
         {1, 2, 100, 300, 0, 0, 2, false, FROG_SQUASHED},   // carried off the left edge
         {0, 2, 100, 100, RIGHT, 0, 2, true, FROG_ALIVE},   // carried to -1, steps back on
@@ -274,7 +281,7 @@ TEST_F(Playing, TheByteUnderTheFrogDecidesItsFate) {
         "XXXXXXXXXXXXXXXX"   // 0xC0
         "XXXXXXXXXXXXXXXX"   // 0xD0
         "XXXXXXXXXXXXXXXX"   // 0xE0
-        "XXXXXXXXXXXXXXXX";  // 0xF0
+        "XXXXXXXXXXXXXXXX";   // 0xF0
     for (int byte = 0; byte < 256; ++byte) {
         const char fate = FATE[byte];
         if (fate == '-') continue;
@@ -328,12 +335,8 @@ TEST_F(Playing, ReachingAHomeScoresItsPoints) {
         int32_t homesNeeded, homesFilled, time, elapsed, pendingBefore, expectedPending;
     };
     const Case cases[] = {
-        {2, 0, 30, 2500, 0, 128},
-        {1, 0, 30, 2500, 0, 228},   // the home that completes the stage earns 100 more
-        {3, 2, 30, 2500, 10, 238},
-        {0, 0, 30, 0, 0, 130},
-        {-1, 0, 30, 0, 0, 130},
-        {2, 0, INT32_MAX, 0, 5, INT32_MAX},
+        {2, 0, 30, 2500, 0, 128},  {1, 0, 30, 2500, 0, 228},   // the home that completes the stage earns 100 more
+        {3, 2, 30, 2500, 10, 238}, {0, 0, 30, 0, 0, 130},    {-1, 0, 30, 0, 0, 130}, {2, 0, INT32_MAX, 0, 5, INT32_MAX},
     };
     for (const Case& c : cases) {
         start(sceneText("0^0^0^0^0^0^0^0^0^0^", {DIGITS, DIGITS, DIGITS, DIGITS},
@@ -371,9 +374,10 @@ TEST_F(Playing, EatingAFlyEndsAllFliesAndScoresTheBonus) {
     for (const Case& c : cases) {
         std::vector<std::string> lanes = {DIGITS, DIGITS, DIGITS, DIGITS};
         lanes[c.flyLane] = "\xB2";
-        start(sceneText(SAFE_ROW, lanes,
-                        {"TIME: 99", "FLY-BONUS: 50", frogAt(c.frogX, c.frogY), "LINE: " + std::to_string(c.flyLane + 1),
-                         "FLY-APPEAR: 20000", "LINE: 4", "FLY-APPEAR: 30000"}));
+        start(
+            sceneText(SAFE_ROW, lanes,
+                      {"TIME: 99", "FLY-BONUS: 50", frogAt(c.frogX, c.frogY), "LINE: " + std::to_string(c.flyLane + 1),
+                       "FLY-APPEAR: 20000", "LINE: 4", "FLY-APPEAR: 30000"}));
         g_.flySeed = 0;
         g_.lanes[c.flyLane].flyPos = c.flyPos;
         placeFrog(c.frogX, c.frogY, g_.stateTick);
@@ -497,9 +501,9 @@ TEST_F(Playing, EffectsPauseWhileTheFrogIsDead) {
 
 TEST_F(Playing, DivingHeadsDoNotSnap) {
     // Lane 0 dives and snaps at once: the dive comes first and leaves no head to animate.
-    start(sceneText(SAFE_ROW, {"\xAE\xAF", DIGITS, DIGITS, DIGITS},
-                    {"TIME: 99", frogAt(5, 3), "SPEED: 1000000", "CROC-ABOVE: 10000", "CROC-DIVE: 5000",
-                     "CROC-EAT: 10000"}));
+    start(sceneText(
+        SAFE_ROW, {"\xAE\xAF", DIGITS, DIGITS, DIGITS},
+        {"TIME: 99", frogAt(5, 3), "SPEED: 1000000", "CROC-ABOVE: 10000", "CROC-DIVE: 5000", "CROC-EAT: 10000"}));
     placeFrog(5, 3, 20000);
     step(quiet(30100));   // jaws phase about 100, dive phase about 1334
     EXPECT_EQ(rowText(g_, 1), std::string(20, ' '));
@@ -557,16 +561,76 @@ TEST_F(Playing, TimeAndBonusDigitsAreGround) {
     std::vector<std::string> diveSettings = {"TIME: 41"};
     diveSettings.insert(diveSettings.end(), dive.begin(), dive.end());
     const Case cases[] = {
-        {"bonus digits shown: landing on them is safe", deadlyHome, safeLanes, {"TIME: 99"}, true, 1, 1,
-         LOAD_TIME, quiet(40401), UP, FROG_ALIVE, 0, 0, "5"},
-        {"bonus digits hidden: the home row beneath kills", deadlyHome, safeLanes, {"TIME: 99"}, true, 1, 1,
-         LOAD_TIME, quiet(40801), UP, FROG_SQUASHED, 0, 0, "X"},
-        {"time digits: the first one is safe", SAFE_ROW, deadlyBottom, {"TIME: 30"}, false, 18, 3, LOAD_TIME,
-         quiet(LOAD_TIME + 300), DOWN, FROG_ALIVE, 4, 19, "0"},
-        {"time digits: the second one is safe", SAFE_ROW, deadlyBottom, {"TIME: 30"}, false, 19, 3, LOAD_TIME,
-         quiet(LOAD_TIME + 300), DOWN, FROG_ALIVE, 4, 18, "3"},
-        {"beside the time digits the lane kills", SAFE_ROW, deadlyBottom, {"TIME: 30"}, false, 17, 3, LOAD_TIME,
-         quiet(LOAD_TIME + 300), DOWN, FROG_SQUASHED, 4, 18, "30"},
+        {"bonus digits shown: landing on them is safe",
+         deadlyHome,
+         safeLanes,
+         {"TIME: 99"},
+         true,
+         1,
+         1,
+         LOAD_TIME,
+         quiet(40401),
+         UP,
+         FROG_ALIVE,
+         0,
+         0,
+         "5"},
+        {"bonus digits hidden: the home row beneath kills",
+         deadlyHome,
+         safeLanes,
+         {"TIME: 99"},
+         true,
+         1,
+         1,
+         LOAD_TIME,
+         quiet(40801),
+         UP,
+         FROG_SQUASHED,
+         0,
+         0,
+         "X"},
+        {"time digits: the first one is safe",
+         SAFE_ROW,
+         deadlyBottom,
+         {"TIME: 30"},
+         false,
+         18,
+         3,
+         LOAD_TIME,
+         quiet(LOAD_TIME + 300),
+         DOWN,
+         FROG_ALIVE,
+         4,
+         19,
+         "0"},
+        {"time digits: the second one is safe",
+         SAFE_ROW,
+         deadlyBottom,
+         {"TIME: 30"},
+         false,
+         19,
+         3,
+         LOAD_TIME,
+         quiet(LOAD_TIME + 300),
+         DOWN,
+         FROG_ALIVE,
+         4,
+         18,
+         "3"},
+        {"beside the time digits the lane kills",
+         SAFE_ROW,
+         deadlyBottom,
+         {"TIME: 30"},
+         false,
+         17,
+         3,
+         LOAD_TIME,
+         quiet(LOAD_TIME + 300),
+         DOWN,
+         FROG_SQUASHED,
+         4,
+         18,
+         "30"},
         // 38 seconds left, in the middle of the dive window: the 8 dives like a lane's 0x38.
         {"a time digit 8 dives with the bottom lane", SAFE_ROW, divingBottom, diveSettings, false, 5, 2, 100000,
          quiet(100000 + 5000 - 1234), 0, FROG_ALIVE, 4, 17, "03 "},
@@ -590,5 +654,5 @@ TEST_F(Playing, TimeAndBonusDigitsAreGround) {
     }
 }
 
-}  // namespace
-}  // namespace marshdash::test
+}   // namespace
+}   // namespace marshdash::test

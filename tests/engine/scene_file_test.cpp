@@ -37,9 +37,8 @@ TEST(SceneReader, ReportsWhereEachLineBeganAndHowItEnded) {
         bool lineEnd, cut;
     };
     const Expected expected[] = {
-        {"ab\n", 1, true, false},   {"cdefg", 2, false, true}, {"h\n", 2, true, false},
-        {"i\rj\n", 3, true, false}, {"klmno", 4, false, true}, {"\n", 4, true, false},
-        {"xyz", 5, false, false},
+        {"ab\n", 1, true, false},  {"cdefg", 2, false, true}, {"h\n", 2, true, false},  {"i\rj\n", 3, true, false},
+        {"klmno", 4, false, true}, {"\n", 4, true, false},    {"xyz", 5, false, false},
     };
     ASSERT_EQ(reads.size(), std::size(expected));
     for (size_t i = 0; i < reads.size(); ++i) {
@@ -65,8 +64,12 @@ TEST(SceneReader, TheEndMarkEndsTheFileAndIsLocated) {
         std::string last;
     };
     const Case cases[] = {
-        {"ab\n\x1A" "cd\n", 3, "ab\n"},
-        {"ab\r\x1A" "cd", 3, "ab\r"},   // after a CR the mark still ends the file
+        {"ab\n\x1A"
+         "cd\n",
+         3, "ab\n"},
+        {"ab\r\x1A"
+         "cd",
+         3, "ab\r"},   // after a CR the mark still ends the file
         {"ab\n", -1, "ab\n"},
         {"\x1A", 0, ""},
     };
@@ -117,5 +120,5 @@ TEST(SettingLine, KeyValueAndWhereTheNumberIsWritten) {
     EXPECT_FALSE(isLaneKey(SettingKey::FLY_BONUS));
 }
 
-}  // namespace
-}  // namespace marshdash::test
+}   // namespace
+}   // namespace marshdash::test

@@ -52,8 +52,8 @@ TEST_F(Scene, SixLinesWithoutSettingsGiveTheDefaults) {
     for (int i = 0; i < LANE_COUNT; ++i) {
         EXPECT_EQ(std::string(g_.laneText[i]), LANES[i] + "\n");
         const Lane& lane = g_.lanes[i];
-        EXPECT_EQ(lane.speed | lane.crocEatPeriod | lane.divePeriod | lane.diveLength | lane.flyPeriod |
-                      lane.flyPos | lane.scrollPos | lane.prevScrollPos,
+        EXPECT_EQ(lane.speed | lane.crocEatPeriod | lane.divePeriod | lane.diveLength | lane.flyPeriod | lane.flyPos |
+                      lane.scrollPos | lane.prevScrollPos,
                   0);
     }
     EXPECT_EQ(g_.frogX, 19);
@@ -103,9 +103,9 @@ TEST_F(Scene, SettingValuesAreParsedLeniently) {
         {"TIME: 8\nTIMER: 9\n", 8},
         {"TIME: 8\nLIMIT: TIME: 9\n", 8},
         {"TIME: 8 FROG-X: 3\n", 8},
-        {"TIME: 8\nTIME: 9", 9},           // last line without its line end
+        {"TIME: 8\nTIME: 9", 9},   // last line without its line end
         {"\n\nTIME: 8\n\n", 8},
-        {"TIME: 8\n\x1ATIME: 9\n", 8},     // 0x1A ends the file
+        {"TIME: 8\n\x1ATIME: 9\n", 8},   // 0x1A ends the file
         {"TIME: 8\r\nTIME: 9\r\n", 9},
     };
     for (const Case& c : cases) {
@@ -125,22 +125,12 @@ TEST_F(Scene, SceneKeysSetTheirFields) {
     const Field frogY = [](const GameState& s) { return s.frogY; };
     const Field bonus = [](const GameState& s) { return s.flyBonus; };
     const Case cases[] = {
-        {"HOMES: 3", homes, 3},
-        {"HOMES: 8", homes, 8},
-        {"HOMES: 9", homes, 8},
-        {"HOMES: 99999999999", homes, 8},
-        {"HOMES: -2", homes, -2},
-        {"FROG-X: 7", frogX, 7},
+        {"HOMES: 3", homes, 3},           {"HOMES: 8", homes, 8},     {"HOMES: 9", homes, 8},
+        {"HOMES: 99999999999", homes, 8}, {"HOMES: -2", homes, -2},   {"FROG-X: 7", frogX, 7},
         {"frog-x: 25", frogX, 25},   // kept: the bounds step squashes such a frog
-        {"FROG-X: -3", frogX, -3},
-        {"FROG-Y: 2", frogY, 2},
-        {"FROG-Y: 0", frogY, 0},
-        {"FROG-Y: 7", frogY, 4},
-        {"FROG-Y: -1", frogY, 0},
-        {"FROG-Y: -2147483648", frogY, 0},
-        {"FLY-BONUS: 50", bonus, 50},
-        {"Fly-Bonus: 0", bonus, 0},
-        {"FLY-BONUS: -5", bonus, 0},
+        {"FROG-X: -3", frogX, -3},        {"FROG-Y: 2", frogY, 2},    {"FROG-Y: 0", frogY, 0},
+        {"FROG-Y: 7", frogY, 4},          {"FROG-Y: -1", frogY, 0},   {"FROG-Y: -2147483648", frogY, 0},
+        {"FLY-BONUS: 50", bonus, 50},     {"Fly-Bonus: 0", bonus, 0}, {"FLY-BONUS: -5", bonus, 0},
     };
     for (const Case& c : cases) {
         loadSettings(c.settings + "\n");
@@ -183,8 +173,9 @@ TEST_F(Scene, LaneKeysSetTheCurrentLane) {
 }
 
 TEST_F(Scene, LaneKeysFollowEachLineSelection) {
-    loadSettings("SPEED: -100\nLINE: 2\nSPEED: 200\nCROC-ABOVE: 5000\nCROC-DIVE: 3000\nLINE: 4\n"
-                 "FLY-APPEAR: 20000\nSPEED: 400\nLINE: 2\nCROC-EAT: 6000\nSPEED: 250\n");
+    loadSettings(
+        "SPEED: -100\nLINE: 2\nSPEED: 200\nCROC-ABOVE: 5000\nCROC-DIVE: 3000\nLINE: 4\n"
+        "FLY-APPEAR: 20000\nSPEED: 400\nLINE: 2\nCROC-EAT: 6000\nSPEED: 250\n");
     EXPECT_EQ(g_.lanes[0].speed, -100);
     EXPECT_EQ(g_.lanes[1].speed, 250);
     EXPECT_EQ(g_.lanes[1].divePeriod, 5000);
@@ -196,8 +187,8 @@ TEST_F(Scene, LaneKeysFollowEachLineSelection) {
 }
 
 TEST_F(Scene, WindowsLineEndsLoadTheSameScene) {
-    const std::string lf = sceneText(HOME_ROW, {"0 1\r2", "111", "222", "333"},
-                                     {"TIME: 30", "LINE: 2", "SPEED: 300", "FLY-BONUS: 50"});
+    const std::string lf =
+        sceneText(HOME_ROW, {"0 1\r2", "111", "222", "333"}, {"TIME: 30", "LINE: 2", "SPEED: 300", "FLY-BONUS: 50"});
     std::string crlf;
     for (char c : lf) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
     load(lf);
@@ -259,7 +250,10 @@ TEST_F(Scene, ShortAndOddFiles) {
         {"title\nhome\n000\n", {"000\n", "", "", ""}, 0},
         {"", {"", "", "", ""}, 0},
         {"t\nh\n000\n111\n222\n333", {"000\n", "111\n", "222\n", "333"}, 0},
-        {"t\nh\n0\x1A" "00\n111\n", {"0", "", "", ""}, 0},
+        {"t\nh\n0\x1A"
+         "00\n111\n",
+         {"0", "", "", ""},
+         0},
         {"t\nh\nA\0B\n111\n222\n333\nTIME: 4\n"s, {"A", "111\n", "222\n", "333\n"}, 4},
         {"t\nh\n\n\n\n\nTIME: 6\n", {"\n", "\n", "\n", "\n"}, 6},
     };
@@ -321,23 +315,46 @@ TEST_F(Scene, WhichFileLoads) {
     };
     const Case cases[] = {
         {"the stage's number names the file", 10,
-         [&](const SceneDir& d) { d.writeScene(10, scene(10)); d.writeScene(1, scene(1)); return ""; }, 10},
+         [&](const SceneDir& d) {
+             d.writeScene(10, scene(10));
+             d.writeScene(1, scene(1));
+             return "";
+         },
+         10},
         {"no file for the stage", 2,
-         [&](const SceneDir& d) { d.writeScene(1, scene(1)); d.writeScene(10, scene(10)); return ""; }, 0},
+         [&](const SceneDir& d) {
+             d.writeScene(1, scene(1));
+             d.writeScene(10, scene(10));
+             return "";
+         },
+         0},
         {"a path of 259 characters fits", 1, [&](const SceneDir& d) { return deepFolder(d, 259); }, 9},
         {"a path of 260 characters does not", 1, [&](const SceneDir& d) { return deepFolder(d, 260); }, 0},
         {"a directory is no scene", 1,
-         [](const SceneDir& d) { std::filesystem::create_directory(d.path + "/scene1.txt"); return ""; }, 0},
+         [](const SceneDir& d) {
+             std::filesystem::create_directory(d.path + "/scene1.txt");
+             return "";
+         },
+         0},
         {"a device is no scene", 1,
-         [](const SceneDir& d) { std::filesystem::create_symlink("/dev/null", d.path + "/scene1.txt"); return ""; }, 0},
+         [](const SceneDir& d) {
+             std::filesystem::create_symlink("/dev/null", d.path + "/scene1.txt");
+             return "";
+         },
+         0},
         {"a link to a regular file is followed", 1,
          [&](const SceneDir& d) {
              d.write("real.txt", scene(9));
              std::filesystem::create_symlink(d.path + "/real.txt", d.path + "/scene1.txt");
              return "";
-         }, 9},
+         },
+         9},
         {"an unterminated programDir", 1,
-         [&](const SceneDir& d) { d.writeScene(1, scene(1)); return std::string(PATH_SIZE, 'd'); }, 0},
+         [&](const SceneDir& d) {
+             d.writeScene(1, scene(1));
+             return std::string(PATH_SIZE, 'd');
+         },
+         0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -345,7 +362,8 @@ TEST_F(Scene, WhichFileLoads) {
         const std::string programDir = c.arrange(caseDir);
         GameState s{};
         caseDir.useFor(s);
-        if (!programDir.empty()) std::memcpy(s.programDir, programDir.data(), std::min(programDir.size(), sizeof s.programDir));
+        if (!programDir.empty())
+            std::memcpy(s.programDir, programDir.data(), std::min(programDir.size(), sizeof s.programDir));
         // The scene block of an earlier stage, and the clocks it set.
         std::strcpy(s.laneText[0], "old\n");
         s.timeLimit = 30;
@@ -368,5 +386,5 @@ TEST_F(Scene, WhichFileLoads) {
     }
 }
 
-}  // namespace
-}  // namespace marshdash::test
+}   // namespace
+}   // namespace marshdash::test

@@ -28,15 +28,15 @@ TEST(Frame, VisibleRowIsTheStartOfEachRow) {
 
 TEST(State, FieldsAreLaidOutInTheirOrder) {
     const size_t offsets[] = {
-        offsetof(GameState, programDir),    offsetof(GameState, lastKey),       offsetof(GameState, displayFrame),
-        offsetof(GameState, gameMode),      offsetof(GameState, score),         offsetof(GameState, pendingPoints),
-        offsetof(GameState, highScore),     offsetof(GameState, stage),         offsetof(GameState, lives),
-        offsetof(GameState, homesFilled),   offsetof(GameState, homeColumns),   offsetof(GameState, sceneTitle),
-        offsetof(GameState, homeRowText),   offsetof(GameState, laneText),      offsetof(GameState, lanes),
-        offsetof(GameState, frogX),         offsetof(GameState, frogY),         offsetof(GameState, frogState),
-        offsetof(GameState, homesNeeded),   offsetof(GameState, timeLimit),     offsetof(GameState, bonusCol),
-        offsetof(GameState, bonusRow),      offsetof(GameState, bonusTicks),    offsetof(GameState, flyBonus),
-        offsetof(GameState, flySeed),       offsetof(GameState, sceneLoaded),   offsetof(GameState, sceneStartTick),
+        offsetof(GameState, programDir),  offsetof(GameState, lastKey),     offsetof(GameState, displayFrame),
+        offsetof(GameState, gameMode),    offsetof(GameState, score),       offsetof(GameState, pendingPoints),
+        offsetof(GameState, highScore),   offsetof(GameState, stage),       offsetof(GameState, lives),
+        offsetof(GameState, homesFilled), offsetof(GameState, homeColumns), offsetof(GameState, sceneTitle),
+        offsetof(GameState, homeRowText), offsetof(GameState, laneText),    offsetof(GameState, lanes),
+        offsetof(GameState, frogX),       offsetof(GameState, frogY),       offsetof(GameState, frogState),
+        offsetof(GameState, homesNeeded), offsetof(GameState, timeLimit),   offsetof(GameState, bonusCol),
+        offsetof(GameState, bonusRow),    offsetof(GameState, bonusTicks),  offsetof(GameState, flyBonus),
+        offsetof(GameState, flySeed),     offsetof(GameState, sceneLoaded), offsetof(GameState, sceneStartTick),
         offsetof(GameState, stateTick),
     };
     for (size_t i = 1; i < std::size(offsets); ++i) EXPECT_LT(offsets[i - 1], offsets[i]) << "field " << i;
@@ -92,5 +92,5 @@ TEST(State, ResetSceneClearsTheSceneBlockOnly) {
     EXPECT_EQ(g.stateTick, 200u);
 }
 
-}  // namespace
-}  // namespace marshdash::test
+}   // namespace
+}   // namespace marshdash::test

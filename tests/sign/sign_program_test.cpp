@@ -149,7 +149,7 @@ const Bytes P1 = packet(F1), P2 = packet(F2), P3 = packet(F3), P4 = packet(F4);
 
 struct Feed {
     std::string name;
-    std::vector<std::vector<Bytes>> connections;  // the chunks each connection sends, with pauses between
+    std::vector<std::vector<Bytes>> connections;   // the chunks each connection sends, with pauses between
     std::vector<Bytes> frames;
 };
 
@@ -184,15 +184,14 @@ const Bytes STRETCHED = join({slice(P4, 0, 60), Bytes{0x55, 0x66, 0x77}, slice(P
 
 INSTANTIATE_TEST_SUITE_P(
     Streams, SignFeed,
-    ::testing::Values(
-        Feed{"GarbageSplitAndJoined",
-             {{join({Bytes{'n', 'o', 'i', 's', 'e', 0x0F}, slice(P1, 0, 40)}),
-               join({slice(P1, 40, 108), Bytes{0x1B, 0x1B}, P2, P3}),  // rest of one, two whole
-               join({STRETCHED, slice(P1, 0, 3)}), slice(P1, 3, 80), slice(P1, 80, 108)}},
-             {F1, F2, F3, F1}},
-        Feed{"CloseMidPacketThenNextConnection",
-             {{join({P1, slice(P2, 0, 50)})}, {join({slice(P2, 50, 108), P3}), P4}},
-             {F1, F3, F4}}),
+    ::testing::Values(Feed{"GarbageSplitAndJoined",
+                           {{join({Bytes{'n', 'o', 'i', 's', 'e', 0x0F}, slice(P1, 0, 40)}),
+                             join({slice(P1, 40, 108), Bytes{0x1B, 0x1B}, P2, P3}),   // rest of one, two whole
+                             join({STRETCHED, slice(P1, 0, 3)}), slice(P1, 3, 80), slice(P1, 80, 108)}},
+                           {F1, F2, F3, F1}},
+                      Feed{"CloseMidPacketThenNextConnection",
+                           {{join({P1, slice(P2, 0, 50)})}, {join({slice(P2, 50, 108), P3}), P4}},
+                           {F1, F3, F4}}),
     [](const auto& info) { return info.param.name; });
 
 TEST(SignProgram, EscapeCellIsDrawnAsItsGlyph) {
@@ -221,10 +220,11 @@ TEST(SignProgram, ShowsAFrameSentByTheLink) {
     uint16_t port = sign.listeningPort();
     ASSERT_NE(port, 0) << sign.errText;
     DisplayFrame frame;
-    std::memset(frame.cells, 0x7E, sizeof frame.cells);  // unseen columns must not show
+    std::memset(frame.cells, 0x7E, sizeof frame.cells);   // unseen columns must not show
     Bytes cells;
     for (int r = 0; r < FRAME_ROWS; ++r)
-        for (int c = 0; c < VISIBLE_COLUMNS; ++c) cells.push_back(frame.cells[r][c] = static_cast<uint8_t>(0xB0 + r * 7 + c));
+        for (int c = 0; c < VISIBLE_COLUMNS; ++c)
+            cells.push_back(frame.cells[r][c] = static_cast<uint8_t>(0xB0 + r * 7 + c));
     TerminalLink link;
     link.openLink("127.0.0.1", port);
     for (int i = 0; i < 1000 && link.state() != LinkState::CONNECTED; ++i) {
@@ -251,7 +251,7 @@ TEST_P(SignStop, InterruptEndsCleanly) {
     SignProcess sign(args);
     uint16_t port = sign.listeningPort();
     ASSERT_NE(port, 0) << sign.errText;
-    int s = connectTo(port);  // interrupted while a peer is connected
+    int s = connectTo(port);   // interrupted while a peer is connected
     ASSERT_GE(s, 0);
     sendBytes(s, slice(P1, 0, 30));
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -263,13 +263,12 @@ TEST_P(SignStop, InterruptEndsCleanly) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, SignStop,
-                         ::testing::Values(StopCase{"Plain", {"--plain"}}, StopCase{"Screen", {}}),
+INSTANTIATE_TEST_SUITE_P(Modes, SignStop, ::testing::Values(StopCase{"Plain", {"--plain"}}, StopCase{"Screen", {}}),
                          [](const auto& info) { return info.param.name; });
 
 struct BadStart {
     std::string name;
-    std::vector<std::string> args;  // "BUSY" stands for an address already in use
+    std::vector<std::string> args;   // "BUSY" stands for an address already in use
     std::string message;
 };
 
@@ -292,16 +291,15 @@ TEST_P(SignBadStart, ExitsWithAMessage) {
     EXPECT_EQ(sign.outText, "");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Options, SignBadStart,
-    ::testing::Values(BadStart{"UnknownOption", {"--bogus"}, "unknown option '--bogus'"},
-                      BadStart{"MissingValue", {"--plain", "--frames"}, "needs a value"},
-                      BadStart{"ZeroFrames", {"--frames", "0"}, "--frames needs"},
-                      BadStart{"WordForFrames", {"--frames=ten"}, "--frames needs"},
-                      BadStart{"NoPort", {"--listen", "127.0.0.1"}, "HOST:PORT"},
-                      BadStart{"PortTooLarge", {"--listen", "127.0.0.1:65536"}, "port must be"},
-                      BadStart{"PortInUse", {"--plain", "--listen", "BUSY"}, "cannot listen on"}),
-    [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Options, SignBadStart,
+                         ::testing::Values(BadStart{"UnknownOption", {"--bogus"}, "unknown option '--bogus'"},
+                                           BadStart{"MissingValue", {"--plain", "--frames"}, "needs a value"},
+                                           BadStart{"ZeroFrames", {"--frames", "0"}, "--frames needs"},
+                                           BadStart{"WordForFrames", {"--frames=ten"}, "--frames needs"},
+                                           BadStart{"NoPort", {"--listen", "127.0.0.1"}, "HOST:PORT"},
+                                           BadStart{"PortTooLarge", {"--listen", "127.0.0.1:65536"}, "port must be"},
+                                           BadStart{"PortInUse", {"--plain", "--listen", "BUSY"}, "cannot listen on"}),
+                         [](const auto& info) { return info.param.name; });
 
-}  // namespace
-}  // namespace marshdash
+}   // namespace
+}   // namespace marshdash

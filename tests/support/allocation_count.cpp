@@ -11,7 +11,7 @@ std::atomic<uint64_t> allocations{0};
 
 namespace marshdash::test {
 uint64_t allocationCount() { return allocations.load(); }
-}  // namespace marshdash::test
+}   // namespace marshdash::test
 
 #if defined(__SANITIZE_ADDRESS__)
 #define COUNT_MALLOC 0
@@ -53,7 +53,7 @@ void* countedNew(size_t size) {
     if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
     throw std::bad_alloc();
 }
-}  // namespace
+}   // namespace
 
 void* operator new(size_t size) { return countedNew(size); }
 void* operator new[](size_t size) { return countedNew(size); }

@@ -9,4 +9,4 @@ namespace marshdash::test {
 
 uint64_t allocationCount();
 
-}  // namespace marshdash::test
+}   // namespace marshdash::test

@@ -37,4 +37,4 @@ inline const char* const BUSY_SCENE =
     "LINE: 3\nSPEED: 180\nCROC-EAT: 4000\nCROC-ABOVE: 5000\nCROC-DIVE: 2000\nFLY-APPEAR: 10000\n"
     "LINE: 4\nSPEED: 0\nFLY-APPEAR: 9000\n";
 
-}  // namespace marshdash::test
+}   // namespace marshdash::test

@@ -32,4 +32,4 @@ public:
     LocalTime localTime() override { return local; }
 };
 
-}  // namespace marshdash::test
+}   // namespace marshdash::test

@@ -171,4 +171,4 @@ struct Listener {
     }
 };
 
-}  // namespace marshdash::test
+}   // namespace marshdash::test

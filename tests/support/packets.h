@@ -40,7 +40,7 @@ inline Bytes packet(const Bytes& cells) { return join({WIRE_HEADER, cells, WIRE_
 struct PacketCut {
     bool whole = true;
     size_t packets = 0;
-    size_t tail = 0;         // bytes of an unfinished last packet
+    size_t tail = 0;   // bytes of an unfinished last packet
     std::string why;
     std::vector<Bytes> cells;
 };
@@ -70,4 +70,4 @@ inline PacketCut cutPackets(const Bytes& stream) {
     return cut;
 }
 
-}  // namespace marshdash::test
+}   // namespace marshdash::test

@@ -38,4 +38,4 @@ inline pid_t goneProcess() {
     return child;
 }
 
-}  // namespace marshdash::test
+}   // namespace marshdash::test

@@ -113,5 +113,5 @@ TEST(Packets, CutTellsTornStreamsFromWholeOnes) {
     EXPECT_EQ(cutPackets(join({a, b})).cells[1], cellsFrom(100));
 }
 
-}  // namespace
-}  // namespace marshdash::test
+}   // namespace
+}   // namespace marshdash::test

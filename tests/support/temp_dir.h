@@ -51,4 +51,4 @@ struct TempDir {
     void remove(const std::string& name) const { std::filesystem::remove(file(name)); }
 };
 
-}  // namespace marshdash::test
+}   // namespace marshdash::test

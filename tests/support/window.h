@@ -25,4 +25,4 @@ inline void spin(int ms) {
     }
 }
 
-}  // namespace marshdash::test
+}   // namespace marshdash::test

@@ -44,7 +44,9 @@ DisplayFrame numberedFrame(uint32_t n) {
     return f;
 }
 
-uint32_t numberOf(const Bytes& cells) { return static_cast<uint32_t>(std::stoul(std::string(cells.begin(), cells.begin() + 8), nullptr, 16)); }
+uint32_t numberOf(const Bytes& cells) {
+    return static_cast<uint32_t>(std::stoul(std::string(cells.begin(), cells.begin() + 8), nullptr, 16));
+}
 
 // A link whose state lines are kept instead of printed.
 struct QuietLink {
@@ -109,7 +111,7 @@ TEST(TerminalLink, SendsExactPacketsAndNothingAfterClose) {
 
 struct Address {
     const char* host;
-    int32_t portOffset;  // added to the listener's port
+    int32_t portOffset;   // added to the listener's port
 };
 
 void PrintTo(const Address& a, std::ostream* os) { *os << a.host << " +" << a.portOffset; }
@@ -144,7 +146,9 @@ INSTANTIATE_TEST_SUITE_P(Addresses, LinkAddress,
                              std::string host = info.param.host;
                              for (char& ch : host) ch = std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
                              int32_t wraps = info.param.portOffset / 65536;
-                             return host + (wraps < 0 ? "_minus" + std::to_string(-wraps) : "_plus" + std::to_string(wraps)) + "x65536";
+                             return host +
+                                    (wraps < 0 ? "_minus" + std::to_string(-wraps) : "_plus" + std::to_string(wraps)) +
+                                    "x65536";
                          });
 
 struct DeadAddress {
@@ -166,7 +170,8 @@ TEST_P(LinkWithoutSign, SaysSoOnceAndKeepsTrying) {
     const auto start = Clock::now();
     while (msSince(start) < 1300) q.link.sendFrame(countingFrame(0, 0));   // a retry falls in here
     ASSERT_EQ(q.lines.size(), 1u);
-    const std::string prefix = "sign " + std::string(GetParam().host ? GetParam().host : "") + ":" + std::to_string(port) + " ";
+    const std::string prefix =
+        "sign " + std::string(GetParam().host ? GetParam().host : "") + ":" + std::to_string(port) + " ";
     EXPECT_EQ(q.lines[0].substr(0, prefix.size() + GetParam().line.size()), prefix + GetParam().line) << q.lines[0];
     EXPECT_EQ(q.lines[0].substr(q.lines[0].size() - 10), "; retrying") << q.lines[0];
     EXPECT_TRUE(q.link.isOpen());
@@ -195,14 +200,15 @@ TEST(TerminalLink, ConnectsOnceTheSignComesUpAndStartsWithAWholePacket) {
     readSome(c, got, 2000);
     EXPECT_EQ(got, packetOf(countingFrame(3, 0)));
     const std::string sign = "sign 127.0.0.1:" + std::to_string(port);
-    EXPECT_EQ(q.lines, (std::vector<std::string>{sign + " not answering (connection refused); retrying", sign + " connected"}));
+    EXPECT_EQ(q.lines,
+              (std::vector<std::string>{sign + " not answering (connection refused); retrying", sign + " connected"}));
     close(c);
     close(listenFd);
 }
 
 // The sign ends the connection: noticed, said once, and a new one is made.
 TEST(TerminalLink, ReplacesAConnectionTheSignEnds) {
-    signal(SIGPIPE, SIG_DFL);  // a send that raised it would end the test run
+    signal(SIGPIPE, SIG_DFL);   // a send that raised it would end the test run
     const struct {
         const char* name;
         bool reset;
@@ -255,7 +261,8 @@ TEST(TerminalLink, UnansweredAttemptIsGivenUpInTheBackground) {
     q.link.openLink("127.0.0.1", port);
     EXPECT_EQ(q.link.state(), LinkState::CONNECTING);
     ASSERT_TRUE(q.reach(LinkState::RETRYING, static_cast<int>(CONNECT_BUDGET.count()) + 2000));
-    EXPECT_EQ(q.lines, std::vector<std::string>{"sign 127.0.0.1:" + std::to_string(port) + " not answering (no answer); retrying"});
+    EXPECT_EQ(q.lines, std::vector<std::string>{"sign 127.0.0.1:" + std::to_string(port) +
+                                                " not answering (no answer); retrying"});
     for (int s : fillers) close(s);
     close(listenFd);
 }
@@ -346,17 +353,17 @@ TEST(TerminalLink, StallingAndSlowSignGetsWholeRecentPackets) {
             reads.push_back({Clock::now(), got.size()});
         };
         auto until = [&](long ms) { return msSince(start) < ms; };
-        std::this_thread::sleep_until(start + milliseconds(5000));            // stopped
-        while (until(12000)) {                                                // odd bursts
+        std::this_thread::sleep_until(start + milliseconds(5000));   // stopped
+        while (until(12000)) {   // odd bursts
             std::this_thread::sleep_for(milliseconds(10 + next(600)));
             take(1 + next(700));
         }
-        while (until(24000)) {                                                // a byte per 50 ms
+        while (until(24000)) {   // a byte per 50 ms
             take(1);
             std::this_thread::sleep_for(milliseconds(50));
         }
-        std::this_thread::sleep_until(start + milliseconds(30000));           // stopped again
-        while (ticking) take(65536);                                          // reading at full speed
+        std::this_thread::sleep_until(start + milliseconds(30000));   // stopped again
+        while (ticking) take(65536);   // reading at full speed
     });
 
     std::vector<Clock::time_point> made;
@@ -405,7 +412,8 @@ TEST(TerminalLink, StallingAndSlowSignGetsWholeRecentPackets) {
         EXPECT_LE(ahead, bound + PACKET) << "packet " << i << " of frame " << k;
         for (const Read& r : reads) {
             if (r.total >= end) {
-                worstLag = std::max(worstLag, static_cast<long>(std::chrono::duration_cast<milliseconds>(r.at - made[k]).count()));
+                worstLag = std::max(
+                    worstLag, static_cast<long>(std::chrono::duration_cast<milliseconds>(r.at - made[k]).count()));
                 break;
             }
         }
@@ -417,5 +425,5 @@ TEST(TerminalLink, StallingAndSlowSignGetsWholeRecentPackets) {
     close(listenFd);
 }
 
-}  // namespace
-}  // namespace marshdash
+}   // namespace
+}   // namespace marshdash

@@ -28,7 +28,17 @@ using std::chrono::milliseconds;
 
 constexpr int TICK_MS = 100;
 
-enum class Fault { REFUSED, CLOSES, RESETS, STOPS_READING, TRICKLES, TALKS_BACK, COMES_BACK, NO_SUCH_NAME, NEVER_ANSWERS };
+enum class Fault {
+    REFUSED,
+    CLOSES,
+    RESETS,
+    STOPS_READING,
+    TRICKLES,
+    TALKS_BACK,
+    COMES_BACK,
+    NO_SUCH_NAME,
+    NEVER_ANSWERS
+};
 
 struct FaultCase {
     const char* name;
@@ -73,7 +83,7 @@ public:
     uint16_t port = 0;
     std::vector<Connection> connections;
     size_t bytesSentBack = 0;
-    Clock::time_point back{};          // when a stand-in that went away listened again
+    Clock::time_point back{};   // when a stand-in that went away listened again
     Clock::time_point firstBytesBack{};
 
 private:
@@ -120,9 +130,7 @@ private:
                 open = readSome(c, into.bytes, 1);
                 break;
             }
-            default:
-                open = readSome(c, into.bytes, 20);
-                break;
+            default: open = readSome(c, into.bytes, 20); break;
             }
             if (before == 0 && !into.bytes.empty() && back != Clock::time_point{}) firstBytesBack = Clock::now();
         }
@@ -212,9 +220,7 @@ TEST_P(SignFault, GameKeepsItsTickAndKeysAndTheSignGetsWholePackets) {
     switch (fc.fault) {
     case Fault::REFUSED:
     case Fault::NO_SUCH_NAME:
-    case Fault::NEVER_ANSWERS:
-        EXPECT_EQ(endState, LinkState::RETRYING);
-        break;
+    case Fault::NEVER_ANSWERS: EXPECT_EQ(endState, LinkState::RETRYING); break;
     case Fault::CLOSES:
     case Fault::RESETS:
         EXPECT_EQ(sign.connections.size(), 2u) << "the link did not come back";
@@ -249,8 +255,8 @@ INSTANTIATE_TEST_SUITE_P(Faults, SignFault,
                                            FaultCase{"NeverAnswers", Fault::NEVER_ANSWERS, 4500}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-}  // namespace
-}  // namespace marshdash
+}   // namespace
+}   // namespace marshdash
 
 int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);

@@ -12,8 +12,9 @@
 
 int main(int argc, char** argv) {
     if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
-        std::puts("usage: marshdash-icons OUTDIR\nWrites OUTDIR/hicolor/SIZExSIZE/apps/marshdash.png and "
-                  "OUTDIR/hicolor/scalable/apps/marshdash.svg.");
+        std::puts(
+            "usage: marshdash-icons OUTDIR\nWrites OUTDIR/hicolor/SIZExSIZE/apps/marshdash.png and "
+            "OUTDIR/hicolor/scalable/apps/marshdash.svg.");
         return 0;
     }
     if (argc != 2 || argv[1][0] == '-') {

@@ -80,7 +80,7 @@ void tickWith(GameState& g, FixedHost& host, uint32_t now, int8_t key) {
     tick(g, host);
 }
 
-}  // namespace
+}   // namespace
 
 char letterOf(int8_t key) {
     switch (key) {
@@ -152,8 +152,7 @@ void startGame(GameState& g, FixedHost& host, const std::string& dir, const Phas
 
 AttemptGraph::AttemptGraph(const GameState& start, const FixedHost& host, uint32_t firstTick, uint32_t period,
                            const SearchLimits& limits, size_t& stateBudget)
-    : start_(std::make_unique<GameState>(start)), host_(host), period_(period), limits_(limits),
-      budget_(&stateBudget) {
+    : start_(std::make_unique<GameState>(start)), host_(host), period_(period), limits_(limits), budget_(&stateBudget) {
     layers_.push_back({firstTick - period, {}, {}});
     for (int c = 0; c < KEY_CHOICES; ++c) {
         scratch_[c] = std::make_unique<GameState>(start);
@@ -344,9 +343,10 @@ std::string AttemptGraph::homeKeys(size_t h) const {
 std::unique_ptr<GameState> AttemptGraph::homeState(size_t h) const {
     const Home& home = homes_[h];
     auto s = std::make_unique<GameState>(home.parent < 0 ? *start_ : *scratch_[0]);
-    if (home.parent >= 0) restore(*s, static_cast<size_t>(home.tick - 1), layers_[home.tick - 1].nodes[home.parent].live);
+    if (home.parent >= 0)
+        restore(*s, static_cast<size_t>(home.tick - 1), layers_[home.tick - 1].nodes[home.parent].live);
     tickWith(*s, host_, layers_[home.tick].clock, home.key);
     return s;
 }
 
-}  // namespace marshdash::scenetool
+}   // namespace marshdash::scenetool

@@ -37,7 +37,7 @@ int8_t keyOf(char letter);
 
 struct SearchLimits {
     size_t maxStates = 1'000'000;   // live states of one phase's search
-    int maxTicks = 20'000;          // ticks of one attempt
+    int maxTicks = 20'000;   // ticks of one attempt
 };
 
 constexpr uint32_t DEFAULT_TICK_PERIOD = 300;
@@ -73,7 +73,7 @@ FixedHost phaseHost(const PhaseStart& phase);
 // Successor codes of a state for each key.
 constexpr int32_t DIES = -1;
 constexpr int32_t OUT_OF_TIME = -2;   // alive, but the time is up before a home can be reached
-constexpr int32_t NOT_EXPANDED = -3;  // the search stopped at a limit
+constexpr int32_t NOT_EXPANDED = -3;   // the search stopped at a limit
 // A home reached: HOME_BASE - outcome index.
 constexpr int32_t HOME_BASE = -10;
 
@@ -82,7 +82,7 @@ struct DeathCause {
     int row = 0;
     enum Kind { WATER, JAWS, CELL, EDGE } kind = CELL;
     uint8_t byte = 0;   // for CELL: the byte the frog landed on
-    int firstTick = 0;  // ticks counted from the tick that loads the scene, which is tick 1
+    int firstTick = 0;   // ticks counted from the tick that loads the scene, which is tick 1
     int lastTick = 0;
     long count = 0;
 };
@@ -105,13 +105,13 @@ public:
         int32_t next[KEY_CHOICES];
     };
     struct Layer {
-        uint32_t clock;               // clock of the tick that made these states
+        uint32_t clock;   // clock of the tick that made these states
         std::vector<std::string> bases;   // the rest of the state, byte for byte
         std::vector<Node> nodes;
     };
     struct Home {
-        int tick;          // 1 = the loading tick
-        int32_t parent;    // node in layer tick - 1 (-1: the start state)
+        int tick;   // 1 = the loading tick
+        int32_t parent;   // node in layer tick - 1 (-1: the start state)
         int8_t key;
         int column;
         int32_t pendingPoints;
@@ -177,4 +177,4 @@ private:
 // game in PLAYING whose next tick, one period later, loads stage 1.
 void startGame(GameState& g, FixedHost& host, const std::string& dir, const PhaseStart& phase);
 
-}  // namespace marshdash::scenetool
+}   // namespace marshdash::scenetool

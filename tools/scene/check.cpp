@@ -78,10 +78,14 @@ size_t utf8Sequence(const std::string& bytes, size_t i, char32_t& codePoint) {
     const uint8_t lead = b(i);
     size_t length;
     char32_t cp;
-    if (lead >= 0xC2 && lead <= 0xDF) length = 2, cp = lead & 0x1F;
-    else if (lead >= 0xE0 && lead <= 0xEF) length = 3, cp = lead & 0x0F;
-    else if (lead >= 0xF0 && lead <= 0xF4) length = 4, cp = lead & 0x07;
-    else return 0;
+    if (lead >= 0xC2 && lead <= 0xDF)
+        length = 2, cp = lead & 0x1F;
+    else if (lead >= 0xE0 && lead <= 0xEF)
+        length = 3, cp = lead & 0x0F;
+    else if (lead >= 0xF0 && lead <= 0xF4)
+        length = 4, cp = lead & 0x07;
+    else
+        return 0;
     if (i + length > bytes.size()) return 0;
     for (size_t k = 1; k < length; ++k) {
         if ((b(i + k) & 0xC0) != 0x80) return 0;
@@ -235,8 +239,8 @@ private:
     void checkEndMark() {
         if (!cutShort()) return;
         const size_t after = bytes_.size() - static_cast<size_t>(endMark_) - 1;
-        std::string message = "a 0x1A byte ends the file here: the game reads none of the " + std::to_string(after) +
-                              " bytes after it";
+        std::string message =
+            "a 0x1A byte ends the file here: the game reads none of the " + std::to_string(after) + " bytes after it";
         if (timeLine_ == 0) message += ", so the scene it reads has no TIME setting";
         report(lineOfOffset(static_cast<size_t>(endMark_)), message);
     }
@@ -295,8 +299,7 @@ private:
         if (!text.empty() && text.back() == '\n') text.pop_back();
         if (static_cast<int>(text.size()) < VISIBLE_COLUMNS)
             report(read.line, "home row has " + std::to_string(text.size()) + " cells; it needs " +
-                                  std::to_string(VISIBLE_COLUMNS) +
-                                  ": the game fills the rest of the top row with " +
+                                  std::to_string(VISIBLE_COLUMNS) + ": the game fills the rest of the top row with " +
                                   (read.hasLineEnd ? "its line end and zero bytes" : "zero bytes") +
                                   ", which kill the frog");
         drawLoadingFrame();
@@ -391,14 +394,15 @@ private:
 
     void checkTime() {
         const int32_t time = g_->timeLimit;
-        const std::string when = startsHidden() ? "on the tick after it leaves the bottom-right corner"
-                                                : "on the tick that loads the scene";
+        const std::string when =
+            startsHidden() ? "on the tick after it leaves the bottom-right corner" : "on the tick that loads the scene";
         if (timeLine_ == 0) {
             if (!cutShort()) report(0, "no TIME setting: with a time limit of 0 the frog is squashed " + when);
             return;
         }
         if (time <= 0) {
-            report(timeLine_, timeSaid_ + (timeHeld_ ? " and" : "") + " leaves no time to play: the frog is squashed " + when);
+            report(timeLine_,
+                   timeSaid_ + (timeHeld_ ? " and" : "") + " leaves no time to play: the frog is squashed " + when);
             return;
         }
         // A home reached at once earns the whole time plus its points; the
@@ -445,8 +449,8 @@ private:
     bool timeHeld_ = false, homesHeld_ = false;
 };
 
-}  // namespace
+}   // namespace
 
 std::vector<Problem> checkScene(const std::string& bytes) { return Checker(bytes).run(); }
 
-}  // namespace marshdash::scenetool
+}   // namespace marshdash::scenetool

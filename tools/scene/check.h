@@ -14,4 +14,4 @@ struct Problem {
 // Every problem of a scene given as the raw bytes of its file, in line order.
 std::vector<Problem> checkScene(const std::string& bytes);
 
-}  // namespace marshdash::scenetool
+}   // namespace marshdash::scenetool

@@ -11,7 +11,7 @@ namespace {
 // No scene comes near this: the game reads six lines and short settings.
 constexpr size_t MAX_FILE_BYTES = 16u << 20;
 
-}  // namespace
+}   // namespace
 
 bool readFileBytes(const std::string& path, std::string& bytes, std::string& error) {
     // A pipe or device could block or never end; the game loads none of them either.
@@ -53,4 +53,4 @@ bool readFileBytes(const std::string& path, std::string& bytes, std::string& err
     return true;
 }
 
-}  // namespace marshdash::scenetool
+}   // namespace marshdash::scenetool

@@ -9,4 +9,4 @@ namespace marshdash::scenetool {
 // directory or anything but a regular file, or cannot be opened or read.
 bool readFileBytes(const std::string& path, std::string& bytes, std::string& error);
 
-}  // namespace marshdash::scenetool
+}   // namespace marshdash::scenetool

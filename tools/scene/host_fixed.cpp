@@ -35,4 +35,4 @@ bool SceneFolder::create(const std::string& sceneBytes, std::string& error) {
     return true;
 }
 
-}  // namespace marshdash::scenetool
+}   // namespace marshdash::scenetool

@@ -52,4 +52,4 @@ private:
     std::string dir_;
 };
 
-}  // namespace marshdash::scenetool
+}   // namespace marshdash::scenetool

@@ -41,11 +41,12 @@ bool answerHelpOrVersion(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--help") == 0) {
             std::fputs(USAGE, stdout);
-            std::puts("\n  check   print the problems of each scene file\n"
-                      "  prove   show that every home of each scene can be reached\n"
-                      "  rate    how hard each scene is for two kinds of random player\n"
-                      "  show    print the frames of a scene's lanes\n"
-                      "  --help, --version   show this help or the version and exit");
+            std::puts(
+                "\n  check   print the problems of each scene file\n"
+                "  prove   show that every home of each scene can be reached\n"
+                "  rate    how hard each scene is for two kinds of random player\n"
+                "  show    print the frames of a scene's lanes\n"
+                "  --help, --version   show this help or the version and exit");
             return true;
         }
         if (std::strcmp(argv[i], "--version") == 0) {
@@ -132,8 +133,10 @@ int runCheck(const Args& args) {
             else
                 std::printf("%s: %s\n", path.c_str(), p.message.c_str());
         }
-        if (problems.empty()) std::printf("%s: ok\n", path.c_str());
-        else if (status == 0) status = EXIT_PROBLEMS;
+        if (problems.empty())
+            std::printf("%s: ok\n", path.c_str());
+        else if (status == 0)
+            status = EXIT_PROBLEMS;
     }
     return status;
 }
@@ -276,7 +279,7 @@ int runShow(const Args& args) {
     return 0;
 }
 
-}  // namespace
+}   // namespace
 
 int main(int argc, char** argv) {
     if (answerHelpOrVersion(argc, argv)) return 0;

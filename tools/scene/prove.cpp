@@ -77,8 +77,10 @@ std::string describeStuck(const AttemptGraph& graph) {
                std::to_string(graph.furthestTick()) + ")";
         const std::string wall = causesIn(graph, row - 1);
         const std::string own = causesIn(graph, row);
-        if (!wall.empty()) text += "; every hop into row " + std::to_string(row - 1) + " meets " + wall;
-        else if (!own.empty()) text += "; in row " + std::to_string(row) + " it meets " + own;
+        if (!wall.empty())
+            text += "; every hop into row " + std::to_string(row - 1) + " meets " + wall;
+        else if (!own.empty())
+            text += "; in row " + std::to_string(row) + " it meets " + own;
     }
     if (graph.limited())
         text += "; the search limit was reached at tick " + std::to_string(graph.lastTick());
@@ -258,7 +260,7 @@ PhaseRun provePhase(const std::string& dir, const PhaseStart& phase, uint32_t pe
     return run;
 }
 
-}  // namespace
+}   // namespace
 
 bool Proof::proven() const {
     if (!readable || phases.empty()) return false;
@@ -289,9 +291,8 @@ Proof proveScene(const std::string& sceneBytes, const ProveOptions& options) {
     const std::vector<PhaseStart> phases = startPhases(options.phases < 1 ? 1 : options.phases);
     std::vector<PhaseRun> runs(phases.size());
     std::vector<std::vector<HomeColumn>> reached(phases.size(), proof.columns);
-    forEachPhase(static_cast<int>(phases.size()), [&](int i) {
-        runs[i] = provePhase(folder.dir(), phases[i], period, options.limits, reached[i]);
-    });
+    forEachPhase(static_cast<int>(phases.size()),
+                 [&](int i) { runs[i] = provePhase(folder.dir(), phases[i], period, options.limits, reached[i]); });
     for (size_t p = 0; p < phases.size(); ++p) {
         for (size_t i = 0; i < proof.columns.size(); ++i) {
             if (reached[p][i].keys.empty()) continue;
@@ -312,4 +313,4 @@ std::vector<int> replayKeys(const std::string& sceneBytes, const PhaseStart& pha
     return replayIn(folder.dir(), phase, keys, tickPeriod, nullptr);
 }
 
-}  // namespace marshdash::scenetool
+}   // namespace marshdash::scenetool

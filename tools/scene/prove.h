@@ -15,9 +15,9 @@ using ProveOptions = SearchOptions;
 
 // Keys of a path, one letter per tick from the tick that loads the scene (see letterOf).
 struct HomeRun {
-    int home = 0;            // 1-based, in the order filled
+    int home = 0;   // 1-based, in the order filled
     bool reached = false;
-    int column = -1;         // the home's column when reached
+    int column = -1;   // the home's column when reached
     std::string keys;
     int hops = 0;
 };
@@ -25,8 +25,8 @@ struct HomeRun {
 struct PhaseRun {
     PhaseStart start;
     std::vector<HomeRun> homes;   // the homes of one way through the stage, in order
-    bool complete = false;        // every home needed was reached and the stage ended
-    bool limited = false;         // the search stopped at its limit before it could decide
+    bool complete = false;   // every home needed was reached and the stage ended
+    bool limited = false;   // the search stopped at its limit before it could decide
     std::string failure;
 };
 
@@ -34,7 +34,7 @@ struct PhaseRun {
 struct HomeColumn {
     int column = 0;
     int reachedPhases = 0;   // of the phases tried, in how many some path gets there
-    std::string keys;        // the shortest of those paths
+    std::string keys;   // the shortest of those paths
 };
 
 struct Proof {
@@ -57,4 +57,4 @@ Proof proveScene(const std::string& sceneBytes, const ProveOptions& options = {}
 std::vector<int> replayKeys(const std::string& sceneBytes, const PhaseStart& phase, const std::string& keys,
                             uint32_t tickPeriod = DEFAULT_TICK_PERIOD);
 
-}  // namespace marshdash::scenetool
+}   // namespace marshdash::scenetool

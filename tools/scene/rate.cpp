@@ -86,7 +86,7 @@ PhaseFigures figures(const AttemptGraph& graph) {
     return f;
 }
 
-}  // namespace
+}   // namespace
 
 Rating rateScene(const std::string& sceneBytes, const RateOptions& options) {
     Rating rating;
@@ -123,4 +123,4 @@ Rating rateScene(const std::string& sceneBytes, const RateOptions& options) {
     return rating;
 }
 
-}  // namespace marshdash::scenetool
+}   // namespace marshdash::scenetool

@@ -44,4 +44,4 @@ bool showScene(const std::string& sceneBytes, const ShowOptions& options,
     return true;
 }
 
-}  // namespace marshdash::scenetool
+}   // namespace marshdash::scenetool

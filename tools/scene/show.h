@@ -22,4 +22,4 @@ using FrameRows = std::vector<std::string>;
 bool showScene(const std::string& sceneBytes, const ShowOptions& options,
                const std::function<void(uint32_t now, const FrameRows&)>& onFrame, std::string& error);
 
-}  // namespace marshdash::scenetool
+}   // namespace marshdash::scenetool

@@ -14,4 +14,4 @@ std::vector<std::string> readStages(const std::string& dir) {
     return stages;
 }
 
-}  // namespace marshdash::scenetool
+}   // namespace marshdash::scenetool

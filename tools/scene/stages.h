@@ -9,4 +9,4 @@ namespace marshdash::scenetool {
 // The bytes of scene1.txt, scene2.txt, ... in `dir`, up to the first missing number.
 std::vector<std::string> readStages(const std::string& dir);
 
-}  // namespace marshdash::scenetool
+}   // namespace marshdash::scenetool

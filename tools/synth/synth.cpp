@@ -110,13 +110,13 @@ bool writeWave(const std::string& path, const std::vector<int16_t>& samples) {
     std::string out = "RIFF";
     putLe(out, 36 + dataBytes, 4);
     out += "WAVEfmt ";
-    putLe(out, 16, 4);               // format chunk size
-    putLe(out, 1, 2);                // PCM
-    putLe(out, 1, 2);                // mono
+    putLe(out, 16, 4);   // format chunk size
+    putLe(out, 1, 2);   // PCM
+    putLe(out, 1, 2);   // mono
     putLe(out, SAMPLE_RATE, 4);
-    putLe(out, SAMPLE_RATE * 2, 4);  // bytes per second
-    putLe(out, 2, 2);                // block align
-    putLe(out, 16, 2);               // bits per sample
+    putLe(out, SAMPLE_RATE * 2, 4);   // bytes per second
+    putLe(out, 2, 2);   // block align
+    putLe(out, 16, 2);   // bits per sample
     out += "data";
     putLe(out, dataBytes, 4);
     for (int16_t s : samples) putLe(out, static_cast<uint16_t>(s), 2);
@@ -184,7 +184,7 @@ std::vector<Cue> cues() {
     return list;
 }
 
-}  // namespace
+}   // namespace
 
 int main(int argc, char** argv) {
     const std::string first = argc > 1 ? argv[1] : "";
@@ -197,7 +197,8 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (argc == 2 && first.size() > 1 && first[0] == '-') {
-        std::fprintf(stderr, "marshdash-synth: unknown option '%s'\nTry 'marshdash-synth --help' for more information.\n",
+        std::fprintf(stderr,
+                     "marshdash-synth: unknown option '%s'\nTry 'marshdash-synth --help' for more information.\n",
                      first.c_str());
         return 2;
     }
