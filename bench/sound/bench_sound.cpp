@@ -11,12 +11,13 @@
 #include <thread>
 
 #include "app/sound.h"
-#include "tests/app_core/temp_dir.h"
-#include "tests/app_core/wave_file.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/wave_file.h"
 
 namespace {
 
 using namespace marshdash;
+using namespace marshdash::test;
 using Clock = std::chrono::steady_clock;
 
 // The cues' files, read by each benchmark's own player.
