@@ -116,7 +116,7 @@ std::string iconSvg() {
 
 QIcon programIcon() {
     QIcon icon;
-    for (int size : ICON_SIZES) icon.addPixmap(QPixmap::fromImage(iconImage(size)));
+    for (int size : WINDOW_ICON_SIZES) icon.addPixmap(QPixmap::fromImage(iconImage(size)));
     return icon;
 }
 

@@ -31,8 +31,9 @@ TEST(IconTest, EverySizeIsTheArtInWholeBlocks) {
     EXPECT_TRUE(isBlownUp(iconImage(48), art16, 3));
     for (int factor : {2, 4, 8}) EXPECT_TRUE(isBlownUp(iconImage(32 * factor), art32, factor)) << factor;
     EXPECT_TRUE(iconImage(40).isNull());
-    const QList<QSize> sizes = programIcon().availableSizes();
-    for (int size : ICON_SIZES) EXPECT_TRUE(sizes.contains(QSize(size, size))) << size;
+    QList<QSize> windowSizes;
+    for (int size : WINDOW_ICON_SIZES) windowSizes << QSize(size, size);
+    EXPECT_EQ(programIcon().availableSizes(), windowSizes);
 }
 
 TEST(IconTest, ScalableIconPaintsTheSamePixels) {
