@@ -54,7 +54,10 @@ private:
 class Gamepads : public QObject {
     Q_OBJECT
 public:
-    static constexpr int IDLE_POLL_MS = 250;   // no pad: looks for one plugged in
+    // No pad: looks for one plugged in. Every wake of the event loop costs
+    // about 0.1 ms of CPU; once a second is soon enough for a pad just
+    // plugged in.
+    static constexpr int IDLE_POLL_MS = 1000;
     static constexpr int ACTIVE_POLL_MS = 20;   // a pad open
 
     // SDL's game controller layer (on its own, apart from audio) starts at

@@ -5,6 +5,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <time.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <string>
@@ -77,6 +79,32 @@ void BM_CueOverACueSounding(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_CueOverACueSounding)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
+
+// The window's thread's own CPU time for one short cue with the device
+// closed: the request that opens the device, and the close once it has
+// played out. The device's thread is not counted.
+double threadCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+void BM_CueCostToTheCallingThread(benchmark::State& state) {
+    CueFiles files;
+    SoundPlayer player;
+    player.loadCues(files.programDir.c_str(), files.names, 2);
+    for (auto _ : state) {
+        double spent = threadCpuSeconds();
+        player.playCue(files.programDir.c_str(), "short.wav");
+        spent = threadCpuSeconds() - spent;
+        std::this_thread::sleep_for(std::chrono::milliseconds(player.msUntilIdle() + 5));
+        const double before = threadCpuSeconds();
+        closeDevice(player);
+        spent += threadCpuSeconds() - before;
+        state.SetIterationTime(spent);
+    }
+}
+BENCHMARK(BM_CueCostToTheCallingThread)->UseManualTime()->Iterations(20)->Unit(benchmark::kMicrosecond);
 
 }   // namespace
 

@@ -156,7 +156,7 @@ private:
 
 // Waits up to `ms` for `done`, processing events.
 template <typename F>
-bool waitFor(F done, int ms = 2000) {
+bool waitFor(F done, int ms = 3 * Gamepads::IDLE_POLL_MS) {
     QElapsedTimer clock;
     clock.start();
     while (!done()) {
