@@ -100,6 +100,4 @@ void DisplayCheck::release() {
     x_ = nullptr;
 }
 
-bool displayReachable() { return DisplayCheck().reachable(); }
-
 }   // namespace marshdash

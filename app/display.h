@@ -28,9 +28,6 @@ private:
     bool ok_ = false;
 };
 
-// One check, its connection dropped at once.
-bool displayReachable();
-
 // A Wayland compositor accepts a connection on WAYLAND_DISPLAY and the
 // toolkit's Wayland platform plugin is installed.
 bool waylandReachable();

@@ -54,8 +54,6 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     display.release();   // the toolkit holds its own connection now
     app.setQuitOnLastWindowClosed(false);
-    // Ties the window to marshdash.desktop, whose theme icons desktops show.
-    QGuiApplication::setDesktopFileName(QStringLiteral("marshdash"));
 
     if (!marshdash::firstSceneFound(files)) {
         std::fprintf(stderr, "marshdash: no scene1.txt beside the program or in %s%s: every game ends at once\n",

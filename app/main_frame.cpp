@@ -44,6 +44,8 @@ MainFrame::MainFrame(const FileLocations& files, bool startMuted)
       host_(*game_, choices_.muted || startMuted) {
     setWindowTitle(QStringLiteral("Marshdash"));
     setWindowIcon(programIcon());
+    // The icon's larger sizes come from marshdash.desktop's theme icons.
+    QGuiApplication::setDesktopFileName(QStringLiteral("marshdash"));
     host_.sound().setVolume(choices_.volumeStep);
 
     // Menu texts as they read on the menu. The shortcuts are also the

@@ -21,7 +21,6 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     display.release();
     app.setQuitOnLastWindowClosed(false);
-    QGuiApplication::setDesktopFileName(QStringLiteral("marshdash"));
 
     const std::string programPath = marshdash::programFilePath();
     marshdash::MainFrame frame(programPath.c_str());

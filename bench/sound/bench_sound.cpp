@@ -80,15 +80,15 @@ void BM_CueOverACueSounding(benchmark::State& state) {
 }
 BENCHMARK(BM_CueOverACueSounding)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
 
-// The window's thread's own CPU time for one short cue with the device
-// closed: the request that opens the device, and the close once it has
-// played out. The device's thread is not counted.
 double threadCpuSeconds() {
     timespec now{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
+// The window's thread's own CPU time for one short cue with the device
+// closed: the request that opens the device, and the close once it has
+// played out. The device's thread is not counted.
 void BM_CueCostToTheCallingThread(benchmark::State& state) {
     CueFiles files;
     SoundPlayer player;

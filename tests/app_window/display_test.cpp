@@ -103,7 +103,7 @@ TEST(DisplayTest, ReachableOnlyWhenTheToolkitCanOpenIt) {
         const std::string label = std::string("platform ") + (c.platform ? c.platform : "unset") + ", DISPLAY " +
                                   (c.display ? c.display : "unset") + ", WAYLAND_DISPLAY " +
                                   (c.wayland ? c.wayland : "unset");
-        EXPECT_EQ(displayReachable(), c.reachable) << label;
+        EXPECT_EQ(DisplayCheck().reachable(), c.reachable) << label;
         const char* after = std::getenv("QT_QPA_PLATFORM");
         EXPECT_EQ(after ? std::optional<std::string>(after) : std::nullopt,
                   c.platformAfter ? std::optional<std::string>(c.platformAfter) : std::nullopt)
