@@ -1,13 +1,10 @@
 #include "app/font.h"
 
-#include <zlib.h>
-
 #include <QFont>
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QPainter>
 #include <QString>
-#include <cstring>
 
 #include "cp437/cp437.h"
 
@@ -15,24 +12,9 @@ namespace marshdash {
 
 namespace {
 
-constexpr int GLYPH_COUNT = 256;
-constexpr int MAX_GLYPH_HEIGHT = FrameFont::CELL_HEIGHT / 2;
-constexpr uint8_t PSF1_MAGIC0 = 0x36;
-constexpr uint8_t PSF1_MAGIC1 = 0x04;
-constexpr size_t PSF1_HEADER_SIZE = 4;
+static_assert(MAX_GLYPH_HEIGHT <= FrameFont::CELL_HEIGHT / 2);
 
 }   // namespace
-
-int parsePsf1(const uint8_t* bytes, size_t size, uint8_t* rows, size_t rowsSize) {
-    if (size < PSF1_HEADER_SIZE || bytes[0] != PSF1_MAGIC0 || bytes[1] != PSF1_MAGIC1) return 0;
-    // A 512-glyph font (mode bit 0) holds the same first 256 glyphs.
-    const int height = bytes[3];
-    if (height < 1 || height > MAX_GLYPH_HEIGHT) return 0;
-    const size_t needed = static_cast<size_t>(GLYPH_COUNT) * static_cast<size_t>(height);
-    if (size - PSF1_HEADER_SIZE < needed || rowsSize < needed) return 0;
-    std::memcpy(rows, bytes + PSF1_HEADER_SIZE, needed);
-    return height;
-}
 
 void FrameFont::drawCells(QPainter& painter, QPoint topLeft, const uint8_t* bytes, int count) const {
     for (int c = 0; c < count; ++c) {
@@ -49,17 +31,10 @@ FrameFont::FrameFont(uint32_t colour, const char* psfPath)
 }
 
 bool FrameFont::loadPsf(const char* path) {
-    // Header plus 256 glyphs of at most 16 rows; a Unicode table may follow.
-    uint8_t file[PSF1_HEADER_SIZE + GLYPH_COUNT * MAX_GLYPH_HEIGHT];
-    gzFile in = gzopen(path, "rb");
-    if (in == nullptr) return false;
-    const int got = gzread(in, file, sizeof file);
-    gzclose(in);
-    if (got <= 0) return false;
-
-    uint8_t rows[GLYPH_COUNT * MAX_GLYPH_HEIGHT];
-    const int height = parsePsf1(file, static_cast<size_t>(got), rows, sizeof rows);
-    if (height == 0) return false;
+    const GlyphBits font = loadPsfFile(path);
+    if (!font.loaded()) return false;
+    const int height = font.height;
+    const uint8_t* rows = font.rows.data();
 
     const QRgb on = 0xFF000000u | colour_;
     for (int g = 0; g < GLYPH_COUNT; ++g) {

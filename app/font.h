@@ -5,12 +5,11 @@
 #include <QPoint>
 #include <cstdint>
 
+#include "cp437/glyphs.h"
+
 class QPainter;
 
 namespace marshdash {
-
-// The VGA 8 x 16 console font of the system, in code page 437 order.
-constexpr const char* CONSOLE_FONT_PATH = "/usr/share/consolefonts/default8x16.psf.gz";
 
 class FrameFont {
 public:
@@ -19,7 +18,7 @@ public:
 
     // Reads the console font; when that fails, renders a monospace font
     // through the code page 437 table. Needs a QGuiApplication.
-    explicit FrameFont(uint32_t colour, const char* psfPath = CONSOLE_FONT_PATH);
+    explicit FrameFont(uint32_t colour, const char* psfPath = consoleFontPath(DEFAULT_GLYPH_HEIGHT));
 
     // The console font was read (false: the monospace fallback is used).
     bool fromConsoleFont() const { return consoleFont_; }
@@ -40,10 +39,5 @@ private:
     bool consoleFont_ = false;
     QImage glyphs_;
 };
-
-// Unpacks a PSF1 font with 256 glyphs of 8 x `height` (height 1..16) into
-// `rows`: 256 * height bytes, one per glyph row, bit 7 the leftmost pixel.
-// Returns the height, or 0 when the bytes are not such a font.
-int parsePsf1(const uint8_t* bytes, size_t size, uint8_t* rows, size_t rowsSize);
 
 }   // namespace marshdash
