@@ -20,47 +20,53 @@ struct DisplayFrame {
     uint8_t cells[FRAME_ROWS][FRAME_STRIDE];   // cells[r][c] is byte r*70+c
 };
 
+// One scrolling lane; lane i draws display row i + 1. Periods and lengths are
+// milliseconds of the game clock; the scene key that fills each field is named.
 struct Lane {
-    int32_t scrollPos;
-    int32_t prevScrollPos;
-    int32_t speed;
-    int32_t crocEatPeriod;
-    int32_t divePeriod;
-    int32_t diveLength;
-    int32_t flyPeriod;
-    int32_t flyPos;
+    int32_t scrollPos;   // this tick's scroll position in columns, not reduced modulo the text's length
+    int32_t prevScrollPos;   // last tick's scrollPos (riding carries the frog by the difference)
+    int32_t speed;   // SPEED: ms per one-column step, the sign the direction; 0 = still
+    int32_t crocEatPeriod;   // CROC-EAT: ms per jaws cycle; 0 or less = no jaws
+    int32_t divePeriod;   // CROC-ABOVE: ms per whole diving cycle, dive window included; 0 or less = no dives
+    int32_t diveLength;   // CROC-DIVE: ms of the dive window at the start of each cycle
+    int32_t flyPeriod;   // FLY-APPEAR: ms per fly cycle; 0 or less = no flies (set to 0 once a fly is eaten)
+    int32_t flyPos;   // the fly's column plus one; 0 = no fly this tick
 };
 
+// The whole game. Clock values are milliseconds of the 32-bit host clock,
+// compared by unsigned (wrapping) difference.
 struct GameState {
-    char programDir[PATH_SIZE];
-    int8_t lastKey;
-    DisplayFrame displayFrame;
-    GameMode gameMode;
-    int32_t score;
-    int32_t pendingPoints;
-    int32_t highScore;
-    int32_t stage;
-    int32_t lives;
-    int32_t homesFilled;
-    int32_t homeColumns[MAX_HOMES];
-    // Scene block: sceneTitle through sceneLoaded.
-    char sceneTitle[100];
-    char homeRowText[120];
-    char laneText[LANE_COUNT][LANE_TEXT_SIZE];
+    char programDir[PATH_SIZE];   // folder of the scene and cue files, with its trailing slash
+    int8_t lastKey;   // key code (game/keys.h) pressed since the last tick; 0 = none
+    DisplayFrame displayFrame;   // the frame this tick drew; the window and the sign show it
+    GameMode gameMode;   // the screen being shown
+    int32_t score;   // points counted so far in this game
+    int32_t pendingPoints;   // points earned but not yet counted into score (counted in on the screens)
+    int32_t highScore;   // best score, from and to the settings file
+    int32_t stage;   // number of the scene file being played, from 1
+    int32_t lives;   // lives left, 3 at the start of a game
+    int32_t homesFilled;   // homes reached in this stage
+    int32_t homeColumns[MAX_HOMES];   // column of each home reached, in order; the first homesFilled count
+    // Scene block: sceneTitle through sceneLoaded, emptied by resetScene.
+    char sceneTitle[100];   // line 1 of the scene file; never shown
+    char homeRowText[120];   // line 2: its columns 0..19 are the home row
+    char laneText[LANE_COUNT][LANE_TEXT_SIZE];   // lines 3..6, one per lane, with their line ends
     Lane lanes[LANE_COUNT];
-    int32_t frogX;
-    int32_t frogY;
-    FrogState frogState;
-    int32_t homesNeeded;
-    int32_t timeLimit;
-    int32_t bonusCol;
-    int32_t bonusRow;
-    int32_t bonusTicks;
-    int32_t flyBonus;
-    int32_t flySeed;
-    uint8_t sceneLoaded;
-    uint32_t sceneStartTick;
-    uint32_t stateTick;
+    int32_t frogX;   // FROG-X (default 19): the frog's column, 0..19
+    int32_t frogY;   // FROG-Y (default 4): the frog's row, 0 = home row
+    FrogState frogState;   // alive, or how it died
+    int32_t homesNeeded;   // HOMES: homes to fill to finish the stage
+    int32_t timeLimit;   // TIME: seconds allowed for one attempt
+    int32_t bonusCol;   // column of the fly-bonus text
+    int32_t bonusRow;   // row of the fly-bonus text
+    int32_t bonusTicks;   // ticks the fly-bonus text is still shown
+    int32_t flyBonus;   // FLY-BONUS: points for eating a fly
+    int32_t flySeed;   // phase offset of the fly cycles in ms: a wrapping sum of calendar, pointer and clock at load
+    uint8_t sceneLoaded;   // 1 once the scene file is read; 0 makes the next playing tick read it
+    uint32_t
+        sceneStartTick;   // clock at scene load: the origin of lane scrolling (dives, jaws and flies run on the clock itself)
+    uint32_t
+        stateTick;   // clock at the last change of screen or of the frog's state: origin of the screens' waits, the animations and the time limit
 };
 
 // Cell bytes with a fixed role.
