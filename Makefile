@@ -6,6 +6,8 @@
 # make run    builds and starts the game with the sign simulator mirroring it
 # make install  installs into PREFIX (default /usr/local), under DESTDIR when set
 # make deb    builds the Debian package build/marshdash_*.deb and checks it with lintian
+# make lint   clang-format (no change) and clang-tidy with .clang-tidy (no finding)
+# make bench-build  builds the benchmarks without running them
 
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 IDLE_CPU ?=
@@ -13,7 +15,7 @@ CTEST_FLAGS = --output-on-failure -j $(JOBS) --timeout 600
 
 PREFIX ?= /usr/local
 
-.PHONY: all deps build test test-plain test-asan bench run install deb clean
+.PHONY: all deps build test test-plain test-asan bench bench-build lint run install deb clean
 
 all: build
 
@@ -37,14 +39,24 @@ test-asan: deps
 
 test: test-plain test-asan
 
-bench: deps
+bench-build: deps
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DMARSHDASH_BENCH=ON
 	cmake --build build-bench -j $(JOBS)
+
+bench: bench-build
 	@for b in build-bench/bench_*; do [ -x "$$b" ] && { echo "== $$b"; "$$b"; }; done
 	@if [ "$(IDLE_CPU)" = off ]; then :; \
 	elif command -v Xvfb >/dev/null && command -v xdotool >/dev/null; then \
 		echo "== game against its floor (bench/app_window/idle-cpu $(IDLE_CPU))"; bench/app_window/idle-cpu $(IDLE_CPU); \
 	else echo "== no Xvfb or xdotool: game against its floor skipped"; fi
+
+# Every tracked C++ file as clang-format leaves it; every source through
+# clang-tidy with the compile commands of the plain build.
+TIDY_FILES = '/(game|terminal|sign|cp437|app|tools|tests|bench|fuzz)/.*\.cpp$$'
+lint: build
+	git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
+	run-clang-tidy -quiet -j $(JOBS) -p build $(TIDY_FILES) > build/clang-tidy.log 2>&1 || { cat build/clang-tidy.log; exit 1; }
+	@if grep -E ': (warning|error):' build/clang-tidy.log; then echo "clang-tidy: findings above"; exit 1; fi
 
 run: build
 	@scripts/run-game

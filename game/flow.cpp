@@ -35,6 +35,13 @@ void setUpNewGame(GameState& g) {
     resetScene(g);
 }
 
+// Both final screens end the same way: back to the attract screen.
+void returnToAttract(GameState& g, Host& host) {
+    resetScene(g);
+    host.playSound(cue::START);
+    g.gameMode = ATTRACT;
+}
+
 }   // namespace
 
 void tick(GameState& g, Host& host) {
@@ -84,11 +91,7 @@ void gameOverTick(GameState& g, Host& host) {
     putText(g, 0, 0, "     GAME OVER        ");
     putNumberLine(g, 2, " YOUR SCORE: %lld      ", g.score);
     putNumberLine(g, 3, " HIGHSCORE: %lld       ", g.highScore);
-    if (now - g.stateTick > GAME_OVER_WAIT || g.lastKey != 0) {
-        resetScene(g);
-        host.playSound(cue::START);
-        g.gameMode = ATTRACT;
-    }
+    if (now - g.stateTick > GAME_OVER_WAIT || g.lastKey != 0) returnToAttract(g, host);
     g.lastKey = 0;
 }
 
@@ -102,7 +105,7 @@ void diedTick(GameState& g, Host& host) {
         return;
     }
     putText(g, 1, 0, "  YOU DIED         ");
-    const char* frog = "\x94";
+    const char frog[] = {static_cast<char>(cell::FROG), '\0'};
     char line[64];
     std::snprintf(line, sizeof line, "  LIVES LEFT: %s%s%s     ", g.lives > 1 ? frog : "", g.lives > 2 ? frog : "",
                   g.lives > 3 ? frog : "");
@@ -142,11 +145,7 @@ void allDoneTick(GameState& g, Host& host) {
     putNumberLine(g, 2, " YOUR SCORE: %lld    ", g.score);
     putNumberLine(g, 3, " HIGHSCORE: %lld     ", g.highScore);
     countUpPoints(g, now);
-    if (g.pendingPoints == 0 && now - g.stateTick > ALL_DONE_WAIT) {
-        resetScene(g);
-        host.playSound(cue::START);
-        g.gameMode = ATTRACT;
-    }
+    if (g.pendingPoints == 0 && now - g.stateTick > ALL_DONE_WAIT) returnToAttract(g, host);
     g.lastKey = 0;
 }
 

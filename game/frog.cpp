@@ -43,8 +43,8 @@ uint8_t aliveGlyph(uint32_t now, uint32_t stateTick) {
     if (now % 4 == 0) glyph = cell::FROG_BLINK_A;
     if (now % 7 == 0) glyph = cell::FROG_BLINK_B;
     switch (((now - stateTick) / ANIMATION_STEP) % IDLE_CYCLE) {
-    case 18: glyph = 0x93; break;
-    case 24: glyph = 0x95; break;
+    case 18: glyph = cell::FROG_BLINK_A; break;
+    case 24: glyph = cell::FROG_BLINK_B; break;
     case 30: glyph = 0xE2; break;
     case 35: glyph = 0xE3; break;
     case 43: glyph = 0x84; break;
