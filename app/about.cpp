@@ -8,7 +8,7 @@
 #include <QScreen>
 #include <QShowEvent>
 
-#include "app/icon.h"
+#include "icon/icon.h"
 
 namespace marshdash {
 

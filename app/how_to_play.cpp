@@ -8,7 +8,7 @@
 #include <QVBoxLayout>
 
 #include "app/font.h"
-#include "app/icon.h"
+#include "icon/icon.h"
 #include "game/frog.h"
 #include "game/state.h"
 

@@ -12,7 +12,7 @@
 #include "app/about.h"
 #include "app/gamepad.h"
 #include "app/how_to_play.h"
-#include "app/icon.h"
+#include "icon/icon.h"
 #include "app/keys.h"
 #include "app/playfield.h"
 #include "app/pointer_hider.h"

@@ -4,12 +4,6 @@ find_package(Qt6 COMPONENTS Widgets REQUIRED)
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(XCB REQUIRED IMPORTED_TARGET xcb)
 
-# The icon's pixel art, also drawn into the desktop icons at build time.
-find_package(Qt6 COMPONENTS Gui REQUIRED)
-add_library(marshdash_icon STATIC ${CMAKE_CURRENT_SOURCE_DIR}/icon.cpp ${CMAKE_CURRENT_SOURCE_DIR}/icon.h)
-marshdash_headers(marshdash_icon FILES app/icon.h)
-target_link_libraries(marshdash_icon PUBLIC Qt6::Gui)
-
 add_library(marshdash_window STATIC
     ${CMAKE_CURRENT_SOURCE_DIR}/about.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/about.h

@@ -1,6 +1,6 @@
 // The icons of every size, and the scalable one, are the same pixel art.
 
-#include "app/icon.h"
+#include "icon/icon.h"
 
 #include <gtest/gtest.h>
 

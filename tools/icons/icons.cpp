@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/icon.h"
+#include "icon/icon.h"
 
 int main(int argc, char** argv) {
     if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {

@@ -1,4 +1,4 @@
-#include "app/icon.h"
+#include "icon/icon.h"
 
 #include <QColor>
 #include <QPixmap>
