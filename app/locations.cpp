@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "game/scene.h"
+
 #ifndef MARSHDASH_DATA_FROM_PROGRAM
 #define MARSHDASH_DATA_FROM_PROGRAM "../share/games/marshdash"
 #endif
@@ -16,7 +18,12 @@ namespace marshdash {
 
 namespace {
 
-constexpr const char* FIRST_SCENE = "scene1.txt";
+// The folder that holds the first stage holds the game's data.
+std::string firstScene() {
+    char name[SCENE_NAME_SIZE];
+    sceneFileName(1, name);
+    return name;
+}
 
 bool isRegularFile(const std::string& path) {
     struct stat info;
@@ -51,7 +58,7 @@ FileLocations programFolderLocations(const char* programPath) {
 }
 
 bool firstSceneFound(const FileLocations& files) {
-    return isRegularFile((files.dataDir.empty() ? std::string("./") : files.dataDir) + FIRST_SCENE);
+    return isRegularFile((files.dataDir.empty() ? std::string("./") : files.dataDir) + firstScene());
 }
 
 const char* installedDataFromProgram() { return MARSHDASH_DATA_FROM_PROGRAM; }
@@ -60,10 +67,10 @@ FileLocations locateFiles(const char* programPath, const char* dataFromProgram) 
     FileLocations files = programFolderLocations(programPath);
     const std::string programDir = files.programDir.empty() ? std::string("./") : files.programDir;
 
-    if (!isRegularFile(programDir + FIRST_SCENE) && dataFromProgram != nullptr && *dataFromProgram != '\0') {
+    if (!isRegularFile(programDir + firstScene()) && dataFromProgram != nullptr && *dataFromProgram != '\0') {
         std::string installed = isAbsolute(dataFromProgram) ? dataFromProgram : programDir + dataFromProgram;
         if (installed.back() != '/') installed += '/';
-        if (isRegularFile(installed + FIRST_SCENE)) files.dataDir = installed;
+        if (isRegularFile(installed + firstScene())) files.dataDir = installed;
     }
 
     const std::string besideProgram = programDir + SETTINGS_FILE_NAME;

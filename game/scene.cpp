@@ -35,12 +35,16 @@ int32_t computeFlySeed(Host& host) {
 
 }   // namespace
 
+void sceneFileName(int32_t stage, char (&name)[SCENE_NAME_SIZE]) {
+    std::snprintf(name, sizeof name, "scene%ld.txt", static_cast<long>(stage));
+}
+
 void loadScene(GameState& g, Host& host) {
     clearSceneForLoad(g);
 
     // A path that does not fit counts as missing.
-    char name[32];
-    std::snprintf(name, sizeof name, "scene%ld.txt", static_cast<long>(g.stage));
+    char name[SCENE_NAME_SIZE];
+    sceneFileName(g.stage, name);
     char path[PATH_SIZE];
     const bool fits = programDirPath(g.programDir, name, path);
     // Only a regular file is a scene: a directory or device would load empty,

@@ -7,6 +7,11 @@
 
 namespace marshdash {
 
+constexpr int SCENE_NAME_SIZE = 32;
+
+// The file a stage is played from, "scene<stage>.txt", in the program's folder.
+void sceneFileName(int32_t stage, char (&name)[SCENE_NAME_SIZE]);
+
 void loadScene(GameState&, Host&);
 
 }   // namespace marshdash

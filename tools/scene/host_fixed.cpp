@@ -6,11 +6,24 @@
 #include <cstring>
 #include <unistd.h>
 
+#include "game/scene.h"
+
 namespace marshdash::scenetool {
+
+namespace {
+
+// The scratch folder holds the scene as the first stage.
+std::string firstStageFile(const std::string& dir) {
+    char name[SCENE_NAME_SIZE];
+    sceneFileName(1, name);
+    return dir + name;
+}
+
+}   // namespace
 
 SceneFolder::~SceneFolder() {
     if (dir_.empty()) return;
-    std::remove((dir_ + "scene1.txt").c_str());
+    std::remove(firstStageFile(dir_).c_str());
     rmdir(dir_.c_str());
 }
 
@@ -22,7 +35,7 @@ bool SceneFolder::create(const std::string& sceneBytes, std::string& error) {
         return false;
     }
     dir_ = pattern + "/";
-    std::FILE* file = std::fopen((dir_ + "scene1.txt").c_str(), "wb");
+    std::FILE* file = std::fopen(firstStageFile(dir_).c_str(), "wb");
     if (file == nullptr) {
         error = std::string("cannot write the scratch scene: ") + std::strerror(errno);
         return false;
