@@ -9,7 +9,7 @@
 
 namespace marshdash {
 
-// The sizes the icon is made in, in pixels.
+// The sizes the icon is made in, in pixels; the install rules read this line.
 constexpr int ICON_SIZES[] = {16, 32, 48, 64, 128, 256};
 
 // The sizes the window carries: what title bars and task bars draw. Every
