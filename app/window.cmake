@@ -35,10 +35,14 @@ add_library(marshdash_window STATIC
     ${CMAKE_CURRENT_SOURCE_DIR}/pointer_hider.h
     ${CMAKE_CURRENT_SOURCE_DIR}/sign_state.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/sign_state.h
+    ${CMAKE_CURRENT_SOURCE_DIR}/signs_dialog.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/signs_dialog.h
     ${CMAKE_CURRENT_SOURCE_DIR}/status_bar.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/status_bar.h
     ${CMAKE_CURRENT_SOURCE_DIR}/stop_signals.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/stop_signals.h
+    ${CMAKE_CURRENT_SOURCE_DIR}/test_pattern.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/test_pattern.h
 )
 set_target_properties(marshdash_window PROPERTIES AUTOMOC ON)
 marshdash_headers(marshdash_window OWN)
