@@ -15,3 +15,8 @@ find_package(SDL2 REQUIRED)
 add_library(marshdash_sound STATIC ${CMAKE_CURRENT_LIST_DIR}/sound.cpp)
 marshdash_headers(marshdash_sound FILES app/sound.h)
 target_link_libraries(marshdash_sound PUBLIC marshdash_game PRIVATE SDL2::SDL2)
+
+# Which signs Settings.ini names, and the text forms of their values.
+add_library(marshdash_sign_settings STATIC ${CMAKE_CURRENT_LIST_DIR}/sign_settings.cpp)
+marshdash_headers(marshdash_sign_settings FILES app/sign_settings.h)
+target_link_libraries(marshdash_sign_settings PUBLIC marshdash_settings marshdash_terminal PRIVATE marshdash_glyphs)

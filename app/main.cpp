@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/display.h"
 #include "app/host.h"
@@ -11,8 +12,8 @@
 #include "app/main_frame.h"
 #include "app/options.h"
 #include "app/settings.h"
+#include "app/sign_settings.h"
 #include "app/stop_signals.h"
-#include "terminal/address.h"
 
 namespace {
 
@@ -20,11 +21,14 @@ constexpr int EXIT_CLOSED = 0;
 constexpr int EXIT_NO_WINDOW = 1;
 constexpr int EXIT_USAGE = 2;
 
-// --print-sign: where the link would connect, HOST:PORT as the settings say.
+// --print-sign: one line per sign the game would drive, as the settings say.
 int printSign(const marshdash::FileLocations& files) {
     auto game = std::make_unique<marshdash::GameState>();
     const marshdash::AppSettings settings = loadSettings(*game, files);
-    std::printf("%s\n", marshdash::hostPortText(settings.ipAddress, marshdash::portOf(settings.ipPort)).c_str());
+    const std::vector<marshdash::SignConfig> signs =
+        marshdash::loadSignSettings(settings, files.settingsPath, stderr).active();
+    if (signs.empty()) std::puts("no sign set: the window only");
+    for (const marshdash::SignConfig& sign : signs) std::printf("%s\n", marshdash::describeSign(sign).c_str());
     return std::fflush(stdout) == 0 ? EXIT_CLOSED : EXIT_NO_WINDOW;
 }
 

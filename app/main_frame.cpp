@@ -18,6 +18,7 @@
 #include "app/pointer_hider.h"
 #include "app/settings.h"
 #include "app/sign_state.h"
+#include "app/signs_dialog.h"
 #include "app/status_bar.h"
 #include "game/cues.h"
 #include "game/flow.h"
@@ -41,7 +42,8 @@ MainFrame::MainFrame(const FileLocations& files, bool startMuted)
       game_(std::make_unique<GameState>()),
       settings_(loadSettings(*game_, files)),
       choices_(loadWindowSettings(settingsFile_)),
-      host_(*game_, choices_.muted || startMuted) {
+      host_(*game_, choices_.muted || startMuted),
+      signSettings_(loadSignSettings(settings_, settingsFile_, stderr)) {
     setWindowTitle(QStringLiteral("Marshdash"));
     setWindowIcon(programIcon());
     // The icon's larger sizes come from marshdash.desktop's theme icons.
@@ -84,6 +86,8 @@ MainFrame::MainFrame(const FileLocations& files, bool startMuted)
         level->setChecked(step == choices_.volumeStep);
         volumeGroup_->addAction(level);
     }
+    options_->addSeparator();
+    addCommand(options_, "Si&gns...", ID_OPTIONS_SIGNS);
 
     help_ = menuBar()->addMenu(QStringLiteral("&Help"));
     addCommand(help_, "&How to Play", ID_HELP_HOW_TO_PLAY);
@@ -91,9 +95,9 @@ MainFrame::MainFrame(const FileLocations& files, bool startMuted)
     addCommand(help_, "&About Marshdash...", ID_APP_ABOUT);
     for (QMenu* menu : {file_, view_, options_, volume, help_}) watchMenu(menu);
 
-    link_.openLink(settings_.ipAddress, settings_.ipPort);
+    signs_.open(signSettings_.active());
 
-    field_ = new Playfield(*game_, host_, link_, this);
+    field_ = new Playfield(*game_, host_, signs_, this);
     setCentralWidget(field_);
     field_->setKeyHandler([this](int code) { gameKey(code); });
     connect(field_, &Playfield::menuKeyPressed, this, [this] {
@@ -104,6 +108,7 @@ MainFrame::MainFrame(const FileLocations& files, bool startMuted)
 
     status_ = new GameStatusBar(this);
     setStatusBar(status_);
+    status_->setSigns(&signs_);
     status_->setVisible(choices_.statusBar);
 
     // Pad presses reach the game as the keyboard's keys do.
@@ -113,7 +118,7 @@ MainFrame::MainFrame(const FileLocations& files, bool startMuted)
     pointer_ = new PointerHider(this, POINTER_HIDE_MS);
 
     clearDisplay(*game_);
-    status_->showValues(statusOf(*game_, signState(link_)));
+    status_->showValues(statusOf(*game_, signStatus(signs_)));
 
     choices_.zoom = std::min(choices_.zoom, largestZoom());
     resizeField(QSize(CLIENT_WIDTH, CLIENT_HEIGHT) * choices_.zoom);
@@ -122,9 +127,7 @@ MainFrame::MainFrame(const FileLocations& files, bool startMuted)
     host_.playSound(cue::START);
 }
 
-MainFrame::~MainFrame() {
-    if (link_.isOpen()) link_.closeLink();
-}
+MainFrame::~MainFrame() { signs_.close(); }
 
 QAction* MainFrame::addCommand(QMenu* menu, const char* text, int id, QKeySequence shortcut) {
     QAction* action = menu->addAction(QString::fromLatin1(text));
@@ -168,11 +171,18 @@ void MainFrame::onCommand(int id) {
         runDialog(howTo);
         break;
     }
+    case ID_OPTIONS_SIGNS: {
+        QWidget* owner = QApplication::activeWindow();
+        SignsDialog signs(owner != nullptr ? owner : this, signs_, signSettings_, settingsFile_,
+                          [this](const SignSettings& next) { useSigns(next); });
+        runDialog(signs);
+        break;
+    }
     case ID_FILE_NEW:
         newGame(*game_);
         userPaused_ = false;
         updatePause();
-        status_->showValues(statusOf(*game_, signState(link_)));
+        status_->showValues(statusOf(*game_, signStatus(signs_)));
         break;
     case ID_VIEW_ACTUAL_SIZE: setZoom(1); break;
     case ID_VIEW_ZOOM_IN: setZoom(choices_.zoom + 1); break;
@@ -266,7 +276,7 @@ void MainFrame::updatePause() {
 }
 
 void MainFrame::afterStep() {
-    status_->showValues(statusOf(*game_, signState(link_)));
+    status_->showValues(statusOf(*game_, signStatus(signs_)));
     updatePause();
 }
 
@@ -328,6 +338,12 @@ void MainFrame::fullScreenChanged() {
     changeChoices(next);
 }
 
+void MainFrame::useSigns(const SignSettings& next) {
+    signSettings_ = next;
+    signs_.open(signSettings_.active());
+    status_->showValues(statusOf(*game_, signStatus(signs_)));
+}
+
 void MainFrame::changeChoices(const WindowSettings& next) {
     saveWindowSettings(settingsFile_, choices_, next);
     choices_ = next;
@@ -338,7 +354,7 @@ void MainFrame::closeEvent(QCloseEvent* event) {
     if (closeHandled_) return;   // the window is already going away
     closeHandled_ = true;
     saveHighScore(*game_, settingsFile_);
-    if (link_.isOpen()) link_.closeLink();
+    signs_.close();
     emit closed();
 }
 

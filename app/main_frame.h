@@ -1,5 +1,5 @@
 #pragma once
-// The one top-level window: owns the game, the link to the sign and the
+// The one top-level window: owns the game, the signs and the
 // playfield; offers the File, View, Options and Help menus, pause, zoom,
 // full screen and the status bar.
 
@@ -10,7 +10,8 @@
 #include "app/locations.h"
 #include "app/settings.h"
 #include "game/state.h"
-#include "terminal/link.h"
+#include "app/sign_settings.h"
+#include "terminal/sign_set.h"
 
 class QActionGroup;
 class QDialog;
@@ -37,6 +38,7 @@ enum Command : int {
     ID_OPTIONS_PAUSE = 0xE210,
     ID_OPTIONS_SOUND,
     ID_OPTIONS_VOLUME,   // + the step, 0..3
+    ID_OPTIONS_SIGNS = 0xE220,
 };
 
 class MainFrame : public QMainWindow {
@@ -56,7 +58,10 @@ public:
     ~MainFrame() override;
 
     GameState& gameState() { return *game_; }
-    TerminalLink& terminalLink() { return link_; }
+    SignSet& signs() { return signs_; }
+    const SignSettings& signSettings() const { return signSettings_; }
+    // Drives these signs from now on and keeps them as the settings say.
+    void useSigns(const SignSettings& next);
     WindowHost& windowHost() { return host_; }
     Playfield* playfield() const { return field_; }
     GameStatusBar* gameStatusBar() const { return status_; }
@@ -111,7 +116,8 @@ private:
     AppSettings settings_;
     WindowSettings choices_;
     WindowHost host_;
-    TerminalLink link_;
+    SignSettings signSettings_;
+    SignSet signs_;
     Playfield* field_ = nullptr;
     GameStatusBar* status_ = nullptr;
     Gamepads* pads_ = nullptr;

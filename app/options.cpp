@@ -21,7 +21,7 @@ const Option OPTIONS[] = {
     {"--help", "show this help and exit", &CommandLine::help},
     {"--version", "show the version and exit", &CommandLine::version},
     {"--mute", "start without sound (the Sound setting is kept)", &CommandLine::mute},
-    {"--print-sign", "print the sign's HOST:PORT as the game would connect, and exit", &CommandLine::printSign},
+    {"--print-sign", "print each sign's kind and where it is, a line each, and exit", &CommandLine::printSign},
 };
 
 void printUsage(std::FILE* out) {

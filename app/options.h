@@ -10,7 +10,7 @@ struct CommandLine {
     bool help = false;
     bool version = false;
     bool mute = false;   // no sound this run, the remembered choice kept
-    bool printSign = false;   // print HOST:PORT of the sign and exit
+    bool printSign = false;   // print a line per sign and exit
 };
 
 enum class ParseResult { RUN, EXIT_OK, EXIT_USAGE };

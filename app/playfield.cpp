@@ -26,8 +26,8 @@ int pictureScale(QSize deviceSize) {
     return scale < 1 ? 1 : scale;
 }
 
-Playfield::Playfield(GameState& game, Host& host, TerminalLink& link, QWidget* parent)
-    : QWidget(parent), game_(game), host_(host), link_(link), font_(GLYPH_COLOUR) {
+Playfield::Playfield(GameState& game, Host& host, SignSet& signs, QWidget* parent)
+    : QWidget(parent), game_(game), host_(host), signs_(signs), font_(GLYPH_COLOUR) {
     setFocusPolicy(Qt::StrongFocus);
     setMinimumSize(CLIENT_WIDTH, CLIENT_HEIGHT);
     // Every paint covers the whole widget, black first.
@@ -45,7 +45,7 @@ void Playfield::startTicking(int32_t periodMs) {
 void Playfield::step() {
     if (paused_) return;
     tick(game_, host_);
-    link_.sendFrame(game_.displayFrame);
+    signs_.sendFrame(game_.displayFrame);
     if (pictureChanged()) update();
     emit stepped();
 }

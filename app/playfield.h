@@ -11,7 +11,7 @@
 #include "app/font.h"
 #include "game/host.h"
 #include "game/state.h"
-#include "terminal/link.h"
+#include "terminal/sign_set.h"
 
 namespace marshdash {
 
@@ -30,7 +30,7 @@ int pictureScale(QSize deviceSize);
 class Playfield : public QWidget {
     Q_OBJECT
 public:
-    Playfield(GameState& game, Host& host, TerminalLink& link, QWidget* parent = nullptr);
+    Playfield(GameState& game, Host& host, SignSet& signs, QWidget* parent = nullptr);
 
     // Starts the periodic timer; a period below MIN_TICK_PERIOD runs at it.
     void startTicking(int32_t periodMs);
@@ -76,7 +76,7 @@ private:
 
     GameState& game_;
     Host& host_;
-    TerminalLink& link_;
+    SignSet& signs_;
     // The 400 x 200 client picture, in its own coordinates.
     void drawPicture(QPainter& painter);
 

@@ -104,12 +104,15 @@ struct Location {
     bool sectionFound = false;
     bool keyFound = false;
     size_t keyLine = 0;
+    size_t headerLine = 0;
     size_t lastContentLine = 0;   // last non-blank line of the section, its header at least
     std::string_view keyName;   // the key's name as the file spells it
     std::string_view value;
 };
 
-Location locate(std::string_view text, const std::vector<Line>& lines, std::string_view section, std::string_view key) {
+// With matchKey false, the section alone is looked for.
+Location locate(std::string_view text, const std::vector<Line>& lines, std::string_view section, std::string_view key,
+                bool matchKey = true) {
     Location loc;
     bool inSection = false;
     for (size_t i = 0; i < lines.size(); ++i) {
@@ -119,13 +122,14 @@ Location locate(std::string_view text, const std::vector<Line>& lines, std::stri
             if (sameName(p.name, section)) {
                 inSection = true;
                 loc.sectionFound = true;
+                loc.headerLine = i;
                 loc.lastContentLine = i;
             }
             continue;
         }
         if (!inSection) continue;
         if (p.kind != LineKind::BLANK) loc.lastContentLine = i;
-        if (p.kind == LineKind::KEY && sameName(p.name, key)) {
+        if (p.kind == LineKind::KEY && matchKey && sameName(p.name, key)) {
             loc.keyFound = true;
             loc.keyLine = i;
             loc.keyName = p.name;
@@ -334,11 +338,108 @@ uint32_t getProfileInt(const char* section, const char* key, int32_t defaultValu
 }
 
 bool writeProfileString(const char* section, const char* key, const char* value, const char* path) {
-    if (!section || !key || !value || !path || !*path) return false;
-    const std::string_view sectionName = trimSpaces(section);
-    const std::string_view keyName = trimSpaces(key);
-    const std::string_view valueText(value);
-    if (!writable(sectionName, keyName, valueText)) return false;
+    if (!section || !key || !value) return false;
+    return writeProfileChanges({ProfileChange::setKey(section, key, value)}, path);
+}
+
+bool findProfileValue(const char* section, const char* key, const char* path, std::string& value) {
+    std::string text;
+    std::string_view found;
+    if (!findValue(section, key, path, text, found)) return false;
+    value.assign(found);
+    return true;
+}
+
+bool hasProfileSection(const char* section, const char* path) {
+    std::string text;
+    if (!section || !path || !readProfileFile(path, text)) return false;
+    return locate(text, splitLines(text), trimSpaces(section), {}, false).sectionFound;
+}
+
+ProfileChange ProfileChange::setKey(std::string section, std::string key, std::string value) {
+    return {std::move(section), std::move(key), std::move(value), {}, false};
+}
+
+ProfileChange ProfileChange::removeKey(std::string section, std::string key) {
+    return {std::move(section), std::move(key), std::nullopt, {}, false};
+}
+
+ProfileChange ProfileChange::replaceSection(std::string section,
+                                            std::vector<std::pair<std::string, std::string>> keys) {
+    return {std::move(section), {}, std::nullopt, std::move(keys), true};
+}
+
+ProfileChange ProfileChange::removeSection(std::string section) {
+    return {std::move(section), {}, std::nullopt, {}, true};
+}
+
+namespace {
+
+// "[section]" and its keys at the end of the text.
+void appendSection(std::string& text, std::string_view section,
+                   const std::vector<std::pair<std::string_view, std::string_view>>& keys, std::string_view eol) {
+    if (!text.empty() && text.back() != '\n' && text.back() != '\r') text.append(eol);
+    text.append("[").append(section).append("]").append(eol);
+    for (const auto& [key, value] : keys) text.append(key).append("=").append(value).append(eol);
+}
+
+// The text with one change made; false when the change would break the file.
+bool applyChange(const ProfileChange& change, std::string& text) {
+    const std::string_view section = trimSpaces(change.section.c_str());
+    const std::string_view keyName = trimSpaces(change.key.c_str());
+    std::vector<std::pair<std::string_view, std::string_view>> keys;
+    if (change.wholeSection) {
+        if (!writable(section, {}, {})) return false;
+        for (const auto& [key, value] : change.keys) {
+            const std::string_view name = trimSpaces(key.c_str());
+            if (name.empty() || !writable(section, name, value)) return false;
+            keys.emplace_back(name, value);
+        }
+    } else {
+        if (!writable(section, keyName, change.value.value_or(""))) return false;
+        if (change.value) keys.emplace_back(keyName, *change.value);
+    }
+
+    const std::vector<Line> lines = splitLines(text);
+    const Location loc = locate(text, lines, section, keyName, !change.wholeSection);
+    const std::string_view eol = lineEndOf(text);
+    if (!loc.sectionFound) {
+        if (!keys.empty()) appendSection(text, section, keys, eol);
+        return true;
+    }
+    const Line& last = lines[loc.lastContentLine];
+    if (change.wholeSection && keys.empty()) {
+        text.erase(lines[loc.headerLine].begin, last.next - lines[loc.headerLine].begin);
+        return true;
+    }
+    if (loc.keyFound) {
+        const Line& line = lines[loc.keyLine];
+        if (keys.empty()) {
+            text.erase(line.begin, line.next - line.begin);
+        } else {
+            std::string keyLine;
+            keyLine.append(loc.keyName).append("=").append(keys.front().second);
+            text.replace(line.begin, line.end - line.begin, keyLine);
+        }
+        return true;
+    }
+    if (keys.empty()) return true;   // a missing key stays missing
+    // A new key goes after the section's last line that is not blank; a
+    // whole section's lines, its header aside, give way to its new keys.
+    std::string body;
+    for (const auto& [key, value] : keys) body.append(key).append("=").append(value).append(eol);
+    const Line& before = change.wholeSection ? lines[loc.headerLine] : last;
+    std::string updated = text.substr(0, before.next);
+    if (before.next == before.end) updated.append(eol);   // the file's last line, without a line end
+    updated.append(body).append(text.substr(last.next));
+    text = std::move(updated);
+    return true;
+}
+
+}   // namespace
+
+bool writeProfileChanges(const std::vector<ProfileChange>& changes, const char* path) {
+    if (!path || !*path) return false;
 
     // A link is followed, so the file it names is replaced and the link kept.
     std::string target(path);
@@ -360,30 +461,9 @@ bool writeProfileString(const char* section, const char* key, const char* value,
     } else if (errno != ENOENT) {
         return false;
     }
-
-    const std::vector<Line> lines = splitLines(text);
-    const Location loc = locate(text, lines, sectionName, keyName);
-    const std::string_view eol = lineEndOf(text);
-    std::string keyLine;
-    std::string updated;
-
-    if (loc.keyFound) {
-        const Line& line = lines[loc.keyLine];
-        keyLine.append(loc.keyName).append("=").append(valueText);
-        updated = text.substr(0, line.begin) + keyLine + text.substr(line.end);
-    } else if (loc.sectionFound) {
-        const Line& line = lines[loc.lastContentLine];
-        keyLine.append(keyName).append("=").append(valueText).append(eol);
-        if (line.next == line.end)   // the file's last line, without a line end
-            updated = text + std::string(eol) + keyLine;
-        else
-            updated = text.substr(0, line.next) + keyLine + text.substr(line.next);
-    } else {
-        updated = text;
-        if (!updated.empty() && updated.back() != '\n' && updated.back() != '\r') updated.append(eol);
-        updated.append("[").append(sectionName).append("]").append(eol);
-        updated.append(keyName).append("=").append(valueText).append(eol);
-    }
+    std::string updated = text;
+    for (const ProfileChange& change : changes)
+        if (!applyChange(change, updated)) return false;
     removeStaleTempFiles(target.c_str());
     return replaceFile(target, updated, exists ? &info : nullptr);
 }

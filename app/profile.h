@@ -4,7 +4,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace marshdash {
 
@@ -22,6 +25,34 @@ uint32_t getProfileInt(const char* section, const char* key, int32_t defaultValu
 // temporary file can be made beside it (a read-only folder), the file is
 // rewritten in place and synced instead.
 bool writeProfileString(const char* section, const char* key, const char* value, const char* path);
+
+// The value of the key by the rules of getProfileString, without a length
+// limit; false when the file, the section or the key is missing.
+bool findProfileValue(const char* section, const char* key, const char* path, std::string& value);
+
+// Whether the file has the section.
+bool hasProfileSection(const char* section, const char* path);
+
+// One change of a settings file, for writeProfileChanges.
+struct ProfileChange {
+    std::string section;
+    std::string key;   // unless the whole section
+    std::optional<std::string> value;   // a key's new value; none removes the key
+    std::vector<std::pair<std::string, std::string>> keys;   // the whole section's keys; none removes it
+    bool wholeSection = false;
+
+    static ProfileChange setKey(std::string section, std::string key, std::string value);
+    static ProfileChange removeKey(std::string section, std::string key);
+    // The section's keys and comments give way to these, in place; the section
+    // is added when missing.
+    static ProfileChange replaceSection(std::string section, std::vector<std::pair<std::string, std::string>> keys);
+    static ProfileChange removeSection(std::string section);
+};
+
+// Makes the changes in order and replaces the file once, as
+// writeProfileString does. When any change would break the file's structure
+// nothing is written: false.
+bool writeProfileChanges(const std::vector<ProfileChange>& changes, const char* path);
 
 // The largest file read as settings; a larger one counts as missing.
 constexpr size_t PROFILE_SIZE_LIMIT = 1u << 20;

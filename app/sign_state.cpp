@@ -1,16 +1,43 @@
 #include "app/sign_state.h"
 
+#include <algorithm>
+
 namespace marshdash {
 
+namespace {
+
 // A first attempt still under way shows as no sign until it is answered.
-SignState signState(const TerminalLink& link) {
-    switch (link.state()) {
+SignState stateOf(LinkState link) {
+    switch (link) {
     case LinkState::CONNECTED: return SignState::CONNECTED;
     case LinkState::RETRYING: return SignState::NOT_ANSWERING;
     case LinkState::CLOSED:
     case LinkState::CONNECTING: break;
     }
     return SignState::NO_SIGN;
+}
+
+}   // namespace
+
+const char* linkStateText(LinkState link) {
+    switch (link) {
+    case LinkState::CONNECTED: return "connected";
+    case LinkState::CONNECTING: return "connecting";
+    case LinkState::RETRYING: return "not answering";
+    case LinkState::CLOSED: break;
+    }
+    return "closed";
+}
+
+SignStatus signStatus(const SignSet& signs) {
+    SignStatus status;
+    const size_t count = std::min(signs.size(), static_cast<size_t>(MAX_SIGNS));
+    status.count = static_cast<int32_t>(count);
+    for (size_t i = 0; i < count; ++i) {
+        status.states[i] = stateOf(signs.state(i));
+        status.connected += status.states[i] == SignState::CONNECTED ? 1 : 0;
+    }
+    return status;
 }
 
 const char* signStateText(SignState state) {
@@ -20,6 +47,22 @@ const char* signStateText(SignState state) {
     case SignState::NO_SIGN: break;
     }
     return "no sign";
+}
+
+std::string signStatusText(const SignStatus& status) {
+    if (status.count == 0) return "no sign set";
+    if (status.count == 1) return signStateText(status.states[0]);
+    return std::to_string(status.connected) + " of " + std::to_string(status.count) + " signs connected";
+}
+
+std::string signDetails(const SignSet& signs) {
+    if (signs.size() == 0) return "No sign is set: the game plays in the window only (Options > Signs).";
+    std::string text;
+    for (size_t i = 0; i < signs.size(); ++i) {
+        if (i > 0) text += "\n";
+        text += "sign " + std::to_string(i + 1) + ", " + signs.name(i) + ": " + linkStateText(signs.state(i));
+    }
+    return text;
 }
 
 }   // namespace marshdash

@@ -1,16 +1,41 @@
 #pragma once
-// The sign link's state as the window reports it; the one place that asks
-// the link.
+// The signs' states as the window reports them; the one place that asks the
+// sign set.
 
-#include "terminal/link.h"
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "terminal/sign_set.h"
 
 namespace marshdash {
 
-enum class SignState { CONNECTED, NOT_ANSWERING, NO_SIGN };
+enum class SignState : uint8_t { CONNECTED, NOT_ANSWERING, NO_SIGN };
 
-SignState signState(const TerminalLink& link);
+// How many signs there are, how many take the frames, and each one's state.
+struct SignStatus {
+    int32_t count = 0;
+    int32_t connected = 0;
+    std::array<SignState, MAX_SIGNS> states{};
 
-// "sign connected", "sign not answering", "no sign".
+    bool operator==(const SignStatus&) const = default;
+};
+
+SignStatus signStatus(const SignSet& signs);
+
+// "sign connected", "sign not answering", "no sign" (a first attempt still
+// under way).
 const char* signStateText(SignState state);
+
+// One link's state in a word or two: "connected", "connecting", "not
+// answering", "closed".
+const char* linkStateText(LinkState link);
+
+// The status bar's text: "no sign set", one sign's state, or "2 of 3 signs
+// connected".
+std::string signStatusText(const SignStatus& status);
+
+// One line per sign: "sign 2, 10.0.0.8:2001: not answering".
+std::string signDetails(const SignSet& signs);
 
 }   // namespace marshdash

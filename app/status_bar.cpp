@@ -4,7 +4,7 @@
 
 namespace marshdash {
 
-StatusValues statusOf(const GameState& g, SignState sign) {
+StatusValues statusOf(const GameState& g, const SignStatus& sign) {
     return StatusValues{g.score, g.lives, g.stage, g.highScore, sign};
 }
 
@@ -28,7 +28,10 @@ void GameStatusBar::showValues(const StatusValues& values) {
                            .arg(values.stage)
                            .arg(values.highScore));
     }
-    if (!any_ || values.sign != shown_.sign) sign_->setText(QString::fromLatin1(signStateText(values.sign)));
+    if (!any_ || values.sign != shown_.sign) {
+        sign_->setText(QString::fromStdString(signStatusText(values.sign)));
+        sign_->setToolTip(signs_ != nullptr ? QString::fromStdString(signDetails(*signs_)) : QString());
+    }
     shown_ = values;
     any_ = true;
     ++rewriteCount_;
@@ -36,5 +39,6 @@ void GameStatusBar::showValues(const StatusValues& values) {
 
 QString GameStatusBar::gameText() const { return game_->text(); }
 QString GameStatusBar::signText() const { return sign_->text(); }
+QString GameStatusBar::signToolTip() const { return sign_->toolTip(); }
 
 }   // namespace marshdash

@@ -29,15 +29,19 @@ add_library(marshdash_window STATIC
     ${CMAKE_CURRENT_SOURCE_DIR}/pointer_hider.h
     ${CMAKE_CURRENT_SOURCE_DIR}/sign_state.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/sign_state.h
+    ${CMAKE_CURRENT_SOURCE_DIR}/signs_dialog.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/signs_dialog.h
     ${CMAKE_CURRENT_SOURCE_DIR}/status_bar.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/status_bar.h
     ${CMAKE_CURRENT_SOURCE_DIR}/stop_signals.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/stop_signals.h
+    ${CMAKE_CURRENT_SOURCE_DIR}/test_pattern.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/test_pattern.h
 )
 set_target_properties(marshdash_window PROPERTIES AUTOMOC ON)
 marshdash_headers(marshdash_window OWN)
 target_link_libraries(marshdash_window PUBLIC
-    Qt6::Widgets marshdash_game marshdash_terminal marshdash_settings marshdash_sound marshdash_icon marshdash_glyphs
+    Qt6::Widgets marshdash_game marshdash_terminal marshdash_settings marshdash_sign_settings marshdash_sound marshdash_icon marshdash_glyphs
     PRIVATE PkgConfig::XCB marshdash_cp437 SDL2::SDL2)
 
 add_executable(marshdash ${CMAKE_CURRENT_SOURCE_DIR}/main.cpp)

@@ -39,8 +39,8 @@ std::unique_ptr<GameState> busyGame() {
 void BM_PaintIntoImage(benchmark::State& state) {
     auto game = busyGame();
     StillHost host;
-    TerminalLink link;
-    Playfield field(*game, host, link);
+    SignSet signs;
+    Playfield field(*game, host, signs);
     field.resize(CLIENT_WIDTH, CLIENT_HEIGHT);
     QImage target(CLIENT_WIDTH, CLIENT_HEIGHT, QImage::Format_RGB32);
     for (auto _ : state) {
@@ -55,8 +55,8 @@ BENCHMARK(BM_PaintIntoImage);
 void BM_RepaintShownWidget(benchmark::State& state) {
     auto game = busyGame();
     StillHost host;
-    TerminalLink link;
-    Playfield field(*game, host, link);
+    SignSet signs;
+    Playfield field(*game, host, signs);
     field.resize(CLIENT_WIDTH, CLIENT_HEIGHT);
     field.show();
     QApplication::processEvents();

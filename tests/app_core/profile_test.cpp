@@ -190,6 +190,34 @@ TEST_F(Profile, WritesByTheRules) {
     }
 }
 
+TEST_F(Profile, RemovesKeysAndReplacesOrRemovesWholeSections) {
+    using Keys = std::vector<std::pair<std::string, std::string>>;
+    const struct {
+        const char* before;
+        ProfileChange change;
+        const char* after;
+    } cases[] = {
+        {"[S]\na=1\nk=2\n[T]\n", ProfileChange::removeKey("S", "K"), "[S]\na=1\n[T]\n"},
+        {"[S]\na=1\n", ProfileChange::removeKey("S", "k"), "[S]\na=1\n"},
+        {"[A]\nx=1\n[S]\n; old\na=1\n\n[T]\nb=2\n", ProfileChange::replaceSection("s", Keys{{"c", "3"}, {"d", ""}}),
+         "[A]\nx=1\n[S]\nc=3\nd=\n\n[T]\nb=2\n"},
+        {"[S]", ProfileChange::replaceSection("S", Keys{{"c", "3"}}), "[S]\nc=3\n"},
+        {"[A]\r\nx=1", ProfileChange::replaceSection("S", Keys{{"c", "3"}}), "[A]\r\nx=1\r\n[S]\r\nc=3\r\n"},
+        {"[A]\nx=1\n[S]\na=1\n\n[T]\nb=2\n", ProfileChange::removeSection("S"), "[A]\nx=1\n\n[T]\nb=2\n"},
+        {"[A]\nx=1\n", ProfileChange::removeSection("S"), "[A]\nx=1\n"},
+    };
+    for (const auto& c : cases) {
+        writeFile(ini_, c.before);
+        EXPECT_TRUE(writeProfileChanges({c.change}, ini_.c_str()));
+        EXPECT_EQ(readFile(ini_), c.after) << c.before;
+    }
+    // One change that would break the file stops them all.
+    writeFile(ini_, "[S]\na=1\n");
+    EXPECT_FALSE(writeProfileChanges(
+        {ProfileChange::setKey("S", "a", "2"), ProfileChange::replaceSection("T", Keys{{"k", "x\ny"}})}, ini_.c_str()));
+    EXPECT_EQ(readFile(ini_), "[S]\na=1\n");
+}
+
 TEST_F(Profile, WrittenValueReadsBack) {
     for (const char* value : {"0", "-17", "127.0.0.1", "a b", ""}) {
         ASSERT_TRUE(writeProfileString("GameInfo", "HighScore", value, ini_.c_str()));

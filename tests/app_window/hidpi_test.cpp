@@ -40,8 +40,8 @@ TEST(HiDpiChild, PictureUsesWholeDevicePixels) {
     game->displayFrame.cells[0][0] = 0xDB;   // full block
     game->displayFrame.cells[2][5] = 'A';
     FakeHost host;
-    TerminalLink link;
-    Playfield field(*game, host, link);
+    SignSet signs;
+    Playfield field(*game, host, signs);
     if (!field.frameFont().fromConsoleFont()) GTEST_SKIP() << "console font not installed";
     field.resize(CLIENT_WIDTH, CLIENT_HEIGHT);
     const QImage image = field.grab().toImage().convertToFormat(QImage::Format_RGB32);

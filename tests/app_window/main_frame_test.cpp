@@ -32,7 +32,7 @@ TEST_F(MainFrameTest, StartsInTheAttractScreenWithA400By200ClientArea) {
     EXPECT_EQ(game.gameMode, ATTRACT);
     EXPECT_EQ(game.lastKey, 0);
     EXPECT_EQ(game.displayFrame.cells[FRAME_ROWS - 1][FRAME_STRIDE - 1], 0);
-    EXPECT_TRUE(frame_->terminalLink().isOpen());
+    EXPECT_TRUE(frame_->signs().size() > 0);
     frame_->show();
     spin(20);
     EXPECT_EQ(frame_->playfield()->size(), QSize(CLIENT_WIDTH, CLIENT_HEIGHT));
@@ -105,7 +105,9 @@ TEST_F(MainFrameTest, MenusHoldTheirTextsCommandIdentifiersAndShortcuts) {
          {{"&Pause", ID_OPTIONS_PAUSE, QKeySequence("Ctrl+P")},
           {"", 0, {}},
           {"&Sound", ID_OPTIONS_SOUND, QKeySequence("Ctrl+M")},
-          {"&Volume", 0, {}}}},
+          {"&Volume", 0, {}},
+          {"", 0, {}},
+          {"Si&gns...", ID_OPTIONS_SIGNS, {}}}},
         {frame_->helpMenu(),
          "&Help",
          {{"&How to Play", ID_HELP_HOW_TO_PLAY, {}}, {"", 0, {}}, {"&About Marshdash...", ID_APP_ABOUT, {}}}},
@@ -202,7 +204,7 @@ TEST_F(MainFrameTest, ExitSavesTheHighScoreAndClosesTheLinkOnce) {
 
     EXPECT_EQ(closes_, 1);
     EXPECT_FALSE(frame_->isVisible());
-    EXPECT_FALSE(frame_->terminalLink().isOpen());
+    EXPECT_EQ(frame_->signs().size(), 0u);
     EXPECT_TRUE(sign_.peerClosed());
     const std::string saved = dir_.read("Settings.ini");
     EXPECT_EQ(saved, settingsFor(sign_.port) + "[Other]\nKeep=this\n[GameInfo]\nHighScore=1234\n");

@@ -27,7 +27,7 @@ protected:
         *game_ = GameState{};
         game_->gameMode = ATTRACT;
         clearDisplay(*game_);
-        field_ = std::make_unique<Playfield>(*game_, host_, link_);
+        field_ = std::make_unique<Playfield>(*game_, host_, signs_);
     }
 
     void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
@@ -37,7 +37,7 @@ protected:
 
     std::unique_ptr<GameState> game_;
     FakeHost host_;
-    TerminalLink link_;
+    SignSet signs_;
     std::unique_ptr<Playfield> field_;
 };
 
@@ -120,7 +120,10 @@ TEST_F(PlayfieldTest, ATimerEventOfAnyIdentifierIsATick) {
 
 TEST_F(PlayfieldTest, RepaintsOnlyAChangedPictureButSendsEveryTick) {
     Listener sign;
-    link_.openLink("127.0.0.1", sign.port);
+    SignConfig at;
+    at.host = "127.0.0.1";
+    at.port = sign.port;
+    signs_.open({at});
     ASSERT_TRUE(sign.acceptClient());
     field_->resize(CLIENT_WIDTH, CLIENT_HEIGHT);
     field_->show();

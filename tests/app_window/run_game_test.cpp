@@ -30,7 +30,7 @@ struct ScriptTree {
             "build/marshdash",
             "#!/bin/sh\nhere=$(dirname \"$0\")\n"
             "if [ \"$*\" = --print-sign ]; then cat \"$here/sign-at\"; exit 0; fi\n"
-            "case $(cat \"$here/sign-at\") in 127.*|localhost:*)\n"
+            "case $(head -n 1 \"$here/sign-at\") in 'tcp 127.'*|'tcp localhost:'*)\n"
             "    n=0\n    while [ ! -s \"$here/sign-args\" ] && [ $n -lt 100 ]; do sleep 0.05; n=$((n + 1)); done\n"
             "esac\nexit 0\n");
         for (const char* program : {"build/marshdash-sign", "build/marshdash"}) {
@@ -51,11 +51,13 @@ TEST(RunGameTest, SimulatorListensWhereTheGameConnectsWhenThatIsThisMachine) {
         const char* signAt;
         const char* signArgs;   // empty: no simulator started
     } cases[] = {
-        {"127.0.0.1:2001", "--listen 127.0.0.1:2001\n"},
-        {"127.0.0.2:40000", "--listen 127.0.0.2:40000\n"},
-        {"localhost:2001", "--listen localhost:2001\n"},
-        {"10.0.0.7:2001", ""},
-        {"sign.example:2001", ""},
+        {"tcp 127.0.0.1:2001", "--listen 127.0.0.1:2001\n"},
+        {"tcp 127.0.0.2:40000\nserial /dev/ttyUSB0 9600 8N1 none", "--listen 127.0.0.2:40000\n"},
+        {"tcp localhost:2001", "--listen localhost:2001\n"},
+        {"tcp 10.0.0.7:2001", ""},
+        {"tcp sign.example:2001", ""},
+        {"serial /dev/ttyUSB0 9600 8N1 none\ntcp 127.0.0.1:2001", ""},
+        {"no sign set: the window only", ""},
     };
     for (const auto& c : cases) {
         ScriptTree tree(c.signAt);
@@ -80,7 +82,7 @@ std::string printSign(const TempDir& dir, const std::string& settings) {
     return out;
 }
 
-TEST(PrintSignTest, PrintsHostAndPortAsTheSettingsGiveThem) {
+TEST(PrintSignTest, PrintsEachSignAsTheSettingsGiveThem) {
     TempDir dir;   // the game reads the settings next to itself: a copy of it here
     std::filesystem::copy_file(MARSHDASH_GAME_BINARY, dir.program());
     const struct {
@@ -88,14 +90,20 @@ TEST(PrintSignTest, PrintsHostAndPortAsTheSettingsGiveThem) {
         std::string settings;
         std::string printed;
     } cases[] = {
-        {"no settings file", "", "127.0.0.1:2001\n"},
-        {"plain", "[Settings]\nIPAddress=127.0.0.1\nIPPort=4321\n", "127.0.0.1:4321\n"},
-        {"names in any case, CR LF", "[ settings ]\r\n ipport = 4321\r\n", "127.0.0.1:4321\n"},
-        {"text after the number", "[Settings]\nIPPort=4321 ; the sign\n", "127.0.0.1:4321\n"},
-        {"quoted", "[Settings]\nIPPort=\"4321\"\n", "127.0.0.1:4321\n"},
-        {"low 16 bits", "[Settings]\nIPPort=" + std::to_string(4321 + 65536) + "\n", "127.0.0.1:4321\n"},
-        {"negative wraps", "[Settings]\nIPPort=-" + std::to_string(65536 - 4321) + "\n", "127.0.0.1:4321\n"},
-        {"a host name", "[Settings]\nIPAddress=sign.local\n", "sign.local:2001\n"},
+        {"no settings file", "", "tcp 127.0.0.1:2001\n"},
+        {"plain", "[Settings]\nIPAddress=127.0.0.1\nIPPort=4321\n", "tcp 127.0.0.1:4321\n"},
+        {"names in any case, CR LF", "[ settings ]\r\n ipport = 4321\r\n", "tcp 127.0.0.1:4321\n"},
+        {"text after the number", "[Settings]\nIPPort=4321 ; the sign\n", "tcp 127.0.0.1:4321\n"},
+        {"quoted", "[Settings]\nIPPort=\"4321\"\n", "tcp 127.0.0.1:4321\n"},
+        {"low 16 bits", "[Settings]\nIPPort=" + std::to_string(4321 + 65536) + "\n", "tcp 127.0.0.1:4321\n"},
+        {"negative wraps", "[Settings]\nIPPort=-" + std::to_string(65536 - 4321) + "\n", "tcp 127.0.0.1:4321\n"},
+        {"a host name", "[Settings]\nIPAddress=sign.local\n", "tcp sign.local:2001\n"},
+        {"every kind, in order, a bad one left out",
+         "[Settings]\nIPPort=4321\n[Sign3]\nKind=matrix\nIPAddress=10.0.0.9\n[Sign2]\nKind=serial\n"
+         "Device=/dev/ttyUSB0\nFormat=7E1\n[Sign4]\nKind=tcp\n[Sign5]\nKind=tcp\nIPAddress=10.0.0.8\n",
+         "tcp 127.0.0.1:4321\nserial /dev/ttyUSB0 9600 7E1 none\nmatrix 10.0.0.9:1337\ntcp 10.0.0.8:2001\n"},
+        {"sections only", "[Settings]\nSigns=sections\n[Sign2]\nKind=tcp\nIPAddress=10.0.0.8\n", "tcp 10.0.0.8:2001\n"},
+        {"window only", "[Settings]\nIPAddress=10.0.0.7\nSigns=none\n", "no sign set: the window only\n"},
     };
     for (const auto& c : cases) EXPECT_EQ(printSign(dir, c.settings), c.printed) << c.name;
 }

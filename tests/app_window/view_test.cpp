@@ -139,9 +139,9 @@ TEST_F(ViewTest, StatusBarShowsChangedValuesOnceAndToggles) {
     frame_->playfield()->step();
     EXPECT_EQ(bar->rewrites(), rewrites + 1);
     EXPECT_EQ(bar->gameText(), QStringLiteral("Score: 0   Lives: 3   Stage: 1   High score: 4200"));
-    frame_->terminalLink().closeLink();
+    frame_->signs().close();
     frame_->playfield()->step();
-    EXPECT_EQ(bar->signText(), QStringLiteral("no sign"));
+    EXPECT_EQ(bar->signText(), QStringLiteral("no sign set"));
 
     const QSize before = fieldSize();
     frame_->viewMenu()->actions()[6]->trigger();

@@ -176,7 +176,7 @@ TEST_P(SignFault, GameKeepsItsTickAndKeysAndTheSignGetsWholePackets) {
 
     const auto created = Clock::now();
     auto frame = std::make_unique<MainFrame>(dir.program().c_str());
-    frame->terminalLink().setReporter([](const std::string&) {});
+    frame->signs().setReporter([](const std::string&) {});
     TickWatch watch;
     frame->playfield()->installEventFilter(&watch);
     frame->show();
@@ -189,7 +189,7 @@ TEST_P(SignFault, GameKeepsItsTickAndKeysAndTheSignGetsWholePackets) {
     while (watch.ticks.size() <= ticksBeforeKey + 1 && msSince(created) < 5000) spin(5);
     EXPECT_NE(frame->gameState().gameMode, ATTRACT) << "the key did not reach the game";
     spin(fc.runMs - static_cast<int>(msSince(created)));
-    const LinkState endState = frame->terminalLink().state();
+    const LinkState endState = frame->signs().state(0);
     frame->close();
     frame.reset();
     sign.finish();

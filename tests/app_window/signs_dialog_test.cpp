@@ -1,0 +1,298 @@
+// Options > Signs, the status bar's sign count and the window-only choice,
+// driven through real widgets, real files and loopback signs.
+
+#include "app/signs_dialog.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <filesystem>
+
+#include "app/main_frame.h"
+#include "app/playfield.h"
+#include "app/status_bar.h"
+#include "frame_fixture.h"
+#include "support.h"
+#include "tests/support/packets.h"
+
+using namespace marshdash;
+using marshdash::test::cutPackets;
+using marshdash::test::msSince;
+
+namespace {
+
+SignSettings loadFrom(const std::string& path) {
+    GameState game{};
+    const AppSettings settings = loadSettings(game, path.substr(0, path.rfind('/') + 1).append("marshdash").c_str());
+    return loadSignSettings(settings, path, nullptr);
+}
+
+// Types into a field as a person would; a fixed choice is picked.
+void enter(SignsDialog& dialog, const std::string& key, const QString& text) {
+    QWidget* field = dialog.field(key);
+    ASSERT_NE(field, nullptr) << key;
+    if (auto* line = qobject_cast<QLineEdit*>(field)) {
+        line->clear();
+        QTest::keyClicks(line, text);
+    } else if (auto* box = qobject_cast<QComboBox*>(field); box->isEditable()) {
+        box->clearEditText();
+        QTest::keyClicks(box->lineEdit(), text);
+    } else {
+        ASSERT_GE(box->findText(text), 0) << key << " " << text.toStdString();
+        box->setCurrentIndex(box->findText(text));
+    }
+}
+
+void chooseKind(SignsDialog& dialog, const char* kind) {
+    dialog.kindBox()->setCurrentIndex(dialog.kindBox()->findText(QString::fromLatin1(kind)));
+}
+
+void click(QPushButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
+
+QStringList rows(const SignsDialog& dialog) {
+    QStringList texts;
+    for (int i = 0; i < dialog.signList()->count(); ++i) texts << dialog.signList()->item(i)->text();
+    return texts;
+}
+
+class SignsDialogTest : public testing::Test {
+protected:
+    TempDir dir_;
+    std::string ini_ = dir_.file("Settings.ini");
+    SignSet live_;
+    std::vector<SignSettings> applied_;
+
+    std::unique_ptr<SignsDialog> open(const std::string& settings, SignsDialog::Resolver resolver = {}) {
+        dir_.write("Settings.ini", settings);
+        const SignSettings signs = loadFrom(ini_);
+        auto dialog = std::make_unique<SignsDialog>(
+            nullptr, live_, signs, ini_, [this](const SignSettings& next) { applied_.push_back(next); },
+            std::move(resolver));
+        dialog->show();
+        return dialog;
+    }
+};
+
+TEST_F(SignsDialogTest, RefusesBadFieldsWithAMessageAndAddsNothing) {
+    const struct {
+        const char* kind;
+        const char* key;
+        const char* text;
+        const char* message;
+    } cases[] = {
+        {"tcp", "IPPort", "70000", "Port \"70000\" is not good: give a number from 1 to 65535."},
+        {"tcp", "IPAddress", "", "Address is missing: give a dotted IPv4 address or a host name."},
+        {"serial", "Baud", "12345",
+         "Baud rate \"12345\" is not good: give one of 1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200."},
+        {"serial", "Device", "ttyUSB0", "Device \"ttyUSB0\" is not good: give a device path such as /dev/ttyUSB0."},
+        {"serial", "Format", "8X1",
+         "Format \"8X1\" is not good: give data bits 5 to 8, parity N, E or O, stop bits 1 or 2, such as 8N1."},
+        {"matrix", "Colour", "GG0000", "Colour \"GG0000\" is not good: give six hex digits RRGGBB, such as FFA000."},
+        {"matrix", "Layer", "16", "Layer \"16\" is not good: give a number from 0 to 15."},
+    };
+    for (const auto& c : cases) {
+        auto dialog = open(settingsFor(2001));
+        chooseKind(*dialog, c.kind);
+        enter(*dialog, "IPAddress", "10.0.0.8");
+        enter(*dialog, "Device", "/dev/ttyUSB0");
+        enter(*dialog, c.key, QString::fromLatin1(c.text));
+        click(dialog->addButton());
+        EXPECT_EQ(dialog->message().toStdString(), c.message);
+        EXPECT_EQ(dialog->signList()->count(), 1) << c.key;
+    }
+    EXPECT_TRUE(applied_.empty());
+}
+
+TEST_F(SignsDialogTest, AddsChangesAndRemovesSignsAndSavesThemIntoTheFile) {
+    const std::string old = "; the venue\n" + settingsFor(2001) + "[GameInfo]\nHighScore=900\n";
+    auto dialog = open(old, [](const std::string& host) { return host != "sign.invalid"; });
+    EXPECT_EQ(rows(*dialog), QStringList{"1. tcp 127.0.0.1:2001 - not in use"});
+
+    using Fields = std::vector<std::pair<std::string, QString>>;
+    const auto add = [&dialog](const char* kind, const Fields& fields) {
+        chooseKind(*dialog, kind);
+        for (const auto& [key, text] : fields) enter(*dialog, key, text);
+        click(dialog->addButton());
+    };
+    add("serial", {{"Device", "/dev/ttyUSB7"}, {"Baud", "19200"}, {"Format", "7e2"}, {"Flow", "rtscts"}});
+    chooseKind(*dialog, "matrix");
+    EXPECT_EQ(qobject_cast<QLineEdit*>(dialog->field("IPPort"))->text(), "1337");   // the matrix default
+    add("matrix", {{"IPAddress", "10.0.0.9"}, {"Colour", "00ff00"}, {"Glyph", "8x9"}, {"X", "64"}, {"Layer", "2"}});
+    add("tcp", {{"IPAddress", "sign.invalid"}, {"IPPort", "2002"}});   // a warning, not a refusal
+    EXPECT_TRUE(dialog->message().startsWith("Warning: the host name \"sign.invalid\" does not resolve"));
+    ASSERT_EQ(dialog->signList()->count(), 4);
+
+    dialog->signList()->setCurrentRow(1);   // the serial sign, back in the fields
+    EXPECT_EQ(dialog->kindBox()->currentText(), "serial");
+    EXPECT_EQ(qobject_cast<QComboBox*>(dialog->field("Device"))->currentText(), "/dev/ttyUSB7");
+    enter(*dialog, "Baud", "38400");
+    click(dialog->changeButton());
+    dialog->signList()->setCurrentRow(3);
+    click(dialog->removeButton());
+    dialog->signList()->setCurrentRow(0);
+    enter(*dialog, "IPAddress", "127.0.0.2");
+    click(dialog->changeButton());
+
+    const QStringList shown = rows(*dialog);
+    ASSERT_EQ(shown.size(), 3);
+    EXPECT_TRUE(shown[0].startsWith("1. tcp 127.0.0.2:2001 - "));
+    EXPECT_TRUE(shown[1].startsWith("2. serial /dev/ttyUSB7 38400 7E2 rtscts - "));
+    EXPECT_TRUE(shown[2].startsWith("3. matrix 10.0.0.9:1337 - "));
+    ASSERT_FALSE(applied_.empty());   // each change drove the signs at once
+    EXPECT_EQ(applied_.back().active().size(), 3u);
+    EXPECT_EQ(dir_.read("Settings.ini"), old);   // nothing saved yet
+
+    click(dialog->saveButton());
+    EXPECT_EQ(dialog->result(), QDialog::Accepted);
+    EXPECT_EQ(dir_.read("Settings.ini"),
+              "; the venue\n[Settings]\nIPAddress=127.0.0.2\nIPPort=2001\nUpdateSpeed=300\n"
+              "[GameInfo]\nHighScore=900\n"
+              "[Sign2]\nKind=serial\nDevice=/dev/ttyUSB7\nBaud=38400\nFormat=7E2\nFlow=rtscts\n"
+              "[Sign3]\nKind=matrix\nIPAddress=10.0.0.9\nIPPort=1337\nColour=00FF00\nGlyph=8x9\nX=64\nY=0\nLayer=2\n");
+
+    // Removing the first sign and choosing the window only keep its address.
+    auto again = open(dir_.read("Settings.ini"));
+    again->signList()->setCurrentRow(0);
+    click(again->removeButton());
+    EXPECT_EQ(rows(*again).size(), 2);
+    again->windowOnlyBox()->click();
+    EXPECT_TRUE(applied_.back().active().empty());
+    EXPECT_FALSE(again->addButton()->isEnabled());
+    click(again->saveButton());
+    const std::string saved = dir_.read("Settings.ini");
+    EXPECT_NE(saved.find("[Settings]\nIPAddress=127.0.0.2\nIPPort=2001\nUpdateSpeed=300\nSigns=none\n"),
+              std::string::npos);
+    EXPECT_EQ(loadFrom(ini_).more.size(), 2u);
+    again->windowOnlyBox()->click();   // back to the [SignN] sections alone
+    EXPECT_EQ(applied_.back().use, SignUse::SECTIONS);
+}
+
+TEST_F(SignsDialogTest, TestSendsEveryCellLitThenRowsAndColumnsToTheChosenSign) {
+    Listener sign;
+    auto dialog = open(settingsFor(sign.port));
+    live_.open(dialog->signSettings().active());
+    ASSERT_TRUE(sign.acceptClient());
+    dialog->signList()->setCurrentRow(0);
+    click(dialog->testButton());
+
+    std::vector<uint8_t> bytes;
+    const auto start = marshdash::test::Clock::now();
+    while (cutPackets(bytes).packets < 2 && msSince(start) < 15000) {
+        spin(20);
+        marshdash::test::readSome(sign.clientFd, bytes, 0);
+    }
+    const auto cut = cutPackets(bytes);
+    ASSERT_TRUE(cut.whole) << cut.why;
+    ASSERT_EQ(cut.packets, 2u);
+    EXPECT_EQ(cut.cells[0], std::vector<uint8_t>(100, 0xDB));
+    std::string rowsAndColumns;
+    for (const char* row : {"1BCDEFGHIJKLMNOPQRST", "2BCDEFGHIJKLMNOPQRST", "3BCDEFGHIJKLMNOPQRST",
+                            "4BCDEFGHIJKLMNOPQRST", "5BCDEFGHIJKLMNOPQRST"})
+        rowsAndColumns += row;
+    EXPECT_EQ(std::string(cut.cells[1].begin(), cut.cells[1].end()), rowsAndColumns);
+    EXPECT_TRUE(dialog->message().startsWith("Test pattern sent to sign 1"));
+    EXPECT_EQ(rows(*dialog),
+              QStringList{QString::fromStdString("1. tcp 127.0.0.1:" + std::to_string(sign.port) + " - connected")});
+}
+
+TEST(SerialPorts, NamesByIdFirstThenTheDevicesNoNameCovers) {
+    TempDir dev;
+    std::filesystem::create_directories(dev.file("serial/by-id"));
+    for (const char* name : {"ttyUSB0", "ttyUSB10", "ttyUSB2", "ttyACM0", "ttyS0", "ttyX1", "tty", "ttyUSB"})
+        dev.write(name, "");
+    std::filesystem::create_symlink("../../ttyUSB0", dev.file("serial/by-id/usb-FTDI_FT232R-if00-port0"));
+    EXPECT_EQ(serialPorts(dev.path), (std::vector<std::string>{
+                                         dev.file("serial/by-id/usb-FTDI_FT232R-if00-port0"),
+                                         dev.file("ttyUSB2"),
+                                         dev.file("ttyUSB10"),
+                                         dev.file("ttyACM0"),
+                                         dev.file("ttyS0"),
+                                     }));
+}
+
+SignsDialog* shownSignsDialog() {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (auto* d = qobject_cast<SignsDialog*>(w); d != nullptr && d->isVisible()) return d;
+    }
+    return nullptr;
+}
+
+TEST_F(MainFrameTest, SignsDialogHoldsTheGameAndCancelBringsTheSignsBack) {
+    open(100000);
+    showActive();
+    frame_->onCommand(ID_FILE_NEW);
+    const std::string before = dir_.read("Settings.ini");
+    bool seen = false;
+    bool paused = false;
+    size_t signsWindowOnly = 99;
+    QString statusWindowOnly;
+    QTimer::singleShot(100, [&] {
+        SignsDialog* dialog = shownSignsDialog();
+        if (dialog == nullptr) return;
+        seen = true;
+        paused = frame_->isPaused();
+        dialog->windowOnlyBox()->click();
+        signsWindowOnly = frame_->signs().size();
+        statusWindowOnly = frame_->gameStatusBar()->signText();
+        dialog->reject();
+    });
+    QTimer::singleShot(5000, [] {   // never left hanging
+        if (SignsDialog* d = shownSignsDialog()) d->reject();
+    });
+    frame_->onCommand(ID_OPTIONS_SIGNS);   // returns when the dialog has ended
+    ASSERT_TRUE(seen);
+    EXPECT_TRUE(paused);
+    EXPECT_EQ(signsWindowOnly, 0u);
+    EXPECT_EQ(statusWindowOnly, "no sign set");
+    EXPECT_EQ(frame_->signs().size(), 1u);
+    EXPECT_EQ(frame_->signSettings().use, SignUse::ALL);
+    EXPECT_EQ(dir_.read("Settings.ini"), before);
+    EXPECT_TRUE(sign_.acceptClient());   // the sign is looked for again
+}
+
+TEST(SignStatusTest, WindowOnlyMakesNoConnectionAttemptAndSaysSo) {
+    TempDir dir;
+    Listener sign;
+    dir.write("Settings.ini", settingsFor(sign.port, 10) + "Signs=none\n");
+    MainFrame frame(dir.program().c_str());
+    frame.show();
+    for (int i = 0; i < 20; ++i) frame.playfield()->step();
+    spin(100);
+    EXPECT_EQ(frame.signs().size(), 0u);
+    EXPECT_EQ(marshdash::test::acceptWithin(sign.listenFd, 500), -1);
+    EXPECT_EQ(frame.gameStatusBar()->signText(), "no sign set");
+    EXPECT_TRUE(frame.gameStatusBar()->signToolTip().startsWith("No sign is set"));
+}
+
+TEST(SignStatusTest, StatusBarCountsConnectedSignsAndItsTooltipNamesEach) {
+    TempDir dir;
+    Listener first;
+    Listener second;
+    const uint16_t none = marshdash::test::closedPort();
+    dir.write("Settings.ini", settingsFor(first.port, 100000) +
+                                  "[Sign2]\nKind=tcp\nIPAddress=127.0.0.1\nIPPort=" + std::to_string(second.port) +
+                                  "\n[Sign3]\nKind=tcp\nIPAddress=127.0.0.1\nIPPort=" + std::to_string(none) + "\n");
+    MainFrame frame(dir.program().c_str());
+    ASSERT_TRUE(first.acceptClient());
+    ASSERT_TRUE(second.acceptClient());
+    const auto name = [](uint16_t port) { return "127.0.0.1:" + std::to_string(port); };
+    const QString details =
+        QString::fromStdString("sign 1, " + name(first.port) + ": connected\nsign 2, " + name(second.port) +
+                               ": connected\nsign 3, " + name(none) + ": not answering");
+    GameStatusBar* bar = frame.gameStatusBar();
+    const auto start = marshdash::test::Clock::now();
+    while (bar->signToolTip() != details && msSince(start) < 10000) {
+        frame.playfield()->step();
+        spin(10);
+    }
+    EXPECT_EQ(bar->signText(), "2 of 3 signs connected");
+    EXPECT_EQ(bar->signToolTip(), details);
+}
+
+}   // namespace
