@@ -16,7 +16,7 @@
 #include <filesystem>
 #include <set>
 
-#include "app/icon.h"
+#include "icon/icon.h"
 #include "app/sign_state.h"
 #include "app/test_pattern.h"
 #include "cp437/glyphs.h"
