@@ -23,8 +23,6 @@ struct NameLookup;
 constexpr std::chrono::milliseconds CONNECT_BUDGET{3000};
 // How long one frame may wait for the sign to take its packet.
 constexpr std::chrono::milliseconds FRAME_SEND_BUDGET{250};
-// How often a healthy link looks for what the sign said (or that it closed).
-constexpr std::chrono::milliseconds DRAIN_INTERVAL{1000};
 // A sign that acknowledges nothing this long while bytes wait for it is given up.
 constexpr std::chrono::milliseconds ACK_TIMEOUT{10000};
 // Keepalive probes on a quiet connection: after this idle time, this often, this many.

@@ -15,6 +15,8 @@ namespace marshdash {
 // Pauses between attempts to reach a sign: the first, then doubling up to the last.
 constexpr std::chrono::milliseconds FIRST_RETRY{1000};
 constexpr std::chrono::milliseconds LONGEST_RETRY{5000};
+// How often a healthy link looks at what the sign said (or that it went away).
+constexpr std::chrono::milliseconds DRAIN_INTERVAL{1000};
 
 // What the window may show about a sign.
 enum class LinkState : uint8_t {
