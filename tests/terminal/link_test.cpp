@@ -16,29 +16,14 @@
 #include "tests/support/listener.h"
 #include "tests/support/frames.h"
 #include "tests/support/packets.h"
+#include "tests/support/quiet_link.h"
 
 namespace marshdash {
 namespace {
 
 using namespace test;
 
-// A link whose state lines are kept instead of printed.
-struct QuietLink {
-    explicit QuietLink(LinkLimits limits = {}) : link(limits) {
-        link.setReporter([this](const std::string& line) { lines.push_back(line); });
-    }
-    // Runs the connection check until the state is reached or the time is up.
-    bool reach(LinkState wanted, int timeoutMs) {
-        const auto start = Clock::now();
-        while (link.state() != wanted && msSince(start) < timeoutMs) {
-            link.checkConnection();
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return link.state() == wanted;
-    }
-    TerminalLink link;
-    std::vector<std::string> lines;
-};
+using QuietLink = Quiet<TerminalLink>;
 
 TEST(TerminalLink, UnopenedLinkSendsNothingAndClosesHarmlessly) {
     QuietLink q;

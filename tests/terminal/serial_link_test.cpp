@@ -18,6 +18,7 @@
 #include "terminal/serial_link.h"
 #include "tests/support/frames.h"
 #include "tests/support/pty.h"
+#include "tests/support/quiet_link.h"
 #include "tests/support/temp_dir.h"
 
 namespace marshdash {
@@ -30,27 +31,7 @@ long msSince(Clock::time_point start) {
     return static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
 }
 
-// A serial link whose state lines are kept instead of printed.
-struct QuietSerial {
-    QuietSerial() {
-        link.setReporter([this](const std::string& line) { lines.push_back(line); });
-    }
-    // Runs the link (sending `frame` when given) until the state is reached or the time is up.
-    bool reach(LinkState wanted, int timeoutMs, const DisplayFrame* frame = nullptr) {
-        const auto start = Clock::now();
-        while (link.state() != wanted && msSince(start) < timeoutMs) {
-            if (frame != nullptr) {
-                link.sendFrame(*frame);
-            } else {
-                link.checkConnection();
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return link.state() == wanted;
-    }
-    SerialLink link;
-    std::vector<std::string> lines;
-};
+using QuietSerial = Quiet<SerialLink>;
 
 TEST(SerialLink, SetsTheLineAndSendsExactPackets) {
     const struct {
