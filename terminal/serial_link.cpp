@@ -14,44 +14,13 @@
 #include <cstring>
 #include <vector>
 
+#include "terminal/serial_line.h"
+
 namespace marshdash {
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-struct BaudRate {
-    int32_t baud;
-    speed_t code;
-};
-
-constexpr BaudRate BAUD_RATES[] = {
-    {50, B50},           {75, B75},           {110, B110},         {134, B134},         {150, B150},
-    {200, B200},         {300, B300},         {600, B600},         {1200, B1200},       {1800, B1800},
-    {2400, B2400},       {4800, B4800},       {9600, B9600},       {19200, B19200},     {38400, B38400},
-    {57600, B57600},     {115200, B115200},   {230400, B230400},   {460800, B460800},   {500000, B500000},
-    {576000, B576000},   {921600, B921600},   {1000000, B1000000}, {1152000, B1152000}, {1500000, B1500000},
-    {2000000, B2000000}, {2500000, B2500000}, {3000000, B3000000}, {3500000, B3500000}, {4000000, B4000000},
-};
-
-bool baudCode(int32_t baud, speed_t& code) {
-    for (const BaudRate& rate : BAUD_RATES) {
-        if (rate.baud == baud) {
-            code = rate.code;
-            return true;
-        }
-    }
-    return false;
-}
-
-tcflag_t characterSize(int32_t dataBits) {
-    switch (dataBits) {
-    case 5: return CS5;
-    case 6: return CS6;
-    case 7: return CS7;
-    default: return CS8;
-    }
-}
 
 // The group whose members may open the port ("dialout" on Debian); the path's own when it has one.
 std::string portGroup(const std::string& device) {
@@ -69,30 +38,6 @@ std::string portGroup(const std::string& device) {
 bool unplugged(int error) { return error == EIO || error == ENXIO || error == ENODEV || error == EPIPE; }
 
 }   // namespace
-
-bool serialBaudOffered(int32_t baud) {
-    speed_t code = 0;
-    return baudCode(baud, code);
-}
-
-bool applyLineSettings(const SerialLine& line, termios& tio) {
-    speed_t speed = 0;
-    if (!baudCode(line.baud, speed)) return false;
-    cfmakeraw(&tio);
-    tio.c_cflag &= ~(CSIZE | PARENB | PARODD | CSTOPB | CRTSCTS);
-    tio.c_cflag |= characterSize(line.dataBits) | CLOCAL | CREAD;
-    if (line.parity != Parity::NONE) tio.c_cflag |= PARENB;
-    if (line.parity == Parity::ODD) tio.c_cflag |= PARODD;
-    if (line.stopBits == 2) tio.c_cflag |= CSTOPB;
-    tio.c_iflag &= ~(IXON | IXOFF | IXANY);
-    if (line.flow == FlowControl::RTS_CTS) tio.c_cflag |= CRTSCTS;
-    if (line.flow == FlowControl::XON_XOFF) tio.c_iflag |= IXON | IXOFF;
-    tio.c_cc[VMIN] = 0;
-    tio.c_cc[VTIME] = 0;
-    cfsetispeed(&tio, speed);
-    cfsetospeed(&tio, speed);
-    return true;
-}
 
 SerialLink::SerialLink() : report_(reportOnStandardError) {}
 

@@ -5,23 +5,16 @@
 // skipped, and an unplugged port looked for again under its path (a
 // /dev/serial/by-id link followed anew each time).
 
-#include <termios.h>
-
 #include <chrono>
 #include <cstdint>
 #include <string>
 
 #include "terminal/packet.h"
 #include "terminal/sign_config.h"
+#include "terminal/serial_line.h"
 #include "terminal/sign_link.h"
 
 namespace marshdash {
-
-// Whether a serial port can be set to this many bits per second.
-bool serialBaudOffered(int32_t baud);
-// Sets `tio` raw with the line's rate, character format and flow control;
-// false for a rate no port offers.
-bool applyLineSettings(const SerialLine& line, termios& tio);
 
 class SerialLink : public SignLink {
 public:

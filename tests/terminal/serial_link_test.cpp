@@ -245,3 +245,43 @@ TEST(SerialLink, APortItMayNotOpenSaysOnceWhatToDo) {
 
 }   // namespace
 }   // namespace marshdash
+
+namespace marshdash {
+namespace {
+
+TEST(SerialLine, FormatAndFlowText) {
+    const struct {
+        const char* text;
+        bool ok;
+        int dataBits;
+        Parity parity;
+        int stopBits;
+    } formats[] = {
+        {"8N1", true, 8, Parity::NONE, 1}, {"7E2", true, 7, Parity::EVEN, 2}, {"5o1", true, 5, Parity::ODD, 1},
+        {"9N1", false, 0, {}, 0},          {"4N1", false, 0, {}, 0},          {"8X1", false, 0, {}, 0},
+        {"8N3", false, 0, {}, 0},          {"8N", false, 0, {}, 0},           {"8N1 ", false, 0, {}, 0},
+    };
+    for (const auto& f : formats) {
+        SerialLine line;
+        ASSERT_EQ(parseLineFormat(f.text, line), f.ok) << f.text;
+        if (!f.ok) continue;
+        EXPECT_EQ(line.dataBits, f.dataBits) << f.text;
+        EXPECT_EQ(line.parity, f.parity) << f.text;
+        EXPECT_EQ(line.stopBits, f.stopBits) << f.text;
+        SerialLine again;
+        ASSERT_TRUE(parseLineFormat(lineFormatText(line), again));
+        EXPECT_EQ(lineFormatText(again), lineFormatText(line));
+    }
+    for (const FlowControl flow : {FlowControl::NONE, FlowControl::RTS_CTS, FlowControl::XON_XOFF}) {
+        FlowControl read = FlowControl::NONE;
+        ASSERT_TRUE(parseFlowControl(flowControlText(flow), read));
+        EXPECT_EQ(read, flow);
+    }
+    FlowControl flow = FlowControl::NONE;
+    EXPECT_TRUE(parseFlowControl("RTSCTS", flow));
+    EXPECT_EQ(flow, FlowControl::RTS_CTS);
+    EXPECT_FALSE(parseFlowControl("hardware", flow));
+}
+
+}   // namespace
+}   // namespace marshdash
