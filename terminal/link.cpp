@@ -44,7 +44,7 @@ void reportOnStandardError(const std::string& line) { std::fprintf(stderr, "mars
 
 TerminalLink::TerminalLink(LinkLimits limits) : limits_(limits), report_(reportOnStandardError) {}
 
-TerminalLink::~TerminalLink() { closeLink(); }
+TerminalLink::~TerminalLink() { TerminalLink::closeLink(); }
 
 void TerminalLink::openLink(const char* hostText, int32_t portSetting) {
     closeLink();   // the link holds at most one connection

@@ -14,7 +14,7 @@ namespace marshdash {
 
 MatrixLink::MatrixLink() : report_(reportOnStandardError) {}
 
-MatrixLink::~MatrixLink() { closeLink(); }
+MatrixLink::~MatrixLink() { MatrixLink::closeLink(); }
 
 void MatrixLink::openLink(const std::string& host, int32_t port, const MatrixPlacement& placement) {
     closeLink();

@@ -41,7 +41,7 @@ bool unplugged(int error) { return error == EIO || error == ENXIO || error == EN
 
 SerialLink::SerialLink() : report_(reportOnStandardError) {}
 
-SerialLink::~SerialLink() { closeLink(); }
+SerialLink::~SerialLink() { SerialLink::closeLink(); }
 
 void SerialLink::openLink(const std::string& device, const SerialLine& line) {
     closeLink();
