@@ -10,27 +10,28 @@ namespace marshdash {
 struct SignSet::Impl {
     std::vector<std::unique_ptr<SignLink>> links;
     Reporter report;
+    bool reporterSet = false;   // an empty reporter set on purpose silences the links
 };
 
 namespace {
 
-std::unique_ptr<SignLink> openSign(const SignConfig& sign, const SignLink::Reporter& report) {
+std::unique_ptr<SignLink> openSign(const SignConfig& sign, const SignLink::Reporter* report) {
     switch (sign.kind) {
     case SignKind::TCP: {
         auto link = std::make_unique<TerminalLink>();
-        if (report) link->setReporter(report);
+        if (report != nullptr) link->setReporter(*report);
         link->openLink(sign.host.c_str(), sign.port);
         return link;
     }
     case SignKind::SERIAL: {
         auto link = std::make_unique<SerialLink>();
-        if (report) link->setReporter(report);
+        if (report != nullptr) link->setReporter(*report);
         link->openLink(sign.device, sign.line);
         return link;
     }
     case SignKind::MATRIX: {
         auto link = std::make_unique<MatrixLink>();
-        if (report) link->setReporter(report);
+        if (report != nullptr) link->setReporter(*report);
         link->openLink(sign.host, sign.port, sign.matrix);
         return link;
     }
@@ -48,7 +49,8 @@ void SignSet::open(const std::vector<SignConfig>& signs) {
     close();
     for (const SignConfig& sign : signs) {
         if (impl_->links.size() >= MAX_SIGNS) break;
-        if (auto link = openSign(sign, impl_->report)) impl_->links.push_back(std::move(link));
+        if (auto link = openSign(sign, impl_->reporterSet ? &impl_->report : nullptr))
+            impl_->links.push_back(std::move(link));
     }
 }
 
@@ -89,6 +91,7 @@ std::string SignSet::name(size_t index) const {
 
 void SignSet::setReporter(Reporter reporter) {
     impl_->report = std::move(reporter);
+    impl_->reporterSet = true;
     for (auto& link : impl_->links) link->setReporter(impl_->report);
 }
 
