@@ -200,6 +200,7 @@ void TerminalLink::connected() {
     retryDelay_ = FIRST_RETRY;
     restStart_ = restEnd_ = 0;   // a new connection starts with a whole packet
     behind_ = false;
+    unsentMost_ = 0;
     nextDrain_ = Clock::now() + DRAIN_INTERVAL;
     setState(LinkState::CONNECTED, "sign " + name_ + " connected");
 }
@@ -232,20 +233,27 @@ void TerminalLink::sendPacket(const DisplayFrame& frame) {
         int32_t sent = 0;
         if (!push(rest_ + restStart_, restEnd_ - restStart_, sent, false, start)) return;
         restStart_ += sent;
+        unsentMost_ += sent;
         if (restStart_ < restEnd_) return;   // this frame is dropped whole
     }
 
     // Queue behind at most one unsent packet; a fuller queue means the sign is behind.
-    int unsent = 0;
-    if (ioctl(socketHandle_, SIOCOUTQNSD, &unsent) == 0 && unsent > limits_.queueLimit) {
-        behind_ = true;
-        return;
+    // The socket is asked only when what was sent since it last answered could
+    // have filled the queue, so a sign that keeps up costs every other tick a call.
+    if (unsentMost_ > limits_.queueLimit) {
+        int unsent = 0;
+        if (ioctl(socketHandle_, SIOCOUTQNSD, &unsent) == 0) unsentMost_ = unsent;
+        if (unsentMost_ > limits_.queueLimit) {
+            behind_ = true;
+            return;
+        }
     }
 
     uint8_t packet[FRAME_PACKET_SIZE];
     buildPacket(frame, packet);
     int32_t sent = 0;
     if (!push(packet, FRAME_PACKET_SIZE, sent, !behind_, start + FRAME_SEND_BUDGET)) return;
+    unsentMost_ += sent;
     behind_ = sent < FRAME_PACKET_SIZE;
     if (sent == 0 || sent == FRAME_PACKET_SIZE) return;   // not started: dropped whole; or done
     std::memcpy(rest_, packet, FRAME_PACKET_SIZE);

@@ -95,6 +95,8 @@ private:
     int32_t restEnd_ = 0;
     // A frame ran out of its budget and the sign has not taken a whole packet since.
     bool behind_ = false;
+    // The most bytes that can wait unsent: the socket's last answer plus what was sent since.
+    int64_t unsentMost_ = 0;
 };
 
 }   // namespace marshdash
