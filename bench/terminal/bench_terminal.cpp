@@ -283,9 +283,12 @@ void BM_SignSetCostPerTick(benchmark::State& state) {
                 a.sin_family = AF_INET;
                 a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
                 socklen_t length = sizeof a;
-                bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-                getsockname(fd, reinterpret_cast<sockaddr*>(&a), &length);
                 datagramSinks.push_back(fd);
+                if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+                    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &length) != 0) {
+                    state.SkipWithError("no UDP socket for a matrix sign");
+                    return;
+                }
                 sign.port = ntohs(a.sin_port);
             }
         }
