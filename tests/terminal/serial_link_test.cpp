@@ -197,6 +197,30 @@ TEST(SerialLink, ASlowLineGetsWholeRecentPackets) {
     }
 }
 
+// Another program, not root, that opens the port while the link holds it is
+// refused by the kernel outright, even when the port's mode would let it in.
+TEST(SerialLink, AnotherProgramCannotOpenThePortWhileItIsHeld) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to try the port as another user";
+    const passwd* nobody = getpwnam("nobody");
+    if (nobody == nullptr) GTEST_SKIP() << "no user 'nobody' to try the port as";
+    PtyPair pty;
+    ASSERT_EQ(chmod(pty.path.c_str(), 0666), 0);
+    QuietSerial q;
+    q.link.openLink(pty.path, {});
+    ASSERT_EQ(q.link.state(), LinkState::CONNECTED);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (setgroups(0, nullptr) != 0 || setgid(nobody->pw_gid) != 0 || setuid(nobody->pw_uid) != 0) _exit(3);
+        const int fd = open(pty.path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+        _exit(fd < 0 && errno == EBUSY ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the second opener was not refused as busy";
+}
+
 // Run as an unprivileged user: the port is the pseudo-terminal's slave,
 // which only root and its group may open.
 TEST(SerialLink, APortItMayNotOpenSaysOnceWhatToDo) {
