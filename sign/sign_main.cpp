@@ -17,6 +17,7 @@
 
 #include "cp437/cp437.h"
 #include "sign/packet_reader.h"
+#include "sign/serial_input.h"
 #include "terminal/address.h"
 
 namespace {
@@ -31,6 +32,7 @@ struct Options {
     std::string listen = DEFAULT_LISTEN;
     long frameLimit = 0;   // 0 = run until interrupted
     bool plain = false;
+    SerialOptions serial;
 };
 
 volatile sig_atomic_t stopRequested = 0;
@@ -43,9 +45,10 @@ void printUsage(FILE* to) {
                  "  --listen HOST:PORT  address to accept the game on (default %s)\n"
                  "  --frames N          exit after N good frames\n"
                  "  --plain             print each frame as five lines of text, nothing else\n"
+                 "%s"
                  "  --help              show this help and exit\n"
                  "  --version           show the version and exit\n",
-                 PROGRAM, DEFAULT_LISTEN);
+                 PROGRAM, DEFAULT_LISTEN, serialUsage());
 }
 
 // Parses the command line; on a bad option prints why and returns false.
@@ -84,6 +87,8 @@ bool parseOptions(int argc, char** argv, Options& options) {
                 return false;
             }
             options.frameLimit = n;
+        } else if (isSerialOption(arg)) {
+            if (!takeValue() || !setSerialOption(PROGRAM, arg, value, options.serial)) return false;
         } else if ((arg == "--help" || arg == "-h") && !hasValue) {
             printUsage(stdout);
             std::exit(0);
@@ -236,7 +241,8 @@ private:
 
 // Accepts one connection at a time and shows its frames until stopped.
 // Returns the exit status.
-int serve(int listenFd, const Options& options, const std::string& listenText, const sigset_t& waitMask) {
+int serve(int listenFd, SerialInput* serial, const Options& options, const std::string& listenText,
+          const sigset_t& waitMask) {
     Screen screen(options.plain, listenText);
     if (!screen.start()) return 1;
     PacketReader reader;
@@ -246,9 +252,10 @@ int serve(int listenFd, const Options& options, const std::string& listenText, c
     uint8_t buffer[4096];
 
     while (!done && !stopRequested) {
-        pollfd watched{connection >= 0 ? connection : listenFd, POLLIN, 0};
+        const int source = serial != nullptr ? serial->handle() : connection >= 0 ? connection : listenFd;
+        pollfd watched{source, POLLIN, 0};
         timespec tick{0, 250 * 1000 * 1000};
-        int r = ppoll(&watched, 1, options.plain ? nullptr : &tick, &waitMask);
+        int r = ppoll(&watched, source >= 0 ? 1 : 0, options.plain && source >= 0 ? nullptr : &tick, &waitMask);
         if (r < 0) {
             if (errno == EINTR) continue;
             std::fprintf(stderr, "%s: poll failed: %s\n", PROGRAM, std::strerror(errno));
@@ -256,18 +263,24 @@ int serve(int listenFd, const Options& options, const std::string& listenText, c
             break;
         }
         if (r == 0) {
+            if (serial != nullptr) serial->lookAgain();
             if (!screen.refresh()) done = true, status = 1;
             continue;
         }
-        if (connection < 0) {
+        if (serial == nullptr && connection < 0) {
             sockaddr_in peer{};
             socklen_t len = sizeof peer;
             connection = accept4(listenFd, reinterpret_cast<sockaddr*>(&peer), &len, SOCK_CLOEXEC);
             if (connection >= 0 && !screen.setPeer(addressText(peer), reader.bytesSkipped())) done = true, status = 1;
             continue;
         }
-        ssize_t n = read(connection, buffer, sizeof buffer);
+        ssize_t n = read(source, buffer, sizeof buffer);
         if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        if (n <= 0 && serial != nullptr) {
+            reader.endOfStream();
+            serial->hungUp();
+            continue;
+        }
         if (n <= 0) {
             reader.endOfStream();
             close(connection);
@@ -290,6 +303,25 @@ int serve(int listenFd, const Options& options, const std::string& listenText, c
     return status;
 }
 
+// SIGINT and SIGTERM are held back except while waiting, so a stop is never
+// missed; returns the mask to wait with.
+sigset_t stopMask() {
+    signal(SIGPIPE, SIG_IGN);
+    struct sigaction stop {};
+    stop.sa_handler = onStopSignal;
+    sigemptyset(&stop.sa_mask);
+    sigaction(SIGINT, &stop, nullptr);
+    sigaction(SIGTERM, &stop, nullptr);
+    sigset_t blocked, waitMask;
+    sigemptyset(&blocked);
+    sigaddset(&blocked, SIGINT);
+    sigaddset(&blocked, SIGTERM);
+    sigprocmask(SIG_BLOCK, &blocked, &waitMask);
+    sigdelset(&waitMask, SIGINT);
+    sigdelset(&waitMask, SIGTERM);
+    return waitMask;
+}
+
 }   // namespace
 
 int main(int argc, char** argv) {
@@ -297,6 +329,11 @@ int main(int argc, char** argv) {
     if (!parseOptions(argc, argv, options)) {
         std::fprintf(stderr, "Try '%s --help' for more information.\n", PROGRAM);
         return 2;
+    }
+    if (!options.serial.device.empty()) {
+        SerialInput serial;
+        if (!serial.open(PROGRAM, options.serial)) return 1;
+        return serve(-1, &serial, options, serial.description(), stopMask());
     }
     sockaddr_in address{};
     if (!parseListenAddress(options.listen, address)) return 2;
@@ -313,23 +350,8 @@ int main(int argc, char** argv) {
     getsockname(listenFd, reinterpret_cast<sockaddr*>(&address), &len);
     std::string listenText = addressText(address);
 
-    // SIGINT and SIGTERM are held back except while waiting, so a stop is never missed.
-    signal(SIGPIPE, SIG_IGN);
-    struct sigaction stop {};
-    stop.sa_handler = onStopSignal;
-    sigemptyset(&stop.sa_mask);
-    sigaction(SIGINT, &stop, nullptr);
-    sigaction(SIGTERM, &stop, nullptr);
-    sigset_t blocked, waitMask;
-    sigemptyset(&blocked);
-    sigaddset(&blocked, SIGINT);
-    sigaddset(&blocked, SIGTERM);
-    sigprocmask(SIG_BLOCK, &blocked, &waitMask);
-    sigdelset(&waitMask, SIGINT);
-    sigdelset(&waitMask, SIGTERM);
-
     std::fprintf(stderr, "%s: listening on %s\n", PROGRAM, listenText.c_str());
-    int status = serve(listenFd, options, listenText, waitMask);
+    int status = serve(listenFd, nullptr, options, listenText, stopMask());
     close(listenFd);
     return status;
 }

@@ -3,57 +3,24 @@
 #include <linux/sockios.h>
 #include <netinet/tcp.h>
 #include <poll.h>
-#include <pthread.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 #include "terminal/address.h"
+#include "terminal/name_lookup.h"
 
 namespace marshdash {
-
-// A name look-up on a thread of its own, so a dead name server holds up nothing.
-// The link only ever reads it once `done` is set; whoever lets go of it last frees it.
-struct NameLookup {
-    std::string host;
-    std::atomic<bool> done{false};
-    bool found = false;
-    in_addr address{};
-    std::string why;
-};
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-void* runLookup(void* arg) {
-    auto* held = static_cast<std::shared_ptr<NameLookup>*>(arg);
-    NameLookup& job = **held;
-    job.found = resolveIPv4(job.host.c_str(), job.address, &job.why);
-    job.done.store(true, std::memory_order_release);
-    delete held;
-    return nullptr;
-}
-
-// Starts the look-up on a detached thread; false when no thread could be made.
-bool startLookupThread(const std::shared_ptr<NameLookup>& job) {
-    pthread_attr_t attr;
-    if (pthread_attr_init(&attr) != 0) return false;
-    pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
-    auto* held = new std::shared_ptr<NameLookup>(job);
-    pthread_t thread;
-    const bool ok = pthread_create(&thread, &attr, runLookup, held) == 0;
-    pthread_attr_destroy(&attr);
-    if (!ok) delete held;
-    return ok;
-}
 
 // Milliseconds left until the deadline, rounded up so a wait never ends early; 0 when passed.
 int msUntil(Clock::time_point deadline) {
@@ -62,6 +29,8 @@ int msUntil(Clock::time_point deadline) {
     const auto ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
     return ms > 60000 ? 60000 : static_cast<int>(ms);
 }
+
+}   // namespace
 
 std::string errorText(int error) {
     if (error == ECONNRESET) return "connection reset";   // the C library's wording differs by version
@@ -73,11 +42,9 @@ std::string errorText(int error) {
 
 void reportOnStandardError(const std::string& line) { std::fprintf(stderr, "marshdash: %s\n", line.c_str()); }
 
-}   // namespace
-
 TerminalLink::TerminalLink(LinkLimits limits) : limits_(limits), report_(reportOnStandardError) {}
 
-TerminalLink::~TerminalLink() { closeLink(); }
+TerminalLink::~TerminalLink() { TerminalLink::closeLink(); }
 
 void TerminalLink::openLink(const char* hostText, int32_t portSetting) {
     closeLink();   // the link holds at most one connection
@@ -99,9 +66,8 @@ void TerminalLink::startAttempt(Clock::time_point now) {
         attemptFailed("not found (no address)", now);
         return;
     }
-    auto job = std::make_shared<NameLookup>();
-    job->host = host_;
-    if (!startLookupThread(job)) {
+    auto job = startNameLookup(host_);
+    if (!job) {
         attemptFailed("not found (cannot start the look-up)", now);
         return;
     }
@@ -120,6 +86,12 @@ void TerminalLink::startConnect(const in_addr& address, Clock::time_point now) {
     setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &limits_.sendBuffer, sizeof limits_.sendBuffer);
     const int one = 1;
     setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    // A quiet connection is probed, so a sign gone without a word is noticed
+    // even with nothing to send (see answering() for one with bytes waiting).
+    setsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &one, sizeof one);
+    setsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &KEEPALIVE_IDLE_S, sizeof KEEPALIVE_IDLE_S);
+    setsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &KEEPALIVE_INTERVAL_S, sizeof KEEPALIVE_INTERVAL_S);
+    setsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &KEEPALIVE_COUNT, sizeof KEEPALIVE_COUNT);
 
     sockaddr_in peer{};
     peer.sin_family = AF_INET;
@@ -172,7 +144,17 @@ void TerminalLink::checkConnection() {
         if (now >= connectDeadline_) attemptFailed("not answering (no answer)", now);
         return;
     }
-    case Step::CONNECTED: drainIncoming(); return;
+    case Step::CONNECTED: {
+        // A healthy sign is asked nothing but to take its packets; what it says,
+        // or that it closed, is looked at now and then.
+        const Clock::time_point now = Clock::now();
+        if (now < nextDrain_) return;
+        nextDrain_ = now + DRAIN_INTERVAL;
+        drainIncoming();
+        if (step_ == Step::CONNECTED && !answering())
+            lost("no answer for " + std::to_string(ACK_TIMEOUT.count() / 1000) + " s");
+        return;
+    }
     }
 }
 
@@ -193,6 +175,18 @@ void TerminalLink::drainIncoming() {
     }
 }
 
+bool TerminalLink::answering() const {
+    // The kernel's own user timeout would also end a connection whose sign is
+    // alive but slow (its window stays shut while it answers every probe), so
+    // the link judges by the last acknowledgement instead.
+    tcp_info info{};
+    socklen_t length = sizeof info;
+    if (getsockopt(socketHandle_, IPPROTO_TCP, TCP_INFO, &info, &length) != 0) return true;
+    int waiting = 0;
+    const bool bytesWaiting = info.tcpi_unacked > 0 || (ioctl(socketHandle_, SIOCOUTQ, &waiting) == 0 && waiting > 0);
+    return !bytesWaiting || info.tcpi_last_ack_recv < static_cast<uint32_t>(ACK_TIMEOUT.count());
+}
+
 void TerminalLink::attemptFailed(const std::string& what, Clock::time_point now) {
     closeSocket();
     step_ = Step::WAITING;
@@ -206,6 +200,8 @@ void TerminalLink::connected() {
     retryDelay_ = FIRST_RETRY;
     restStart_ = restEnd_ = 0;   // a new connection starts with a whole packet
     behind_ = false;
+    unsentMost_ = 0;
+    nextDrain_ = Clock::now() + DRAIN_INTERVAL;
     setState(LinkState::CONNECTED, "sign " + name_ + " connected");
 }
 
@@ -237,20 +233,27 @@ void TerminalLink::sendPacket(const DisplayFrame& frame) {
         int32_t sent = 0;
         if (!push(rest_ + restStart_, restEnd_ - restStart_, sent, false, start)) return;
         restStart_ += sent;
+        unsentMost_ += sent;
         if (restStart_ < restEnd_) return;   // this frame is dropped whole
     }
 
     // Queue behind at most one unsent packet; a fuller queue means the sign is behind.
-    int unsent = 0;
-    if (ioctl(socketHandle_, SIOCOUTQNSD, &unsent) == 0 && unsent > limits_.queueLimit) {
-        behind_ = true;
-        return;
+    // The socket is asked only when what was sent since it last answered could
+    // have filled the queue, so a sign that keeps up costs every other tick a call.
+    if (unsentMost_ > limits_.queueLimit) {
+        int unsent = 0;
+        if (ioctl(socketHandle_, SIOCOUTQNSD, &unsent) == 0) unsentMost_ = unsent;
+        if (unsentMost_ > limits_.queueLimit) {
+            behind_ = true;
+            return;
+        }
     }
 
     uint8_t packet[FRAME_PACKET_SIZE];
     buildPacket(frame, packet);
     int32_t sent = 0;
     if (!push(packet, FRAME_PACKET_SIZE, sent, !behind_, start + FRAME_SEND_BUDGET)) return;
+    unsentMost_ += sent;
     behind_ = sent < FRAME_PACKET_SIZE;
     if (sent == 0 || sent == FRAME_PACKET_SIZE) return;   // not started: dropped whole; or done
     std::memcpy(rest_, packet, FRAME_PACKET_SIZE);
@@ -275,7 +278,11 @@ bool TerminalLink::push(const uint8_t* bytes, int32_t length, int32_t& sent, boo
             if (poll(&p, 1, wait) < 0 && errno != EINTR) return true;
             continue;
         }
-        lost(errorText(n < 0 ? errno : EPIPE));
+        const int error = n < 0 ? errno : EPIPE;
+        // A sign that closed its end shows as a broken pipe here; its end of stream says so.
+        uint8_t byte = 0;
+        const bool ended = error == EPIPE && recv(socketHandle_, &byte, 1, MSG_DONTWAIT | MSG_PEEK) == 0;
+        lost(ended ? "closed by the sign" : errorText(error));
         return false;
     }
     return true;

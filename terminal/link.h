@@ -13,6 +13,7 @@
 
 #include "game/state.h"
 #include "terminal/packet.h"
+#include "terminal/sign_link.h"
 
 namespace marshdash {
 
@@ -22,17 +23,12 @@ struct NameLookup;
 constexpr std::chrono::milliseconds CONNECT_BUDGET{3000};
 // How long one frame may wait for the sign to take its packet.
 constexpr std::chrono::milliseconds FRAME_SEND_BUDGET{250};
-// Pauses between connection attempts: the first, then doubling up to the last.
-constexpr std::chrono::milliseconds FIRST_RETRY{1000};
-constexpr std::chrono::milliseconds LONGEST_RETRY{5000};
-
-// What the window may show about the sign.
-enum class LinkState : uint8_t {
-    CLOSED,   // not opened, or closed: no sign
-    CONNECTING,   // the first attempt since opening is under way
-    CONNECTED,   // a live connection takes the frames
-    RETRYING,   // refused, unanswered, not found or lost; tried again in the background
-};
+// A sign that acknowledges nothing this long while bytes wait for it is given up.
+constexpr std::chrono::milliseconds ACK_TIMEOUT{10000};
+// Keepalive probes on a quiet connection: after this idle time, this often, this many.
+constexpr int KEEPALIVE_IDLE_S = 3;
+constexpr int KEEPALIVE_INTERVAL_S = 1;
+constexpr int KEEPALIVE_COUNT = 5;
 
 struct LinkLimits {
     // A new packet is dropped while more unsent bytes than this wait in the socket.
@@ -41,28 +37,22 @@ struct LinkLimits {
     int32_t sendBuffer = 4096;
 };
 
-class TerminalLink {
+class TerminalLink : public SignLink {
 public:
-    // Receives one line per change of state, such as "sign 10.0.0.7:2001 connected".
-    using Reporter = std::function<void(const std::string& line)>;
-
     explicit TerminalLink(LinkLimits limits = {});   // reports on standard error
-    TerminalLink(const TerminalLink&) = delete;
-    TerminalLink& operator=(const TerminalLink&) = delete;
-    ~TerminalLink();   // closes the link if still open
+    ~TerminalLink() override;   // closes the link if still open
 
     // Starts the first connection attempt and returns at once.
     void openLink(const char* hostText, int32_t port);
     // Once per tick: checks the connection, then sends the frame's packet.
-    void sendFrame(const DisplayFrame& frame);
+    void sendFrame(const DisplayFrame& frame) override;
     // The connection check alone: attempts, answers, a closed or chatty sign.
-    void checkConnection();
-    void closeLink();
+    void checkConnection() override;
+    void closeLink() override;
 
-    bool isOpen() const { return linkState_ != LinkState::CLOSED; }   // opened and not yet closed
-    LinkState state() const { return linkState_; }
-    const std::string& signName() const { return name_; }   // "HOST:PORT"
-    void setReporter(Reporter reporter) { report_ = std::move(reporter); }
+    LinkState state() const override { return linkState_; }
+    const std::string& signName() const override { return name_; }   // "HOST:PORT"
+    void setReporter(Reporter reporter) override { report_ = std::move(reporter); }
 
 private:
     using Clock = std::chrono::steady_clock;
@@ -74,6 +64,8 @@ private:
     void connected();
     void lost(const std::string& why);
     void drainIncoming();
+    // False when bytes wait for the sign and it has acknowledged nothing for ACK_TIMEOUT.
+    bool answering() const;
     void sendPacket(const DisplayFrame& frame);
     // Sends from `bytes` until done, an error, or (when waiting) the deadline; false on an error.
     bool push(const uint8_t* bytes, int32_t length, int32_t& sent, bool mayWait, Clock::time_point deadline);
@@ -95,6 +87,7 @@ private:
     Clock::time_point nextAttempt_{};
     Clock::time_point connectDeadline_{};
     Clock::duration retryDelay_ = FIRST_RETRY;
+    Clock::time_point nextDrain_{};
 
     // The unsent end of a packet the socket took only part of.
     uint8_t rest_[FRAME_PACKET_SIZE] = {};
@@ -102,6 +95,8 @@ private:
     int32_t restEnd_ = 0;
     // A frame ran out of its budget and the sign has not taken a whole packet since.
     bool behind_ = false;
+    // The most bytes that can wait unsent: the socket's last answer plus what was sent since.
+    int64_t unsentMost_ = 0;
 };
 
 }   // namespace marshdash

@@ -1,12 +1,45 @@
 #include "terminal/sign_set.h"
 
+#include "terminal/matrix_link.h"
+#include "terminal/serial_link.h"
+
 namespace marshdash {
 
-// A first form: TCP signs only, each through its own TerminalLink.
+// Each sign its own link: a link never waits on another, so one that is off,
+// hung or unplugged costs the rest only its own (bounded) share of the tick.
 struct SignSet::Impl {
-    std::vector<std::unique_ptr<TerminalLink>> links;
+    std::vector<std::unique_ptr<SignLink>> links;
     Reporter report;
+    bool reporterSet = false;   // an empty reporter set on purpose silences the links
 };
+
+namespace {
+
+std::unique_ptr<SignLink> openSign(const SignConfig& sign, const SignLink::Reporter* report) {
+    switch (sign.kind) {
+    case SignKind::TCP: {
+        auto link = std::make_unique<TerminalLink>();
+        if (report != nullptr) link->setReporter(*report);
+        link->openLink(sign.host.c_str(), sign.port);
+        return link;
+    }
+    case SignKind::SERIAL: {
+        auto link = std::make_unique<SerialLink>();
+        if (report != nullptr) link->setReporter(*report);
+        link->openLink(sign.device, sign.line);
+        return link;
+    }
+    case SignKind::MATRIX: {
+        auto link = std::make_unique<MatrixLink>();
+        if (report != nullptr) link->setReporter(*report);
+        link->openLink(sign.host, sign.port, sign.matrix);
+        return link;
+    }
+    }
+    return nullptr;
+}
+
+}   // namespace
 
 SignSet::SignSet() : impl_(std::make_unique<Impl>()) {}
 
@@ -15,11 +48,9 @@ SignSet::~SignSet() { close(); }
 void SignSet::open(const std::vector<SignConfig>& signs) {
     close();
     for (const SignConfig& sign : signs) {
-        if (sign.kind != SignKind::TCP || impl_->links.size() >= MAX_SIGNS) continue;
-        auto link = std::make_unique<TerminalLink>();
-        if (impl_->report) link->setReporter(impl_->report);
-        link->openLink(sign.host.c_str(), sign.port);
-        impl_->links.push_back(std::move(link));
+        if (impl_->links.size() >= MAX_SIGNS) break;
+        if (auto link = openSign(sign, impl_->reporterSet ? &impl_->report : nullptr))
+            impl_->links.push_back(std::move(link));
     }
 }
 
@@ -60,6 +91,7 @@ std::string SignSet::name(size_t index) const {
 
 void SignSet::setReporter(Reporter reporter) {
     impl_->report = std::move(reporter);
+    impl_->reporterSet = true;
     for (auto& link : impl_->links) link->setReporter(impl_->report);
 }
 

@@ -1,22 +1,29 @@
 // What the link costs a tick: a reading sign, a stalled sign, no sign at all,
-// and a sign that never answers the connection attempt.
+// and a sign that never answers the connection attempt; then a set of signs:
+// a live sign's frame gaps beside a hung one, and what each extra sign costs.
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include <benchmark/benchmark.h>
 
 #include "terminal/link.h"
+#include "terminal/sign_set.h"
 #include "tests/support/listener.h"
+#include "tests/support/pty.h"
 
 namespace {
 
@@ -156,6 +163,166 @@ void BM_OpenUnansweredAddress(benchmark::State& state) {
     close(listenFd);
 }
 BENCHMARK(BM_OpenUnansweredAddress)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// The calling thread's processor time, in microseconds.
+double threadCpuMicros() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_nsec) / 1e3;
+}
+
+double percentile(std::vector<double> values, double p) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    return values[std::min(values.size() - 1, static_cast<size_t>(p * static_cast<double>(values.size())))];
+}
+
+// Reads a descriptor on a thread of its own and notes when each whole packet arrived.
+class PacketClock {
+public:
+    explicit PacketClock(int fd) : fd_(fd) {
+        thread_ = std::thread([this] {
+            char buf[65536];
+            uint64_t bytes = 0;
+            while (running_) {
+                pollfd p{fd_, POLLIN, 0};
+                if (poll(&p, 1, 20) != 1) continue;
+                const ssize_t n = read(fd_, buf, sizeof buf);
+                if (n <= 0) break;
+                const uint64_t before = bytes / FRAME_PACKET_SIZE;
+                bytes += static_cast<uint64_t>(n);
+                for (uint64_t k = before; k < bytes / FRAME_PACKET_SIZE; ++k) arrivals.push_back(Clock::now());
+            }
+        });
+    }
+    ~PacketClock() { stop(); }
+    void stop() {
+        running_ = false;
+        if (thread_.joinable()) thread_.join();
+    }
+    std::vector<Clock::time_point> arrivals;
+
+private:
+    int fd_;
+    std::atomic<bool> running_{true};
+    std::thread thread_;
+};
+
+// One live TCP sign and one that accepted and never reads, ticked every
+// `period` ms as the game does: the gaps between the live sign's packets.
+void BM_LiveSignGapsBesideAHungSign(benchmark::State& state) {
+    const auto period = std::chrono::milliseconds(state.range(0));
+    for (auto _ : state) {
+        Listener live;
+        Listener hung(1, 1);
+        std::vector<SignConfig> signs(2);
+        signs[0].host = signs[1].host = "127.0.0.1";
+        signs[0].port = live.port;
+        signs[1].port = hung.port;
+        SignSet set;
+        set.setReporter(nullptr);
+        set.open(signs);
+        live.acceptClient();
+        hung.acceptClient();
+        while (set.connectedCount() < 2) set.checkConnections();
+        PacketClock clock(live.clientFd);
+        std::vector<double> tickMs;
+        auto next = Clock::now();
+        const int ticks = static_cast<int>(10000 / state.range(0));   // 10 s
+        const DisplayFrame frame = patternFrame();
+        for (int i = 0; i < ticks; ++i) {
+            const auto t = Clock::now();
+            set.sendFrame(frame);
+            tickMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t).count());
+            next += period;
+            std::this_thread::sleep_until(next);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        clock.stop();
+        std::vector<double> gaps;
+        for (size_t i = 1; i < clock.arrivals.size(); ++i) {
+            gaps.push_back(
+                std::chrono::duration<double, std::milli>(clock.arrivals[i] - clock.arrivals[i - 1]).count());
+        }
+        state.counters["frames"] = ticks;
+        state.counters["live_packets"] = static_cast<double>(clock.arrivals.size());
+        state.counters["gap_p50_ms"] = percentile(gaps, 0.50);
+        state.counters["gap_p99_ms"] = percentile(gaps, 0.99);
+        state.counters["gap_max_ms"] = percentile(gaps, 1.0);
+        state.counters["tick_p99_ms"] = percentile(tickMs, 0.99);
+        state.counters["tick_max_ms"] = percentile(tickMs, 1.0);
+        set.close();
+    }
+}
+BENCHMARK(BM_LiveSignGapsBesideAHungSign)->Arg(10)->Arg(30)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// N live signs of one kind (0 TCP, 1 serial pseudo-terminal at 115200 baud,
+// 2 pixel matrix), ticked every 30 ms for 5 s: the ticking thread's processor
+// time per tick, and what that is at UpdateSpeed 300 as a share of a core.
+void BM_SignSetCostPerTick(benchmark::State& state) {
+    const auto kind = static_cast<SignKind>(state.range(0));
+    const auto count = static_cast<size_t>(state.range(1));
+    for (auto _ : state) {
+        std::vector<std::unique_ptr<Listener>> listeners;
+        std::vector<std::unique_ptr<PtyPair>> ports;
+        std::vector<int> datagramSinks;
+        std::vector<SignConfig> signs(count);
+        for (SignConfig& sign : signs) {
+            sign.kind = kind;
+            sign.host = "127.0.0.1";
+            if (kind == SignKind::TCP) {
+                listeners.push_back(std::make_unique<Listener>());
+                sign.port = listeners.back()->port;
+            } else if (kind == SignKind::SERIAL) {
+                ports.push_back(std::make_unique<PtyPair>());
+                sign.device = ports.back()->path;
+                sign.line.baud = 115200;
+            } else {
+                const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+                sockaddr_in a{};
+                a.sin_family = AF_INET;
+                a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+                socklen_t length = sizeof a;
+                datagramSinks.push_back(fd);
+                if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+                    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &length) != 0) {
+                    state.SkipWithError("no UDP socket for a matrix sign");
+                    return;
+                }
+                sign.port = ntohs(a.sin_port);
+            }
+        }
+        SignSet set;
+        set.setReporter(nullptr);
+        set.open(signs);
+        std::vector<std::unique_ptr<PacketClock>> readers;
+        for (auto& l : listeners) {
+            l->acceptClient();
+            readers.push_back(std::make_unique<PacketClock>(l->clientFd));
+        }
+        for (auto& p : ports) readers.push_back(std::make_unique<PacketClock>(p->master));
+        for (int fd : datagramSinks) readers.push_back(std::make_unique<PacketClock>(fd));
+        while (set.connectedCount() < count) set.checkConnections();
+        const DisplayFrame frame = patternFrame();
+        constexpr int TICKS = 166;
+        auto next = Clock::now();
+        const double start = threadCpuMicros();
+        for (int i = 0; i < TICKS; ++i) {
+            DisplayFrame changing = frame;
+            changing.cells[0][0] = static_cast<uint8_t>(i);   // a new picture each tick, as in play
+            set.sendFrame(changing);
+            next += std::chrono::milliseconds(30);
+            std::this_thread::sleep_until(next);
+        }
+        const double perTick = (threadCpuMicros() - start) / TICKS;
+        state.counters["cpu_us_per_tick"] = perTick;
+        state.counters["core_pct_at_300ms"] = perTick / 300000.0 * 100.0;
+        set.close();
+        readers.clear();
+        for (int fd : datagramSinks) close(fd);
+    }
+}
+BENCHMARK(BM_SignSetCostPerTick)->ArgsProduct({{0, 1, 2}, {1, 8}})->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }   // namespace
 

@@ -20,6 +20,7 @@
 
 #include "cp437/cp437.h"
 #include "terminal/link.h"
+#include "terminal/serial_link.h"
 #include "tests/support/listener.h"
 #include "tests/support/packets.h"
 
@@ -73,13 +74,27 @@ public:
         close(errFd_);
     }
 
-    // The port from the "listening on HOST:PORT" line, or 0.
-    uint16_t listeningPort() {
+    // The first line on stderr.
+    std::string firstLine() {
         std::string line;
         auto start = Clock::now();
         while (line.find('\n') == std::string::npos && readSome(errFd_, line, start)) {
         }
         errText += line;
+        return line;
+    }
+
+    // Reads stdout until it holds at least `size` bytes or the time is up.
+    bool waitForOutput(size_t size) {
+        auto start = Clock::now();
+        while (outText.size() < size && readSome(outFd_, outText, start)) {
+        }
+        return outText.size() >= size;
+    }
+
+    // The port from the "listening on HOST:PORT" line, or 0.
+    uint16_t listeningPort() {
+        const std::string line = firstLine();
         auto pos = line.find("listening on ");
         if (pos == std::string::npos) return 0;
         auto colon = line.rfind(':');
@@ -300,6 +315,45 @@ INSTANTIATE_TEST_SUITE_P(Options, SignBadStart,
                                            BadStart{"PortTooLarge", {"--listen", "127.0.0.1:65536"}, "port must be"},
                                            BadStart{"PortInUse", {"--plain", "--listen", "BUSY"}, "cannot listen on"}),
                          [](const auto& info) { return info.param.name; });
+
+// A pseudo-terminal stands in for the serial cable: the simulator makes it and
+// names the end the game's serial link opens; the game closing and opening
+// its end again is taken in stride.
+TEST(SignProgram, ShowsFramesSentByASerialLink) {
+    SignProcess sign({"--plain", "--frames", "2", "--serial", "pty"});
+    const std::string line = sign.firstLine();
+    const std::string said = "serial port for the game: ";
+    const size_t at = line.find(said);
+    ASSERT_NE(at, std::string::npos) << line;
+    const std::string path = line.substr(at + said.size(), line.find('\n') - at - said.size());
+    DisplayFrame frame{};
+    std::string expected;
+    for (const Bytes& cells : {F1, F2}) {
+        SerialLink link;
+        link.setReporter([](const std::string&) {});
+        link.openLink(path, {115200, 8, Parity::NONE, 1, FlowControl::NONE});
+        ASSERT_EQ(link.state(), LinkState::CONNECTED) << path;
+        for (int i = 0; i < 100; ++i) frame.cells[i / 20][i % 20] = cells[static_cast<size_t>(i)];
+        link.sendFrame(frame);
+        expected += plainText(cells);
+        ASSERT_TRUE(sign.waitForOutput(expected.size())) << sign.errText;   // shown before the port closes
+        link.closeLink();
+    }
+    ASSERT_EQ(sign.finish(), 0) << sign.errText;
+    EXPECT_EQ(sign.outText, expected);
+}
+
+TEST(SignProgram, RefusesBadSerialSettings) {
+    for (const std::vector<std::string>& args :
+         std::vector<std::vector<std::string>>{{"--serial", "pty", "--baud", "12345"},
+                                               {"--serial", "pty", "--format", "9N1"},
+                                               {"--serial", "pty", "--flow", "maybe"},
+                                               {"--serial", "/nonexistent/ttyUSB9"}}) {
+        SignProcess sign(args);
+        EXPECT_NE(sign.finish(), 0) << args.back();
+        EXPECT_NE(sign.errText.find(args.back()), std::string::npos) << sign.errText;
+    }
+}
 
 }   // namespace
 }   // namespace marshdash

@@ -14,57 +14,16 @@
 
 #include "terminal/link.h"
 #include "tests/support/listener.h"
+#include "tests/support/frames.h"
 #include "tests/support/packets.h"
+#include "tests/support/quiet_link.h"
 
 namespace marshdash {
 namespace {
 
 using namespace test;
 
-// A frame whose visible cells count up from `first` and whose unseen columns hold `unseen`.
-DisplayFrame countingFrame(int first, uint8_t unseen) {
-    DisplayFrame f;
-    std::memset(f.cells, unseen, sizeof f.cells);
-    for (int r = 0; r < FRAME_ROWS; ++r)
-        for (int c = 0; c < VISIBLE_COLUMNS; ++c) f.cells[r][c] = static_cast<uint8_t>(first + r * VISIBLE_COLUMNS + c);
-    return f;
-}
-
-// The packet of a frame's visible cells.
-Bytes packetOf(const DisplayFrame& f) {
-    Bytes cells;
-    for (int r = 0; r < FRAME_ROWS; ++r) cells.insert(cells.end(), f.cells[r], f.cells[r] + VISIBLE_COLUMNS);
-    return packet(cells);
-}
-
-// Frame n of a run: its number in the first eight cells, a pattern of it in the rest.
-DisplayFrame numberedFrame(uint32_t n) {
-    DisplayFrame f = countingFrame(static_cast<int>(n * 7), 0x55);
-    for (int i = 0; i < 8; ++i) f.cells[0][i] = static_cast<uint8_t>("0123456789ABCDEF"[(n >> (28 - 4 * i)) & 0xF]);
-    return f;
-}
-
-uint32_t numberOf(const Bytes& cells) {
-    return static_cast<uint32_t>(std::stoul(std::string(cells.begin(), cells.begin() + 8), nullptr, 16));
-}
-
-// A link whose state lines are kept instead of printed.
-struct QuietLink {
-    explicit QuietLink(LinkLimits limits = {}) : link(limits) {
-        link.setReporter([this](const std::string& line) { lines.push_back(line); });
-    }
-    // Runs the connection check until the state is reached or the time is up.
-    bool reach(LinkState wanted, int timeoutMs) {
-        const auto start = Clock::now();
-        while (link.state() != wanted && msSince(start) < timeoutMs) {
-            link.checkConnection();
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return link.state() == wanted;
-    }
-    TerminalLink link;
-    std::vector<std::string> lines;
-};
+using QuietLink = Quiet<TerminalLink>;
 
 TEST(TerminalLink, UnopenedLinkSendsNothingAndClosesHarmlessly) {
     QuietLink q;

@@ -1,0 +1,233 @@
+#include "terminal/serial_link.h"
+
+#include <fcntl.h>
+#include <grp.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "terminal/serial_line.h"
+
+namespace marshdash {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The group whose members may open the port ("dialout" on Debian); the path's own when it has one.
+std::string portGroup(const std::string& device) {
+    struct stat info {};
+    if (stat(device.c_str(), &info) != 0 || info.st_gid == 0) return "dialout";
+    std::vector<char> buffer(4096);
+    group entry{};
+    group* found = nullptr;
+    if (getgrgid_r(info.st_gid, &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr) {
+        return "dialout";
+    }
+    return found->gr_name;
+}
+
+bool unplugged(int error) { return error == EIO || error == ENXIO || error == ENODEV || error == EPIPE; }
+
+}   // namespace
+
+SerialLink::SerialLink() : report_(reportOnStandardError) {}
+
+SerialLink::~SerialLink() { SerialLink::closeLink(); }
+
+void SerialLink::openLink(const std::string& device, const SerialLine& line) {
+    closeLink();
+    device_ = device;
+    line_ = line;
+    // Start bit, data bits, parity bit, stop bits: one character's bits on the wire.
+    const int64_t bits = 1 + line.dataBits + (line.parity == Parity::NONE ? 0 : 1) + line.stopBits;
+    const int64_t baud = std::max<int64_t>(line.baud, 1);
+    packetTime_ = std::chrono::duration_cast<Clock::duration>(
+        std::chrono::microseconds(FRAME_PACKET_SIZE * bits * 1000000 / baud));
+    open_ = true;
+    retryDelay_ = FIRST_RETRY;
+    linkState_ = LinkState::CONNECTING;
+    lastLine_.clear();
+    attempt(Clock::now());
+}
+
+int SerialLink::openPort(std::string& why) const {
+    if (!serialBaudOffered(line_.baud)) {
+        why = "cannot run at " + std::to_string(line_.baud) + " baud";
+        return -1;
+    }
+    // The path is opened anew each time, so a by-id link that now points to
+    // another ttyUSB is followed.
+    const int fd = open(device_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        const int error = errno;
+        if (error == EACCES || error == EPERM) {
+            const std::string group = portGroup(device_);
+            why = "permission denied; add your user to the " + group + " group (sudo adduser $USER " + group +
+                  ") and log in again";
+        } else if (error == ENOENT || error == ENODEV || error == ENXIO) {
+            why = "not found (unplugged?)";
+        } else if (error == EBUSY) {
+            why = "busy (another program has it open)";
+        } else {
+            why = "cannot be opened (" + errorText(error) + ")";
+        }
+        return -1;
+    }
+    auto fail = [&](const std::string& text) {
+        close(fd);
+        why = text;
+        return -1;
+    };
+    termios tio{};
+    if (tcgetattr(fd, &tio) != 0) return fail("is not a serial port");
+    // TIOCEXCL keeps other programs out but not root; the lock keeps out
+    // every program that locks the port, root's too.
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) return fail("busy (another program has it open)");
+    if (ioctl(fd, TIOCEXCL) != 0) return fail("cannot be held alone (" + errorText(errno) + ")");
+
+    applyLineSettings(line_, tio);
+    if (tcsetattr(fd, TCSANOW, &tio) != 0) return fail("refuses its line settings (" + errorText(errno) + ")");
+    tcflush(fd, TCIOFLUSH);
+    return fd;
+}
+
+void SerialLink::attempt(Clock::time_point now) {
+    std::string why;
+    fd_ = openPort(why);
+    if (fd_ < 0) {
+        attemptFailed(why, now);
+        return;
+    }
+    retryDelay_ = FIRST_RETRY;
+    restStart_ = restEnd_ = 0;
+    lineFree_ = now;
+    nextWatch_ = now + DRAIN_INTERVAL;
+    report(LinkState::CONNECTED, "sign " + device_ + " connected");
+}
+
+void SerialLink::attemptFailed(const std::string& why, Clock::time_point now) {
+    closePort();
+    nextAttempt_ = now + retryDelay_;
+    retryDelay_ = std::min<Clock::duration>(retryDelay_ * 2, LONGEST_RETRY);
+    report(LinkState::RETRYING, "sign " + device_ + " " + why + "; retrying");
+}
+
+void SerialLink::lost(const std::string& why) {
+    closePort();
+    nextAttempt_ = Clock::now() + FIRST_RETRY;
+    retryDelay_ = std::min<Clock::duration>(FIRST_RETRY * 2, LONGEST_RETRY);
+    report(LinkState::RETRYING, "sign " + device_ + " lost (" + why + "); retrying");
+}
+
+void SerialLink::report(LinkState next, const std::string& line) {
+    // One line per change: of state, or of the reason a port cannot be had.
+    const bool changed = next != linkState_ || line != lastLine_;
+    linkState_ = next;
+    lastLine_ = line;
+    if (changed && report_) report_(line);
+}
+
+void SerialLink::checkConnection() {
+    if (!open_) return;
+    const Clock::time_point now = Clock::now();
+    if (fd_ < 0) {
+        if (now >= nextAttempt_) attempt(now);
+        return;
+    }
+    if (now < nextWatch_) return;
+    nextWatch_ = now + DRAIN_INTERVAL;
+    watchPort();
+}
+
+void SerialLink::watchPort() {
+    // Now and then: what the sign said is thrown away, and a port that hung
+    // up (an adapter pulled out) is noticed even between frames.
+    pollfd p{fd_, POLLIN, 0};
+    if (poll(&p, 1, 0) != 1) return;
+    if ((p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
+        lost("unplugged or hung up");
+        return;
+    }
+    uint8_t buffer[512];
+    for (int i = 0; i < 16; ++i) {
+        const ssize_t n = read(fd_, buffer, sizeof buffer);
+        if (n > 0) continue;
+        if (n < 0 && unplugged(errno)) lost("unplugged or hung up");
+        return;
+    }
+}
+
+void SerialLink::sendFrame(const DisplayFrame& frame) {
+    checkConnection();
+    if (fd_ >= 0) sendPacket(frame);
+}
+
+void SerialLink::sendPacket(const DisplayFrame& frame) {
+    // An unfinished packet goes first; until it is done no new one starts.
+    if (restStart_ < restEnd_) {
+        int32_t sent = 0;
+        if (!push(rest_ + restStart_, restEnd_ - restStart_, sent)) return;
+        restStart_ += sent;
+        if (restStart_ < restEnd_) return;
+    }
+    // At most one packet waits behind the one on the wire: judged by the
+    // line's own rate (a pseudo-terminal or an adapter's chip buffer tells
+    // the kernel nothing) and by what the driver says it still holds.
+    const Clock::time_point now = Clock::now();
+    if (lineFree_ > now + packetTime_) return;
+    int queued = 0;
+    if (ioctl(fd_, TIOCOUTQ, &queued) == 0 && queued > FRAME_PACKET_SIZE) return;
+
+    uint8_t packet[FRAME_PACKET_SIZE];
+    buildPacket(frame, packet);
+    int32_t sent = 0;
+    if (!push(packet, FRAME_PACKET_SIZE, sent) || sent == 0) return;   // not taken: dropped whole
+    lineFree_ = std::max(lineFree_, now) + packetTime_;
+    if (sent == FRAME_PACKET_SIZE) return;
+    std::memcpy(rest_, packet, FRAME_PACKET_SIZE);
+    restStart_ = sent;
+    restEnd_ = FRAME_PACKET_SIZE;
+}
+
+bool SerialLink::push(const uint8_t* bytes, int32_t length, int32_t& sent) {
+    while (sent < length) {
+        const ssize_t n = write(fd_, bytes + sent, static_cast<size_t>(length - sent));
+        if (n > 0) {
+            sent += static_cast<int32_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return true;
+        const int error = n < 0 ? errno : EIO;
+        lost(unplugged(error) ? "unplugged or hung up" : errorText(error));
+        return false;
+    }
+    return true;
+}
+
+void SerialLink::closePort() {
+    if (fd_ < 0) return;
+    // Bytes still waiting for the line are dropped, so closing never waits.
+    tcflush(fd_, TCOFLUSH);
+    close(fd_);   // also lets go of the lock and the exclusive hold
+    fd_ = -1;
+    restStart_ = restEnd_ = 0;
+}
+
+void SerialLink::closeLink() {
+    closePort();
+    open_ = false;
+    linkState_ = LinkState::CLOSED;
+    lastLine_.clear();
+}
+
+}   // namespace marshdash

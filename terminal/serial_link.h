@@ -1,0 +1,70 @@
+#pragma once
+// A serial LED sign: a USB adapter, an RS-232 port or a pseudo-terminal.
+// The same promises as the TCP link: whole packets only, at most one packet
+// waiting behind the one on the line, a frame the line cannot take at once
+// skipped, and an unplugged port looked for again under its path (a
+// /dev/serial/by-id link followed anew each time).
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+
+#include "terminal/packet.h"
+#include "terminal/sign_config.h"
+#include "terminal/serial_line.h"
+#include "terminal/sign_link.h"
+
+namespace marshdash {
+
+class SerialLink : public SignLink {
+public:
+    SerialLink();   // reports on standard error
+    ~SerialLink() override;   // closes the port if still open
+
+    // Opens the port at once when it is there, else keeps looking; never waits.
+    void openLink(const std::string& device, const SerialLine& line);
+    void sendFrame(const DisplayFrame& frame) override;
+    void checkConnection() override;
+    void closeLink() override;
+
+    LinkState state() const override { return linkState_; }
+    const std::string& signName() const override { return device_; }   // the path as given
+    void setReporter(Reporter reporter) override { report_ = std::move(reporter); }
+    // The open port's descriptor, -1 while there is none (for reading the settings back).
+    int deviceHandle() const { return fd_; }
+
+private:
+    using Clock = std::chrono::steady_clock;
+
+    void attempt(Clock::time_point now);
+    // Opens and sets up the port; on failure says why in `why` and returns -1.
+    int openPort(std::string& why) const;
+    void attemptFailed(const std::string& why, Clock::time_point now);
+    void lost(const std::string& why);
+    void watchPort();
+    void sendPacket(const DisplayFrame& frame);
+    // Writes what the port takes at once; false when the port is gone.
+    bool push(const uint8_t* bytes, int32_t length, int32_t& sent);
+    void closePort();
+    void report(LinkState next, const std::string& line);
+
+    Reporter report_;
+    std::string device_;
+    SerialLine line_;
+    Clock::duration packetTime_{};   // one packet's time on the wire
+
+    bool open_ = false;
+    int fd_ = -1;
+    LinkState linkState_ = LinkState::CLOSED;
+    std::string lastLine_;
+    Clock::time_point nextAttempt_{};
+    Clock::duration retryDelay_ = FIRST_RETRY;
+    Clock::time_point nextWatch_{};
+    Clock::time_point lineFree_{};   // when the bytes written so far have left, at the line's rate
+
+    uint8_t rest_[FRAME_PACKET_SIZE] = {};
+    int32_t restStart_ = 0;
+    int32_t restEnd_ = 0;
+};
+
+}   // namespace marshdash

@@ -1,0 +1,150 @@
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <iostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "cp437/glyphs.h"
+#include "terminal/matrix_picture.h"
+#include "terminal/sign_set.h"
+#include "tests/support/frames.h"
+#include "tests/support/listener.h"
+#include "tests/support/pty.h"
+
+namespace marshdash {
+namespace {
+
+using namespace test;
+
+// One live TCP sign, one that accepts and never reads, a serial port and a
+// pixel matrix, all driven at once: every live sign gets every frame whole
+// and in order, and the hung one gets nothing torn.
+TEST(SignSet, AHungSignCostsTheOthersNothing) {
+    Listener live;
+    Listener hung(4, 1);   // the smallest receive buffer: it fills at once
+    PtyPair serial;
+    ASSERT_NE(live.port, 0);
+    ASSERT_NE(hung.port, 0);
+    ASSERT_FALSE(serial.path.empty());
+    const GlyphBits glyphs = loadConsoleGlyphs(16);
+    if (!glyphs.loaded()) GTEST_SKIP() << "no console font " << consoleFontPath(16);
+    const int matrix = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    const int big = 64 << 20;   // room for every datagram of the run, read at the end
+    setsockopt(matrix, SOL_SOCKET, SO_RCVBUFFORCE, &big, sizeof big);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof a;
+    ASSERT_EQ(bind(matrix, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ASSERT_EQ(getsockname(matrix, reinterpret_cast<sockaddr*>(&a), &length), 0);
+
+    std::vector<SignConfig> signs(4);
+    signs[0].host = "127.0.0.1";
+    signs[0].port = live.port;
+    signs[1].host = "127.0.0.1";
+    signs[1].port = hung.port;
+    signs[2].kind = SignKind::SERIAL;
+    signs[2].device = serial.path;
+    signs[2].line.baud = 115200;
+    signs[3].kind = SignKind::MATRIX;
+    signs[3].host = "127.0.0.1";
+    signs[3].port = ntohs(a.sin_port);
+    SignSet set;
+    std::vector<std::string> lines;
+    set.setReporter([&lines](const std::string& line) { lines.push_back(line); });
+    set.open(signs);
+    ASSERT_EQ(set.size(), 4u);
+    EXPECT_EQ(set.name(0), "127.0.0.1:" + std::to_string(live.port));
+    EXPECT_EQ(set.name(2), serial.path);
+    EXPECT_EQ(set.name(3), "matrix 127.0.0.1:" + std::to_string(ntohs(a.sin_port)));
+    ASSERT_TRUE(live.acceptClient(3000));
+    ASSERT_TRUE(hung.acceptClient(3000));
+    const auto start = Clock::now();
+    while (set.connectedCount() < 4 && msSince(start) < 5000) {
+        set.checkConnections();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_EQ(set.connectedCount(), 4u);
+
+    std::thread liveReader, serialReader;
+    Bytes liveBytes, serialBytes;
+    std::atomic<bool> reading{true};
+    auto readUntilStopped = [&reading](auto readSome, Bytes& into) {
+        while (reading) readSome(into);
+        for (size_t before = SIZE_MAX; before != into.size();) {   // what is still on the way
+            before = into.size();
+            readSome(into);
+        }
+    };
+    liveReader =
+        std::thread([&] { readUntilStopped([&](Bytes& into) { readSome(live.clientFd, into, 200); }, liveBytes); });
+    serialReader =
+        std::thread([&] { readUntilStopped([&](Bytes& into) { serial.readSome(into, 200); }, serialBytes); });
+
+    // Ticks 20 ms apart, past the serial line's time per packet.
+    constexpr uint32_t FRAMES = 150;
+    long slowest = 0;
+    for (uint32_t n = 0; n < FRAMES; ++n) {
+        const auto t = Clock::now();
+        set.sendFrame(numberedFrame(n));
+        slowest = std::max(slowest, msSince(t));
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    reading = false;
+    liveReader.join();
+    serialReader.join();
+    std::cout << "slowest tick " << slowest << " ms, hung sign "
+              << (set.state(1) == LinkState::CONNECTED ? "held" : "lost") << "\n";
+
+    for (const Bytes* got : {&liveBytes, &serialBytes}) {
+        const char* which = got == &liveBytes ? "tcp" : "serial";
+        const PacketCut cut = cutPackets(*got);
+        ASSERT_TRUE(cut.whole) << which << ": " << cut.why;
+        EXPECT_EQ(cut.tail, 0u) << which;
+        ASSERT_EQ(cut.packets, FRAMES) << which;
+        for (uint32_t n = 0; n < FRAMES; ++n) EXPECT_EQ(numberOf(cut.cells[n]), n) << which;
+    }
+    std::vector<uint8_t> expected;
+    for (uint32_t n = 0; n < FRAMES; ++n) {
+        Bytes datagram(70000);
+        const ssize_t got = recv(matrix, datagram.data(), datagram.size(), MSG_DONTWAIT);
+        ASSERT_GT(got, 0) << "matrix datagram " << n;
+        datagram.resize(static_cast<size_t>(got));
+        renderMatrixDatagram(numberedFrame(n), glyphs, MatrixPlacement{}, expected);
+        ASSERT_EQ(datagram, expected) << "matrix datagram " << n;
+    }
+    close(matrix);
+    set.close();
+    const PacketCut hungCut = cutPackets(hung.receiveToEnd(500));
+    EXPECT_TRUE(hungCut.whole) << hungCut.why;
+    EXPECT_LT(hungCut.packets, FRAMES);
+}
+
+TEST(SignSet, TakesAtMostEightSigns) {
+    std::vector<SignConfig> signs(MAX_SIGNS + 2);
+    for (SignConfig& s : signs) {
+        s.kind = SignKind::MATRIX;
+        s.host = "127.0.0.1";
+        s.port = closedPort();
+    }
+    SignSet set;
+    set.setReporter([](const std::string&) {});
+    set.open(signs);
+    EXPECT_EQ(set.size(), static_cast<size_t>(MAX_SIGNS));
+    EXPECT_EQ(set.state(MAX_SIGNS), LinkState::CLOSED);
+    EXPECT_EQ(set.name(MAX_SIGNS), "");
+    set.close();
+    EXPECT_EQ(set.size(), 0u);
+}
+
+}   // namespace
+}   // namespace marshdash
