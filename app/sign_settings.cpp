@@ -5,6 +5,7 @@
 #include "app/profile.h"
 #include "cp437/glyphs.h"
 #include "terminal/address.h"
+#include "terminal/serial_line.h"
 
 namespace marshdash {
 
@@ -14,8 +15,6 @@ constexpr const char* SETTINGS_SECTION = "Settings";
 constexpr const char* SIGNS_KEY = "Signs";
 constexpr const char* USE_TEXTS[] = {"all", "sections", "none"};   // by SignUse
 constexpr const char* KIND_TEXTS[] = {"tcp", "serial", "matrix"};   // by SignKind
-constexpr const char* FLOW_TEXTS[] = {"none", "rtscts", "xonxoff"};   // by FlowControl
-constexpr std::string_view PARITY_LETTERS = "NEO";   // by Parity
 constexpr size_t HOST_LIMIT = 98;   // as [Settings] IPAddress
 constexpr int32_t LARGEST_OFFSET = 32767;
 constexpr int32_t LARGEST_LAYER = 15;
@@ -82,21 +81,9 @@ bool readBaud(std::string_view text, SignConfig& sign) {
     return true;
 }
 
-bool readFormat(std::string_view text, SignConfig& sign) {
-    if (text.size() != 3 || text[0] < '5' || text[0] > '8' || (text[2] != '1' && text[2] != '2')) return false;
-    const size_t parity = PARITY_LETTERS.find(static_cast<char>(text[1] & ~0x20));   // either case
-    if (parity == std::string_view::npos) return false;
-    sign.line.dataBits = text[0] - '0';
-    sign.line.parity = static_cast<Parity>(parity);
-    sign.line.stopBits = text[2] - '0';
-    return true;
-}
+bool readFormat(std::string_view text, SignConfig& sign) { return parseLineFormat(std::string(text), sign.line); }
 
-bool readFlow(std::string_view text, SignConfig& sign) {
-    const int flow = indexOf(FLOW_TEXTS, text);
-    if (flow >= 0) sign.line.flow = static_cast<FlowControl>(flow);
-    return flow >= 0;
-}
+bool readFlow(std::string_view text, SignConfig& sign) { return parseFlowControl(std::string(text), sign.line.flow); }
 
 bool readColour(std::string_view text, SignConfig& sign) {
     if (text.size() != 6) return false;
@@ -164,9 +151,9 @@ const SignKey SIGN_KEYS[] = {
     {"Baud", SERIAL, false, baudHint, readBaud, [](const SignConfig& s) { return std::to_string(s.line.baud); }},
     {"Format", SERIAL, false,
      [] { return std::string("data bits 5 to 8, parity N, E or O, stop bits 1 or 2, such as 8N1"); }, readFormat,
-     [](const SignConfig& s) { return formatText(s.line); }},
+     [](const SignConfig& s) { return lineFormatText(s.line); }},
     {"Flow", SERIAL, false, [] { return std::string("none, rtscts or xonxoff"); }, readFlow,
-     [](const SignConfig& s) { return std::string(flowText(s.line.flow)); }},
+     [](const SignConfig& s) { return std::string(flowControlText(s.line.flow)); }},
     {"Colour", MATRIX, false, [] { return std::string("six hex digits RRGGBB, such as FFA000"); }, readColour,
      [](const SignConfig& s) { return colourText(s.matrix.colour); }},
     {"Glyph", MATRIX, false, glyphHint, readGlyph, [](const SignConfig& s) { return glyphText(s.matrix.glyphHeight); }},
@@ -318,13 +305,6 @@ std::optional<SignKind> parseKind(std::string_view text) {
     return static_cast<SignKind>(kind);
 }
 
-std::string formatText(const SerialLine& line) {
-    return std::to_string(line.dataBits) + PARITY_LETTERS[static_cast<int>(line.parity)] +
-           std::to_string(line.stopBits);
-}
-
-const char* flowText(FlowControl flow) { return FLOW_TEXTS[static_cast<int>(flow)]; }
-
 std::string colourText(uint32_t colour) {
     char text[8];
     std::snprintf(text, sizeof text, "%06X", static_cast<unsigned>(colour & 0xFFFFFFu));
@@ -337,7 +317,7 @@ std::string describeSign(const SignConfig& sign) {
     switch (sign.kind) {
     case SignKind::SERIAL:
         return std::string("serial ") + sign.device + " " + std::to_string(sign.line.baud) + " " +
-               formatText(sign.line) + " " + flowText(sign.line.flow);
+               lineFormatText(sign.line) + " " + flowControlText(sign.line.flow);
     case SignKind::MATRIX: return "matrix " + hostPortText(sign.host.c_str(), portOf(sign.port));
     case SignKind::TCP: break;
     }

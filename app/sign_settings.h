@@ -59,11 +59,10 @@ bool setSignValue(SignConfig& sign, std::string_view key, std::string_view text)
 // What a good value of `key` is, for messages: "a number from 1 to 65535".
 std::string signValueHint(std::string_view key);
 
-// The text forms of the values, as the file has them.
+// The text forms of the values, as the file has them (the serial line's
+// Format and Flow texts are terminal/serial_line.h's).
 const char* kindText(SignKind kind);   // "tcp", "serial", "matrix"
 std::optional<SignKind> parseKind(std::string_view text);
-std::string formatText(const SerialLine& line);   // "8N1"
-const char* flowText(FlowControl flow);   // "none", "rtscts", "xonxoff"
 std::string colourText(uint32_t colour);   // "FFA000"
 std::string glyphText(int32_t height);   // "8x16"
 

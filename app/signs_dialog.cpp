@@ -20,6 +20,7 @@
 #include "app/sign_state.h"
 #include "app/test_pattern.h"
 #include "cp437/glyphs.h"
+#include "terminal/serial_line.h"
 #include "terminal/address.h"
 
 namespace marshdash {
@@ -149,7 +150,7 @@ SignsDialog::SignsDialog(QWidget* owner, SignSet& live, const SignSettings& curr
     for (const int32_t baud : BAUD_RATES) bauds->addItem(QString::number(baud));
     auto* flows = static_cast<QComboBox*>(fields_.at("Flow"));
     for (const FlowControl flow : {FlowControl::NONE, FlowControl::RTS_CTS, FlowControl::XON_XOFF})
-        flows->addItem(QString::fromLatin1(flowText(flow)));
+        flows->addItem(QString::fromLatin1(flowControlText(flow)));
     auto* glyphs = static_cast<QComboBox*>(fields_.at("Glyph"));
     for (const int height : GLYPH_HEIGHTS) glyphs->addItem(QString::fromStdString(glyphText(height)));
 
