@@ -165,7 +165,7 @@ struct Game {
             // system libraries that a real display brings in.
             if (!asanOptions.empty()) setenv("ASAN_OPTIONS", asanOptions.c_str(), 1);
             if (!ubsanOptions.empty()) setenv("UBSAN_OPTIONS", ubsanOptions.c_str(), 1);
-            setenv("LSAN_OPTIONS", "suppressions=" MARSHDASH_LSAN_SUPPRESSIONS, 1);
+            setenv("LSAN_OPTIONS", ("suppressions=" + userDir + "/lsan.supp").c_str(), 1);
             setenv("PATH", "/usr/bin:/bin", 1);
             setenv("DISPLAY", display.c_str(), 1);
             setenv("HOME", userDir.c_str(), 1);
@@ -322,6 +322,9 @@ void playInstalled(const std::string& program, const std::string& dataDir) {
             ASSERT_EQ(chown(dir.c_str(), NOBODY, NOBODY), 0);
         }
     }
+    // The player may not be able to reach into the tree (a checkout in a
+    // private folder), so what it reads from there is copied beside it.
+    fs::copy_file(MARSHDASH_LSAN_SUPPRESSIONS, user + "/lsan.supp");
     const std::string settings = user + "/config/marshdash/Settings.ini";
 
     {
