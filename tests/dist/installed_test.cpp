@@ -355,10 +355,17 @@ void playInstalled(const std::string& program, const std::string& dataDir) {
         ASSERT_TRUE(game.focus());
         score = playUntilGameOver(game, sign);
         ASSERT_GT(score, 0);
-        game.press("F10");
-        std::this_thread::sleep_for(300ms);
-        game.press("x");   // File, Exit
-        EXPECT_EQ(game.wait(), std::optional<int>(0));
+        // File, Exit. A busy machine may open the menu after the x has
+        // come, so the pair is tried again, any menu left open closed first.
+        std::optional<int> status;
+        for (int attempt = 0; attempt < 5 && game.pid > 0; ++attempt) {
+            if (attempt > 0) game.press("Escape");
+            game.press("F10");
+            std::this_thread::sleep_for(300ms);
+            game.press("x");
+            status = game.wait(5s);
+        }
+        EXPECT_EQ(status, std::optional<int>(0));
     }
     EXPECT_NE(readFile(settings).find(highScoreLine(score) + "\n"), std::string::npos) << readFile(settings);
 
