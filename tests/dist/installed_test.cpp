@@ -198,10 +198,18 @@ struct Game {
         }
         return std::nullopt;
     }
-    // Focuses the game's window, so the keys typed reach it.
+    // Focuses the game's window, so the keys typed reach it. Only a mapped
+    // window takes the focus, and a busy machine may name the window well
+    // before it maps it, so the focus is asked for again until it is taken.
     bool focus() const {
-        return shell("DISPLAY=" + display +
-                     " timeout 20 xdotool search --sync --name '^Marshdash$' windowfocus --sync >/dev/null 2>&1") == 0;
+        for (const auto end = Clock::now() + 30s; Clock::now() < end;) {
+            if (shell("DISPLAY=" + display +
+                      " timeout 20 xdotool search --sync --onlyvisible --name '^Marshdash$' windowfocus --sync"
+                      " >/dev/null 2>&1") == 0)
+                return true;
+            std::this_thread::sleep_for(100ms);
+        }
+        return false;
     }
     // Types keys through the X server's test extension, as a keyboard would.
     void press(const char* keys) const { shell("DISPLAY=" + display + " xdotool key " + keys + " >/dev/null 2>&1"); }
