@@ -3,6 +3,8 @@
 # make bench  builds optimised and runs the benchmarks, then the game against
 #             its floor under Xvfb (about 20 minutes; IDLE_CPU="-r 1 -w 5 -p 2"
 #             for a short run, IDLE_CPU=off to skip it)
+# make fuzz   builds the fuzz targets (fuzz/) with clang, libFuzzer, ASan and UBSan
+#             and runs each for FUZZ_SECONDS (default 60); findings land in build-fuzz/
 # make run    builds and starts the game with the sign simulator mirroring it
 # make install  installs into PREFIX (default /usr/local), under DESTDIR when set
 # make deb    builds the Debian package build/marshdash_*.deb and checks it with lintian
@@ -14,8 +16,9 @@ IDLE_CPU ?=
 CTEST_FLAGS = --output-on-failure -j $(JOBS) --timeout 600
 
 PREFIX ?= /usr/local
+FUZZ_SECONDS ?= 60
 
-.PHONY: all deps build test test-plain test-asan bench bench-build lint run install deb clean
+.PHONY: all deps build test test-plain test-asan bench bench-build lint fuzz run install deb clean
 
 all: build
 
@@ -58,6 +61,21 @@ lint: build
 	run-clang-tidy -quiet -j $(JOBS) -p build $(TIDY_FILES) > build/clang-tidy.log 2>&1 || { cat build/clang-tidy.log; exit 1; }
 	@if grep -E ': (warning|error):' build/clang-tidy.log; then echo "clang-tidy: findings above"; exit 1; fi
 
+# Each target starts from its seeds in the tree and keeps what it learns in
+# build-fuzz/corpus/<name>; a crashing input is saved as build-fuzz/crash-<name>-*.
+# The files the targets write go to memory where it can (the INI layer syncs
+# every write to disk).
+FUZZ_TMPDIR ?= $(if $(wildcard /dev/shm),/dev/shm,/tmp)
+fuzz: deps
+	cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DMARSHDASH_FUZZ=ON
+	cmake --build build-fuzz -j $(JOBS) --target fuzz_targets
+	@for seeds in fuzz/corpus/*/; do \
+		name=$$(basename $$seeds); mkdir -p build-fuzz/corpus/$$name; \
+		echo "== fuzz_$$name for $(FUZZ_SECONDS) s"; \
+		TMPDIR=$(FUZZ_TMPDIR) build-fuzz/fuzz_$$name -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \
+			-artifact_prefix=build-fuzz/crash-$$name- build-fuzz/corpus/$$name $$seeds || exit 1; \
+	done
+
 run: build
 	@scripts/run-game
 
@@ -69,4 +87,4 @@ deb: build
 	lintian --fail-on error build/marshdash_*.deb
 
 clean:
-	rm -rf build build-asan build-bench
+	rm -rf build build-asan build-bench build-fuzz

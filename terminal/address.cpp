@@ -1,6 +1,7 @@
 #include "terminal/address.h"
 
 #include <arpa/inet.h>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <netdb.h>
@@ -27,12 +28,11 @@ HostPortFault splitHostPort(const std::string& text, std::string& host, uint16_t
 
 bool parseIPv4(const char* host, in_addr& out) { return host != nullptr && inet_pton(AF_INET, host, &out) == 1; }
 
-bool resolveIPv4(const char* host, in_addr& out, std::string* why) {
-    if (parseIPv4(host, out)) return true;
-    if (host == nullptr || *host == '\0') {
-        if (why != nullptr) *why = "no address";
-        return false;
-    }
+namespace {
+
+std::atomic<NameResolver> nameResolver{nullptr};
+
+bool systemResolve(const char* host, in_addr& out, std::string* why) {
     addrinfo hints{};
     hints.ai_family = AF_INET;
     hints.ai_socktype = SOCK_STREAM;
@@ -48,6 +48,20 @@ bool resolveIPv4(const char* host, in_addr& out, std::string* why) {
     if (found != nullptr) freeaddrinfo(found);
     if (!ok && why != nullptr) *why = rc != 0 ? gai_strerror(rc) : "no address";
     return ok;
+}
+
+}   // namespace
+
+void setNameResolver(NameResolver resolver) { nameResolver = resolver; }
+
+bool resolveIPv4(const char* host, in_addr& out, std::string* why) {
+    if (parseIPv4(host, out)) return true;
+    if (host == nullptr || *host == '\0') {
+        if (why != nullptr) *why = "no address";
+        return false;
+    }
+    const NameResolver resolver = nameResolver;
+    return (resolver != nullptr ? resolver : systemResolve)(host, out, why);
 }
 
 }   // namespace marshdash

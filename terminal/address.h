@@ -26,4 +26,10 @@ bool parseIPv4(const char* host, in_addr& out);
 // name. May wait on the name server. On failure `why` (when given) says why.
 bool resolveIPv4(const char* host, in_addr& out, std::string* why = nullptr);
 
+// What resolveIPv4 asks about a name that is not IPv4 text, with the same
+// answer; the system's resolver unless replaced (tests answer names without
+// a name server). Null puts the system's back.
+using NameResolver = bool (*)(const char* host, in_addr& out, std::string* why);
+void setNameResolver(NameResolver resolver);
+
 }   // namespace marshdash

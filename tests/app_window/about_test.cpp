@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QTest>
 
 #include "support.h"
 
@@ -116,15 +117,15 @@ TEST(AboutDialogTest, ShowsCentredOverItsOwnerAndEndsWithOkOrEscape) {
     QWidget owner;
     owner.setGeometry(100, 120, 420, 260);
     owner.show();
-    spin(20);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner, 20000));
     const QRect work = owner.screen()->availableGeometry();
 
     for (bool byEscape : {false, true}) {
         AboutDialog about(&owner);
         about.show();
-        spin(20);
-        EXPECT_EQ(about.frameGeometry().topLeft(),
-                  centredPosition(owner.frameGeometry(), about.frameGeometry().size(), work));
+        const auto centred = [&] { return centredPosition(owner.frameGeometry(), about.frameGeometry().size(), work); };
+        spinUntil([&] { return about.okButton()->hasFocus() && about.frameGeometry().topLeft() == centred(); });
+        EXPECT_EQ(about.frameGeometry().topLeft(), centred());
         EXPECT_TRUE(about.okButton()->hasFocus());
         if (byEscape) {
             QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);

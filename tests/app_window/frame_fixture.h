@@ -29,7 +29,8 @@ protected:
         frame_->show();
         frame_->activateWindow();
         QApplication::setActiveWindow(frame_.get());
-        spin(20);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(frame_.get(), 20000));
+        ASSERT_TRUE(spinUntil([this] { return QApplication::activeWindow() == frame_.get(); }));
     }
 
     void key(int qtKey, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {

@@ -154,19 +154,6 @@ private:
     SDL_JoystickID id_ = -1;
 };
 
-// Waits up to `ms` for `done`, processing events.
-template <typename F>
-bool waitFor(F done, int ms = 3 * Gamepads::IDLE_POLL_MS) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > ms) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        usleep(1000);
-    }
-    return true;
-}
-
 // The window with ticks far apart, so a pad's key stays in lastKey.
 class GamepadWindowTest : public testing::Test {
 protected:
@@ -176,7 +163,7 @@ protected:
         ASSERT_TRUE(sign_.acceptClient());
         frame_->show();
         frame_->activateWindow();
-        ASSERT_TRUE(waitFor([this] { return QApplication::activeWindow() == frame_.get(); }));
+        ASSERT_TRUE(spinUntil([this] { return QApplication::activeWindow() == frame_.get(); }));
         pads_ = frame_->gamepads();
         ASSERT_TRUE(pads_->available());
         padsBefore_ = pads_->padCount();
@@ -186,7 +173,7 @@ protected:
     void expectKey(VirtualPad& pad, int code, const std::function<void(VirtualPad&, bool)>& press) {
         lastKey() = 0;
         press(pad, true);
-        EXPECT_TRUE(waitFor([&] { return lastKey() == code; })) << "key " << code;
+        EXPECT_TRUE(spinUntil([&] { return lastKey() == code; })) << "key " << code;
         lastKey() = 0;
         press(pad, false);
         spin(3 * Gamepads::ACTIVE_POLL_MS);
@@ -205,7 +192,7 @@ TEST_F(GamepadWindowTest, AVirtualPadsDPadStickAndButtonsReachTheGameAsKeys) {
     VirtualPad pad;
     ASSERT_TRUE(pad.attached());
     EXPECT_TRUE(pad.recognised());   // SDL's controller layer takes it as a game controller
-    ASSERT_TRUE(waitFor([&] { return pads_->padCount() == padsBefore_ + 1; }));
+    ASSERT_TRUE(spinUntil([&] { return pads_->padCount() == padsBefore_ + 1; }));
 
     const auto button = [](SDL_GameControllerButton b) { return [b](VirtualPad& p, bool down) { p.button(b, down); }; };
     const auto stickTo = [](SDL_GameControllerAxis a, int value) {
@@ -247,25 +234,25 @@ TEST_F(GamepadWindowTest, PadsPluggedInAndOutWhileRunningAllWork) {
     const auto start = [](VirtualPad& p, bool down) { p.button(SDL_CONTROLLER_BUTTON_START, down); };
 
     auto first = std::make_unique<VirtualPad>();
-    ASSERT_TRUE(waitFor([&] { return pads_->padCount() == padsBefore_ + 1; }));
+    ASSERT_TRUE(spinUntil([&] { return pads_->padCount() == padsBefore_ + 1; }));
     EXPECT_EQ(pads_->pollInterval(), Gamepads::ACTIVE_POLL_MS);
     VirtualPad second;
-    ASSERT_TRUE(waitFor([&] { return pads_->padCount() == padsBefore_ + 2; }));
+    ASSERT_TRUE(spinUntil([&] { return pads_->padCount() == padsBefore_ + 2; }));
     expectKey(second, UP, dPadUp);
     expectKey(*first, SPACE, start);
 
     first.reset();   // unplugged; the other one goes on
-    ASSERT_TRUE(waitFor([&] { return pads_->padCount() == padsBefore_ + 1; }));
+    ASSERT_TRUE(spinUntil([&] { return pads_->padCount() == padsBefore_ + 1; }));
     expectKey(second, UP, dPadUp);
 
     second.detach();
-    ASSERT_TRUE(waitFor([&] { return pads_->padCount() == padsBefore_; }));
+    ASSERT_TRUE(spinUntil([&] { return pads_->padCount() == padsBefore_; }));
     if (padsBefore_ == 0) {
         EXPECT_EQ(pads_->pollInterval(), Gamepads::IDLE_POLL_MS);
     }
 
     VirtualPad again;   // plugged in once more
-    ASSERT_TRUE(waitFor([&] { return pads_->padCount() == padsBefore_ + 1; }));
+    ASSERT_TRUE(spinUntil([&] { return pads_->padCount() == padsBefore_ + 1; }));
     expectKey(again, SPACE, start);
 }
 
@@ -274,7 +261,7 @@ TEST_F(GamepadWindowTest, StartOnAPadStartsAGameButNotPastADialogOrAnotherWindow
     dir_.write("scene1.txt", "Test\n^^^^^^^^^^^^^^^^^^^^\n\xB2\n\xB2\n\xB2\n\xB2\nHOMES: 1\nTIME: 60\n");
     open(20);
     VirtualPad pad;
-    ASSERT_TRUE(waitFor([&] { return pads_->padCount() == padsBefore_ + 1; }));
+    ASSERT_TRUE(spinUntil([&] { return pads_->padCount() == padsBefore_ + 1; }));
 
     // With the About box open the pad's keys, like the keyboard's, go
     // nowhere near the game. Short timers, so the box's loop runs between.
@@ -298,7 +285,7 @@ TEST_F(GamepadWindowTest, StartOnAPadStartsAGameButNotPastADialogOrAnotherWindow
         QWidget other;
         other.show();
         other.activateWindow();
-        ASSERT_TRUE(waitFor([&] { return QApplication::activeWindow() == &other; }));
+        ASSERT_TRUE(spinUntil([&] { return QApplication::activeWindow() == &other; }));
         pad.button(SDL_CONTROLLER_BUTTON_START, true);
         spin(200);
         EXPECT_EQ(frame_->gameState().gameMode, ATTRACT);
@@ -306,10 +293,10 @@ TEST_F(GamepadWindowTest, StartOnAPadStartsAGameButNotPastADialogOrAnotherWindow
         spin(3 * Gamepads::ACTIVE_POLL_MS);
     }
     frame_->activateWindow();
-    ASSERT_TRUE(waitFor([&] { return QApplication::activeWindow() == frame_.get(); }));
+    ASSERT_TRUE(spinUntil([&] { return QApplication::activeWindow() == frame_.get(); }));
 
     pad.button(SDL_CONTROLLER_BUTTON_START, true);
-    EXPECT_TRUE(waitFor([&] { return frame_->gameState().gameMode == PLAYING; }));
+    EXPECT_TRUE(spinUntil([&] { return frame_->gameState().gameMode == PLAYING; }));
 }
 
 }   // namespace

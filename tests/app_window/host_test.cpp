@@ -25,18 +25,27 @@ TEST(WindowHostTest, ProgramPathIsThisExecutable) {
 TEST(WindowHostTest, ClockIsMonotonicMillisecondsLow32Bits) {
     GameState game{};
     WindowHost host(game);
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    const uint32_t expected = static_cast<uint32_t>(static_cast<uint64_t>(now.tv_sec) * 1000u +
-                                                    static_cast<uint64_t>(now.tv_nsec) / 1000000u);
-    EXPECT_LE(host.tickCount() - expected, 50u);   // unsigned: wraps like the clock
+    const auto monotonicMs = [] {
+        timespec now{};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        return static_cast<uint32_t>(static_cast<uint64_t>(now.tv_sec) * 1000u +
+                                     static_cast<uint64_t>(now.tv_nsec) / 1000000u);
+    };
+    // Read between two readings of the monotonic clock, however long apart a busy machine puts them.
+    const uint32_t before = monotonicMs();
+    const uint32_t ticks = host.tickCount();
+    const uint32_t after = monotonicMs();
+    EXPECT_LE(ticks - before, after - before);   // unsigned: wraps like the clock
 
     const LocalTime local = host.localTime();
     EXPECT_GE(local.dayOfMonth, 1);
     EXPECT_LE(local.dayOfMonth, 31);
     EXPECT_LE(local.second, 60);
     EXPECT_LT(local.millisecond, 1000);
-    EXPECT_LE(static_cast<uint32_t>(time(nullptr)) - host.calendarSeconds(), 1u);
+    const uint32_t secondsBefore = static_cast<uint32_t>(time(nullptr));
+    const uint32_t seconds = host.calendarSeconds();
+    const uint32_t secondsAfter = static_cast<uint32_t>(time(nullptr));
+    EXPECT_LE(seconds - secondsBefore, secondsAfter - secondsBefore);
 }
 
 // The game clock stands while paused and wraps like the source.

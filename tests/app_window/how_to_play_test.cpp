@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <memory>
 #include <set>
@@ -61,16 +62,14 @@ TEST(HowToPlayTest, OpensFromTheHelpMenuWithTheLegendInTheGamesGlyphsAndCloses) 
     MainFrame frame(dir.program().c_str());
     ASSERT_TRUE(sign.acceptClient());
     frame.show();
-    spin(20);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame, 20000));
 
     // F10 opens File, Right moves on past View and Options to Help, H picks "How to Play".
     sendKey(frame.playfield(), Qt::Key_F10);
-    spin(20);
-    ASSERT_TRUE(frame.fileMenu()->isVisible());
+    ASSERT_TRUE(spinUntil([&] { return frame.fileMenu()->isVisible(); }));
     for (QMenu* next : {frame.viewMenu(), frame.optionsMenu(), frame.helpMenu()}) {
         sendKey(QApplication::activePopupWidget(), Qt::Key_Right);
-        spin(20);
-        ASSERT_TRUE(next->isVisible());
+        ASSERT_TRUE(spinUntil([&] { return next->isVisible(); }));
     }
 
     Seen seen;

@@ -34,7 +34,7 @@ TEST_F(MainFrameTest, StartsInTheAttractScreenWithA400By200ClientArea) {
     EXPECT_EQ(game.displayFrame.cells[FRAME_ROWS - 1][FRAME_STRIDE - 1], 0);
     EXPECT_TRUE(frame_->signs().size() > 0);
     frame_->show();
-    spin(20);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame_.get(), 20000));
     EXPECT_EQ(frame_->playfield()->size(), QSize(CLIENT_WIDTH, CLIENT_HEIGHT));
     EXPECT_EQ(frame_->windowTitle(), QStringLiteral("Marshdash"));
     EXPECT_FALSE(frame_->windowIcon().isNull());
@@ -50,7 +50,7 @@ TEST_F(MainFrameTest, StartsInTheAttractScreenWithA400By200ClientArea) {
 TEST_F(MainFrameTest, StepTicksThenSendsThenRepaints) {
     open();
     frame_->show();
-    spin(20);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame_.get(), 20000));
     Playfield* field = frame_->playfield();
     const uint32_t paintsBefore = field->paintCount();
 
@@ -69,8 +69,7 @@ TEST_F(MainFrameTest, StepTicksThenSendsThenRepaints) {
     }
     EXPECT_NE(std::memcmp(visibleRow(game, 1), "                    ", VISIBLE_COLUMNS), 0);
 
-    spin(30);
-    EXPECT_GT(field->paintCount(), paintsBefore);
+    EXPECT_TRUE(spinUntil([&] { return field->paintCount() > paintsBefore; }));
 }
 
 struct MenuItem {
@@ -142,12 +141,11 @@ TEST_F(MainFrameTest, MenusHoldTheirTextsCommandIdentifiersAndShortcuts) {
 TEST_F(MainFrameTest, F10OpensTheFileMenu) {
     open();
     frame_->show();
-    spin(20);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame_.get(), 20000));
     frame_->gameState().lastKey = 0x26;
     QKeyEvent f10(QEvent::KeyPress, Qt::Key_F10, Qt::NoModifier);
     QCoreApplication::sendEvent(frame_->playfield(), &f10);
-    spin(20);
-    EXPECT_TRUE(frame_->fileMenu()->isVisible());
+    EXPECT_TRUE(spinUntil([this] { return frame_->fileMenu()->isVisible(); }));
     EXPECT_EQ(frame_->gameState().lastKey, 0x26);
     frame_->fileMenu()->hide();
 }
@@ -156,7 +154,7 @@ TEST_F(MainFrameTest, AltAloneSelectsTheMenuBar) {
     open();
     frame_->show();
     frame_->activateWindow();
-    spin(20);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame_.get(), 20000));
     frame_->gameState().lastKey = 0x26;
     for (QEvent::Type type : {QEvent::ShortcutOverride, QEvent::KeyPress}) {
         QKeyEvent alt(type, Qt::Key_Alt, Qt::AltModifier);
@@ -164,7 +162,7 @@ TEST_F(MainFrameTest, AltAloneSelectsTheMenuBar) {
     }
     QKeyEvent release(QEvent::KeyRelease, Qt::Key_Alt, Qt::NoModifier);
     QCoreApplication::sendEvent(frame_->playfield(), &release);
-    spin(20);
+    spinUntil([this] { return frame_->menuBar()->activeAction() == frame_->fileMenu()->menuAction(); });
     EXPECT_EQ(frame_->menuBar()->activeAction(), frame_->fileMenu()->menuAction());
     EXPECT_EQ(frame_->gameState().lastKey, 0x26);
 }
@@ -189,7 +187,7 @@ TEST_F(MainFrameTest, NewAndItsShortcutStartAGameFromAnyScreen) {
     }
     EXPECT_EQ(closes_, 0);
     key(Qt::Key_Q, Qt::ControlModifier);
-    spin(50);
+    spinUntil([this] { return closes_ > 0; });
     EXPECT_EQ(closes_, 1);
     EXPECT_FALSE(frame_->isVisible());
 }
@@ -200,7 +198,7 @@ TEST_F(MainFrameTest, ExitSavesTheHighScoreAndClosesTheLinkOnce) {
     frame_->gameState().highScore = 1234;
     frame_->fileMenu()->actions()[2]->trigger();
     EXPECT_EQ(closes_, 0);   // posted, not yet handled
-    spin(50);
+    spinUntil([this] { return closes_ > 0; });
 
     EXPECT_EQ(closes_, 1);
     EXPECT_FALSE(frame_->isVisible());
@@ -228,7 +226,7 @@ TEST_F(MainFrameTest, StopSignalsCloseTheWindowAndSaveTheHighScore) {
         stop.closeOnSignal(frame_.get());
         frame_->gameState().highScore = 100 + signal;
         ASSERT_EQ(raise(signal), 0);
-        spin(50);
+        spinUntil([this] { return closes_ > 0; });
         EXPECT_EQ(closes_, 1) << signal;
         EXPECT_NE(dir_.read("Settings.ini").find("HighScore=" + std::to_string(100 + signal)), std::string::npos);
         frame_.reset();
@@ -241,7 +239,7 @@ TEST_F(MainFrameTest, StopSignalsCloseTheWindowAndSaveTheHighScore) {
 TEST_F(MainFrameTest, AttractScreenRunsBehindTheAboutBox) {
     open(10);
     frame_->show();
-    spin(20);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame_.get(), 20000));
     sign_.receive(1 << 20, 50);   // what was sent before the box
     bool sawBox = false;
     size_t bytesBehindBox = 0;

@@ -112,11 +112,9 @@ TEST_F(PauseTest, MenusDialogsAndALostFocusHoldTheGame) {
     const uint32_t before = frame_->windowHost().clock().now();
 
     frame_->optionsMenu()->popup(QPoint(0, 0));
-    spin(20);
-    EXPECT_TRUE(frame_->isPaused());
+    EXPECT_TRUE(spinUntil([this] { return frame_->isPaused(); }));
     frame_->optionsMenu()->hide();
-    spin(20);
-    EXPECT_FALSE(frame_->isPaused());
+    EXPECT_TRUE(spinUntil([this] { return !frame_->isPaused(); }));
 
     bool pausedMeanwhile = false;
     QDialog dialog(frame_.get());
@@ -133,17 +131,17 @@ TEST_F(PauseTest, MenusDialogsAndALostFocusHoldTheGame) {
     other.show();
     other.activateWindow();
     QApplication::setActiveWindow(&other);
-    spin(20);
-    EXPECT_TRUE(frame_->isPaused());
+    EXPECT_TRUE(spinUntil([this] { return frame_->isPaused(); }));
     showActive();
     EXPECT_FALSE(frame_->isPaused());
 
     // A pause asked for stays when the menu closes again.
     key(Qt::Key_P);
     frame_->fileMenu()->popup(QPoint(0, 0));
-    spin(20);
+    ASSERT_TRUE(spinUntil([this] { return frame_->fileMenu()->isVisible(); }));
     frame_->fileMenu()->hide();
-    spin(20);
+    ASSERT_TRUE(spinUntil([this] { return !frame_->fileMenu()->isVisible(); }));
+    spin(20);   // whatever the menu's closing queued
     EXPECT_TRUE(frame_->isPaused());
 
     now_ += 60000;   // a minute of holds and pauses, none of it game time

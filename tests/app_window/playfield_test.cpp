@@ -4,6 +4,7 @@
 
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QTest>
 #include <QTimerEvent>
 #include <QVBoxLayout>
 #include <cstring>
@@ -84,7 +85,8 @@ TEST_F(PlayfieldTest, F10AsksForTheMenuAndTabKeepsTheFocus) {
     layout->addWidget(field_.get());
     window.show();
     field_->setFocus();
-    spin(20);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, 20000));
+    ASSERT_TRUE(spinUntil([&] { return field_->hasFocus(); }));
     press(Qt::Key_Tab);
     EXPECT_EQ(game_->lastKey, 0x09);
     EXPECT_TRUE(field_->hasFocus());
@@ -105,7 +107,7 @@ TEST_F(PlayfieldTest, TickPeriodHasAFloor) {
 TEST_F(PlayfieldTest, TimerRunsTheGame) {
     game_->lastKey = 0x20;
     field_->startTicking(10);
-    spin(200);
+    spinUntil([&] { return game_->gameMode != ATTRACT; });
     EXPECT_NE(game_->gameMode, ATTRACT);   // the attract tick took the key
     EXPECT_EQ(game_->lastKey, 0);
 }
@@ -127,11 +129,13 @@ TEST_F(PlayfieldTest, RepaintsOnlyAChangedPictureButSendsEveryTick) {
     ASSERT_TRUE(sign.acceptClient());
     field_->resize(CLIENT_WIDTH, CLIENT_HEIGHT);
     field_->show();
-    spin(30);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(field_.get(), 20000));
+    QCoreApplication::sendPostedEvents();
     uint32_t paints = field_->paintCount();
+    // The repaint a step asks for is a posted event: flushed here, however busy the machine.
     auto stepAndCount = [&] {
         field_->step();
-        spin(30);
+        QCoreApplication::sendPostedEvents();
         const uint32_t made = field_->paintCount() - paints;
         paints = field_->paintCount();
         return made;

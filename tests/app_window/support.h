@@ -1,7 +1,8 @@
 #pragma once
 // The shared test helpers the window tests use: a scratch program folder, a
 // loopback listener standing in for the sign, a host with a clock of our own,
-// settings aimed at the listener, and events processed for a while.
+// settings aimed at the listener, and events processed for a while or until a
+// condition holds.
 
 #include "tests/support/fake_host.h"
 #include "tests/support/listener.h"
@@ -12,4 +13,5 @@ using marshdash::test::FakeHost;
 using marshdash::test::Listener;
 using marshdash::test::settingsFor;
 using marshdash::test::spin;
+using marshdash::test::spinUntil;
 using marshdash::test::TempDir;

@@ -33,26 +33,26 @@ TEST_F(ViewTest, ZoomShortcutsSizeThePlayfieldByWholeFactors) {
     ASSERT_GE(frame_->screen()->availableGeometry().width(), 2 * CLIENT_WIDTH) << "screen too small for 2x";
     EXPECT_EQ(fieldSize(), ACTUAL);
     key(Qt::Key_Plus, Qt::ControlModifier);
-    spin(20);
+    spinUntil([this] { return fieldSize() == ACTUAL * 2; });
     EXPECT_EQ(fieldSize(), ACTUAL * 2);
     EXPECT_EQ(frame_->playfield()->pictureRect(), QRect(QPoint(0, 0), ACTUAL * 2));
     EXPECT_TRUE(settingsHave("[Window]\nZoom=2\n"));
     key(Qt::Key_Minus, Qt::ControlModifier);
-    spin(20);
+    spinUntil([this] { return fieldSize() == ACTUAL; });
     EXPECT_EQ(fieldSize(), ACTUAL);
     key(Qt::Key_Minus, Qt::ControlModifier);   // never below 1x
     key(Qt::Key_Equal, Qt::ControlModifier);
-    spin(20);
+    spinUntil([this] { return fieldSize() == ACTUAL * 2; });
     EXPECT_EQ(fieldSize(), ACTUAL * 2);
     key(Qt::Key_0, Qt::ControlModifier);
-    spin(20);
+    spinUntil([this] { return fieldSize() == ACTUAL; });
     EXPECT_EQ(fieldSize(), ACTUAL);
     EXPECT_TRUE(settingsHave("[Window]\nZoom=1\n"));
     EXPECT_EQ(frame_->gameState().lastKey, 0x11);   // only Ctrl itself reached the game
 
     // A real resize: the picture keeps its factor and is centred.
     frame_->resize(frame_->width() + 100, frame_->height() + 60);
-    spin(20);
+    spinUntil([this] { return frame_->playfield()->pictureRect() == QRect(QPoint(50, 30), ACTUAL); });
     EXPECT_EQ(frame_->playfield()->pictureRect(), QRect(QPoint(50, 30), ACTUAL));
     frame_->resize(100, 50);   // cannot clip the playfield
     spin(20);
@@ -83,32 +83,32 @@ TEST_F(ViewTest, FullScreenHidesTheMenuBarThenThePointer) {
     open();
     showActive();
     key(Qt::Key_F11);
-    spin(20);
+    spinUntil([this] { return frame_->isFullScreen() && !frame_->menuBar()->isVisible(); });
     ASSERT_TRUE(frame_->isFullScreen());
     EXPECT_FALSE(frame_->menuBar()->isVisible());
     EXPECT_TRUE(frame_->viewMenu()->actions()[4]->isChecked());
     EXPECT_EQ(frame_->gameState().lastKey, 0);   // F11 is no start key any more
     EXPECT_TRUE(settingsHave("FullScreen=1"));
     EXPECT_FALSE(frame_->pointerHidden());
-    spin(MainFrame::POINTER_HIDE_MS + 200);
+    spinUntil([this] { return frame_->pointerHidden(); });
     EXPECT_TRUE(frame_->pointerHidden());
     EXPECT_EQ(frame_->cursor().shape(), Qt::BlankCursor);
     QTest::mouseMove(frame_->playfield(), QPoint(30, 30));
-    spin(20);
+    spinUntil([this] { return !frame_->pointerHidden(); });
     EXPECT_FALSE(frame_->pointerHidden());
 
     // The shortcuts still work without the menu bar; Esc leaves.
     key(Qt::Key_N, Qt::ControlModifier);
     EXPECT_EQ(frame_->gameState().gameMode, PLAYING);
     key(Qt::Key_Escape);
-    spin(20);
+    spinUntil([this] { return !frame_->isFullScreen() && frame_->menuBar()->isVisible(); });
     EXPECT_FALSE(frame_->isFullScreen());
     EXPECT_TRUE(frame_->menuBar()->isVisible());
     EXPECT_EQ(frame_->gameState().lastKey, 0);
     EXPECT_TRUE(settingsHave("FullScreen=0"));
     key(Qt::Key_F11);
     key(Qt::Key_F11);
-    spin(20);
+    spinUntil([this] { return !frame_->isFullScreen() && fieldSize() == ACTUAL; });
     EXPECT_FALSE(frame_->isFullScreen());
     EXPECT_EQ(fieldSize(), ACTUAL);
 
@@ -145,12 +145,12 @@ TEST_F(ViewTest, StatusBarShowsChangedValuesOnceAndToggles) {
 
     const QSize before = fieldSize();
     frame_->viewMenu()->actions()[6]->trigger();
-    spin(20);
+    spinUntil([&] { return !bar->isVisible(); });
     EXPECT_FALSE(bar->isVisible());
     EXPECT_EQ(fieldSize(), before);
     EXPECT_TRUE(settingsHave("StatusBar=0"));
     frame_->viewMenu()->actions()[6]->trigger();
-    spin(20);
+    spinUntil([&] { return bar->isVisible(); });
     EXPECT_TRUE(bar->isVisible());
     EXPECT_EQ(fieldSize(), before);
     EXPECT_TRUE(settingsHave("StatusBar=1"));

@@ -165,7 +165,7 @@ struct Game {
             // system libraries that a real display brings in.
             if (!asanOptions.empty()) setenv("ASAN_OPTIONS", asanOptions.c_str(), 1);
             if (!ubsanOptions.empty()) setenv("UBSAN_OPTIONS", ubsanOptions.c_str(), 1);
-            setenv("LSAN_OPTIONS", "suppressions=" MARSHDASH_LSAN_SUPPRESSIONS, 1);
+            setenv("LSAN_OPTIONS", ("suppressions=" + userDir + "/lsan.supp").c_str(), 1);
             setenv("PATH", "/usr/bin:/bin", 1);
             setenv("DISPLAY", display.c_str(), 1);
             setenv("HOME", userDir.c_str(), 1);
@@ -198,10 +198,18 @@ struct Game {
         }
         return std::nullopt;
     }
-    // Focuses the game's window, so the keys typed reach it.
+    // Focuses the game's window, so the keys typed reach it. Only a mapped
+    // window takes the focus, and a busy machine may name the window well
+    // before it maps it, so the focus is asked for again until it is taken.
     bool focus() const {
-        return shell("DISPLAY=" + display +
-                     " timeout 20 xdotool search --sync --name '^Marshdash$' windowfocus --sync >/dev/null 2>&1") == 0;
+        for (const auto end = Clock::now() + 30s; Clock::now() < end;) {
+            if (shell("DISPLAY=" + display +
+                      " timeout 20 xdotool search --sync --onlyvisible --name '^Marshdash$' windowfocus --sync"
+                      " >/dev/null 2>&1") == 0)
+                return true;
+            std::this_thread::sleep_for(100ms);
+        }
+        return false;
     }
     // Types keys through the X server's test extension, as a keyboard would.
     void press(const char* keys) const { shell("DISPLAY=" + display + " xdotool key " + keys + " >/dev/null 2>&1"); }
@@ -322,6 +330,9 @@ void playInstalled(const std::string& program, const std::string& dataDir) {
             ASSERT_EQ(chown(dir.c_str(), NOBODY, NOBODY), 0);
         }
     }
+    // The player may not be able to reach into the tree (a checkout in a
+    // private folder), so what it reads from there is copied beside it.
+    fs::copy_file(MARSHDASH_LSAN_SUPPRESSIONS, user + "/lsan.supp");
     const std::string settings = user + "/config/marshdash/Settings.ini";
 
     {
@@ -352,10 +363,17 @@ void playInstalled(const std::string& program, const std::string& dataDir) {
         ASSERT_TRUE(game.focus());
         score = playUntilGameOver(game, sign);
         ASSERT_GT(score, 0);
-        game.press("F10");
-        std::this_thread::sleep_for(300ms);
-        game.press("x");   // File, Exit
-        EXPECT_EQ(game.wait(), std::optional<int>(0));
+        // File, Exit. A busy machine may open the menu after the x has
+        // come, so the pair is tried again, any menu left open closed first.
+        std::optional<int> status;
+        for (int attempt = 0; attempt < 5 && game.pid > 0; ++attempt) {
+            if (attempt > 0) game.press("Escape");
+            game.press("F10");
+            std::this_thread::sleep_for(300ms);
+            game.press("x");
+            status = game.wait(5s);
+        }
+        EXPECT_EQ(status, std::optional<int>(0));
     }
     EXPECT_NE(readFile(settings).find(highScoreLine(score) + "\n"), std::string::npos) << readFile(settings);
 

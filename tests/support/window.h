@@ -1,6 +1,6 @@
 #pragma once
 // For tests that run the window: a Settings.ini aiming the link at a port,
-// and events processed for a while.
+// and events processed for a while or until a condition holds.
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -23,6 +23,19 @@ inline void spin(int ms) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
+}
+
+// Processes events until `done` holds, for at most `timeoutMs`; whether it held.
+template <typename Done>
+inline bool spinUntil(Done done, int timeoutMs = 20000) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() >= timeoutMs) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
 }
 
 }   // namespace marshdash::test

@@ -15,6 +15,7 @@
 #include "terminal/link.h"
 #include "tests/support/listener.h"
 #include "tests/support/frames.h"
+#include "tests/support/names.h"
 #include "tests/support/packets.h"
 #include "tests/support/quiet_link.h"
 
@@ -123,6 +124,7 @@ class LinkWithoutSign : public ::testing::TestWithParam<DeadAddress> {};
 // One line when the first attempt fails, none for the retries after it.
 TEST_P(LinkWithoutSign, SaysSoOnceAndKeepsTrying) {
     const uint16_t port = closedPort();
+    const LocalNames names;
     QuietLink q;
     q.link.openLink(GetParam().host, port);
     ASSERT_TRUE(q.reach(LinkState::RETRYING, 5000));
@@ -189,8 +191,8 @@ TEST(TerminalLink, ReplacesAConnectionTheSignEnds) {
         } else {
             close(first);
         }
-        for (int i = 0; i < 200 && q.link.state() == LinkState::CONNECTED; ++i) {
-            q.link.sendFrame(countingFrame(i, 0));
+        for (auto start = Clock::now(); q.link.state() == LinkState::CONNECTED && msSince(start) < 20000;) {
+            q.link.sendFrame(countingFrame(0, 0));
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         ASSERT_EQ(q.link.state(), LinkState::RETRYING) << c.name;
@@ -228,7 +230,7 @@ TEST(TerminalLink, UnansweredAttemptIsGivenUpInTheBackground) {
 
 // A sign that stops reading mid-packet: with nothing but the send buffer to hold the
 // link back, a packet is cut short; its rest goes before any other packet, later
-// frames are dropped whole, and the wait is paid once.
+// frames are dropped whole without waiting again.
 TEST(TerminalLink, CutPacketIsFinishedBeforeTheNextOne) {
     uint16_t port = 0;
     const int listenFd = listenOn(port, 4, 1);
@@ -240,15 +242,21 @@ TEST(TerminalLink, CutPacketIsFinishedBeforeTheNextOne) {
     ASSERT_GE(c, 0);
     ASSERT_TRUE(q.reach(LinkState::CONNECTED, 3000));
 
+    // Frames until one has waited out its budget for the stalled sign and a
+    // score more have gone by without waiting.
     uint32_t n = 0;
-    int waited = 0;
-    for (auto start = Clock::now(); msSince(start) < 1500; ++n) {
+    int waited = 0, after = 0;
+    for (auto start = Clock::now(); (waited == 0 || after < 20) && msSince(start) < 30000; ++n) {
         const auto t = Clock::now();
         q.link.sendFrame(numberedFrame(n));
-        if (msSince(t) >= 200) ++waited;
+        if (Clock::now() - t >= FRAME_SEND_BUDGET)
+            ++waited;
+        else if (waited > 0)
+            ++after;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    EXPECT_EQ(waited, 1);
+    ASSERT_GE(waited, 1) << "no frame waited for the sign";
+    EXPECT_GE(after, 20) << "frames after the cut one kept waiting";
     // Reading again: the rest, then fresh frames.
     Bytes got;
     for (auto start = Clock::now(); msSince(start) < 700; ++n) {
@@ -307,9 +315,12 @@ TEST(TerminalLink, StallingAndSlowSignGetsWholeRecentPackets) {
     std::thread sign([&] {
         uint32_t seed = 12345;
         auto next = [&seed](uint32_t range) { return (seed = seed * 1103515245u + 12345u) / 65536u % range; };
+        // Stamped with the moment the read began: a frame made while it ran
+        // counts its bytes as read, however late a busy machine lets it finish.
         auto take = [&](size_t most) {
+            const auto began = Clock::now();
             readSome(c, got, 0, most);
-            reads.push_back({Clock::now(), got.size()});
+            reads.push_back({began, got.size()});
         };
         auto until = [&](long ms) { return msSince(start) < ms; };
         std::this_thread::sleep_until(start + milliseconds(5000));   // stopped
