@@ -173,6 +173,25 @@ private:
     int outOfTimeTick_ = 0;
 };
 
+// One tick at clock `now` with a key.
+void tickWith(GameState& g, FixedHost& host, uint32_t now, int8_t key);
+
+// Zeroes what no later tick reads: the fly position of a lane without
+// flies, the place of a bonus text that has run out.
+void dropUnread(GameState&);
+// Copies, and compares, the part of the game state a tick can change,
+// apart from the frame (which every tick clears) and the key: the counters
+// before the scene texts, and everything from the lanes on. The texts and
+// the directory stay as loaded.
+void copyChangeable(const GameState& from, GameState& to);
+bool sameChangeable(const GameState&, const GameState&);
+// Whether the tick at `now` finds the time up for `s`, a loaded scene with
+// a live frog: a frog moved to row 1 sees the game's own time display show
+// 00 there, and no frog alive then can still reach a home (it needs a tick
+// outside the hidden corner first). `probe` holds the scene's texts and may
+// be `s` itself.
+bool timeUpAt(const GameState& s, GameState& probe, FixedHost& host, uint32_t now);
+
 // Starts a game at a phase: the attract tick with the start key, leaving a
 // game in PLAYING whose next tick, one period later, loads stage 1.
 void startGame(GameState& g, FixedHost& host, const std::string& dir, const PhaseStart& phase);
