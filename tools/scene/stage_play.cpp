@@ -13,7 +13,6 @@ namespace marshdash::scenetool {
 namespace {
 
 constexpr double Z95 = 1.959964;   // the normal quantile of a two-sided 95 % interval
-constexpr uint64_t GAME_STRIDE = 0x9E3779B97F4A7C15ull;   // spreads the games' seeds apart
 
 enum class Result { COMPLETED, LOST, CUT };
 
@@ -144,7 +143,9 @@ StageOdds playStage(const std::string& sceneBytes, Player player, const LivesSha
     std::vector<Result> results(static_cast<size_t>(games));
     std::vector<int> left(static_cast<size_t>(games), 0);
     forEachPhase(static_cast<int>(games), [&](int i) {
-        std::mt19937_64 rng(options.seed + GAME_STRIDE * static_cast<uint64_t>(i));
+        std::seed_seq seeds{static_cast<uint32_t>(options.seed), static_cast<uint32_t>(options.seed >> 32),
+                            static_cast<uint32_t>(i)};
+        std::mt19937_64 rng(seeds);
         const int lives = drawLives(rng, arrival);
         Game game(player, period);
         results[i] = game.play(folder.dir(), lives, rng, options.maxTicks, left[i]);
