@@ -272,8 +272,10 @@ private:
         }
         if (first == std::string::npos) return;
         std::string hexes;
-        for (size_t k = 0; k < firstLength; ++k)
-            hexes += (k ? " " : "") + hexByte(static_cast<uint8_t>(bytes_[first + k])).substr(2);
+        for (size_t k = 0; k < firstLength; ++k) {
+            if (k > 0) hexes += ' ';
+            hexes += hexByte(static_cast<uint8_t>(bytes_[first + k])).substr(2);
+        }
         const int meant = cp437ByteOf(firstGlyph);
         report(lineOfOffset(first), "the file looks like UTF-8: \"" + bytes_.substr(first, firstLength) +
                                         "\" is stored as the " + std::to_string(firstLength) + " bytes " + hexes +
