@@ -16,6 +16,7 @@
 #include "tools/scene/host_fixed.h"
 #include "tools/scene/prove.h"
 #include "tools/scene/rate.h"
+#include "tools/scene/stage_exact.h"
 #include "tools/scene/stage_play.h"
 
 using namespace marshdash;
@@ -247,4 +248,35 @@ TEST(WholeStage, EachStageStartsWithTheLivesTheOneBeforeLeft) {
     EXPECT_EQ(stuck[0].completed, 0);
     EXPECT_EQ(stuck[0].cut, 0);
     EXPECT_EQ(stuck[1].games, 0);
+}
+
+TEST(WholeStage, ExactWhereAffordable) {
+    SearchOptions options;
+    options.phases = 2;
+    constexpr size_t BUDGET = 50'000;
+    for (const auto& [player, q] :
+         {std::pair{Player::RANDOM, TWO_CELLS_RANDOM}, std::pair{Player::UP_EAGER, TWO_CELLS_EAGER}}) {
+        const ExactStage exact = exactStage(TWO_CELLS, player, options, BUDGET);
+        ASSERT_TRUE(exact.affordable);
+        EXPECT_NEAR(exact.chance, 1 - std::pow(1 - q, MOST_LIVES), 1e-12);
+    }
+
+    // Two homes side by side: the second attempt finds one filled. The
+    // games agree with the exact figure.
+    const std::string twoHomes =
+        "Two homes\n#########^^#########\n         00         \n \n \n \n"
+        "HOMES: 2\nTIME: 2\nFROG-X: 9\nFROG-Y: 1\n";
+    StageOptions games;
+    games.games = 3000;
+    for (Player player : {Player::RANDOM, Player::UP_EAGER}) {
+        const ExactStage exact = exactStage(twoHomes, player, options, BUDGET);
+        ASSERT_TRUE(exact.affordable);
+        std::string error;
+        const StageOdds odds = playStage(twoHomes, player, freshLives(), games, error);
+        EXPECT_NEAR(odds.share, exact.chance, 4 * spread(exact.chance, odds.games) + 1e-9);
+        EXPECT_LT(exact.chance, 1.0);
+    }
+
+    // A scene whose attempts need more states than the budget is not rated exactly.
+    EXPECT_FALSE(exactStage(WAIT, Player::RANDOM, options, 10).affordable);
 }

@@ -20,6 +20,8 @@
 #include "tools/scene/prove.h"
 #include "tools/scene/rate.h"
 #include "tools/scene/show.h"
+#include "tools/scene/stage_exact.h"
+#include "tools/scene/stage_play.h"
 
 using namespace marshdash;
 using namespace marshdash::scenetool;
@@ -162,6 +164,9 @@ TEST(SceneTool, AnyBytesAreHandled) {
     RateOptions rate;
     rate.phases = 1;
     rate.limits = prove.limits;
+    StageOptions stage;
+    stage.games = 3;
+    stage.maxTicks = 2'000;
     ShowOptions show;
     show.frames = 4;
     for (int i = 0; i < 60; ++i) {
@@ -196,6 +201,9 @@ TEST(SceneTool, AnyBytesAreHandled) {
         const Proof proof = proveScene(file, prove);
         EXPECT_TRUE(proof.readable);
         EXPECT_TRUE(rateScene(file, rate).readable);
+        exactStage(file, Player::UP_EAGER, rate, 2'000);
+        std::string stageError;
+        EXPECT_EQ(playStage(file, Player::RANDOM, freshLives(), stage, stageError).games, stage.games);
         std::string error;
         showScene(
             file, show, [](uint32_t, const FrameRows&) {}, error);

@@ -359,11 +359,15 @@ std::string AttemptGraph::homeKeys(size_t h) const {
     return pathTo(static_cast<size_t>(home.tick - 1), home.parent) + letterOf(home.key);
 }
 
+std::unique_ptr<GameState> AttemptGraph::nodeState(size_t layer, int32_t node) const {
+    auto s = std::make_unique<GameState>(node < 0 ? *start_ : *scratch_[0]);
+    if (node >= 0) restore(*s, layer, layers_[layer].nodes[node].live);
+    return s;
+}
+
 std::unique_ptr<GameState> AttemptGraph::homeState(size_t h) const {
     const Home& home = homes_[h];
-    auto s = std::make_unique<GameState>(home.parent < 0 ? *start_ : *scratch_[0]);
-    if (home.parent >= 0)
-        restore(*s, static_cast<size_t>(home.tick - 1), layers_[home.tick - 1].nodes[home.parent].live);
+    std::unique_ptr<GameState> s = nodeState(static_cast<size_t>(home.tick - 1), home.parent);
     tickWith(*s, host_, layers_[home.tick].clock, home.key);
     return s;
 }

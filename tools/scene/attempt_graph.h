@@ -145,6 +145,9 @@ public:
     std::string homeKeys(size_t h) const;
     // The full game state right after home h was reached.
     std::unique_ptr<GameState> homeState(size_t h) const;
+    // The full game state of a node: at the end of tick `layer`; layer 0 and
+    // node -1 stand for the start, before the loading tick.
+    std::unique_ptr<GameState> nodeState(size_t layer, int32_t node) const;
 
 private:
     void expand(size_t layer, uint32_t now);

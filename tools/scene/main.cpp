@@ -17,6 +17,7 @@
 #include "tools/scene/file_bytes.h"
 #include "tools/scene/rate.h"
 #include "tools/scene/show.h"
+#include "tools/scene/stage_exact.h"
 #include "tools/scene/stage_play.h"
 #include "tools/scene/stages.h"
 
@@ -240,6 +241,8 @@ int stageNumber(const std::string& path, std::string& dir) {
 }
 
 const Player PLAYERS[] = {Player::RANDOM, Player::UP_EAGER};
+// Live states over all the attempt graphs of one start phase, for an exact whole-stage figure.
+constexpr size_t EXACT_STATE_BUDGET = 50'000;
 constexpr int PLAYER_COUNT = 2;
 
 // The stages of a folder played in order by both players, as far as needed.
@@ -268,12 +271,21 @@ std::string livesText(const LivesShare& share) {
 }
 
 // The whole-stage lines under a file's first-attempt line.
-void printWholeStage(const std::string& bytes, const std::string& path, const StageOptions& stageOptions,
-                     std::map<std::string, Chain>& chains, std::string& error) {
-    StageOdds fresh[PLAYER_COUNT];
-    for (int p = 0; p < PLAYER_COUNT; ++p) fresh[p] = playStage(bytes, PLAYERS[p], freshLives(), stageOptions, error);
-    std::printf("  whole stage, fresh game (%d lives): random %s  up-eager %s\n", MOST_LIVES,
-                oddsText(fresh[0]).c_str(), oddsText(fresh[1]).c_str());
+void printWholeStage(const std::string& bytes, const std::string& path, const SearchOptions& searchOptions,
+                     const StageOptions& stageOptions, std::map<std::string, Chain>& chains, std::string& error) {
+    std::string fresh[PLAYER_COUNT];
+    for (int p = 0; p < PLAYER_COUNT; ++p) {
+        const ExactStage exact = exactStage(bytes, PLAYERS[p], searchOptions, EXACT_STATE_BUDGET);
+        if (exact.affordable) {
+            char text[64];
+            std::snprintf(text, sizeof text, "%6.2f %% (exact)", 100 * exact.chance);
+            fresh[p] = text;
+        } else {
+            fresh[p] = oddsText(playStage(bytes, PLAYERS[p], freshLives(), stageOptions, error));
+        }
+    }
+    std::printf("  whole stage, fresh game (%d lives): random %s  up-eager %s\n", MOST_LIVES, fresh[0].c_str(),
+                fresh[1].c_str());
     std::string dir;
     const int n = stageNumber(path, dir);
     if (n < 2) return;
@@ -327,7 +339,7 @@ int runRate(const Args& args) {
                     100 * r.winnableShare, idle, r.states, path.c_str(), r.limited ? " (search limit reached)" : "");
         if (r.limited && status == 0) status = EXIT_LIMIT;
         std::string error;
-        printWholeStage(bytes, path, stageOptions, chains, error);
+        printWholeStage(bytes, path, options, stageOptions, chains, error);
         if (!error.empty()) {
             std::fprintf(stderr, "%s: %s\n", path.c_str(), error.c_str());
             status = EXIT_USAGE;

@@ -72,7 +72,7 @@ public:
 
 private:
     // A tick on which the keys count: every key is played, and the player
-    // picks among the distinct outcomes that survive, as rate's players do.
+    // picks among the distinct outcomes that survive (see players.h).
     void choose(FixedHost& host, uint32_t now, std::mt19937_64& rng) {
         const bool loading = g_->sceneLoaded == 0;
         // Out of time: the frog leaves the hidden corner, if it sits there, and dies.
@@ -102,10 +102,17 @@ private:
             if (!seen) outs[n++] = c;
         }
         int pick = CHOICE_NONE;   // nothing survives: the frog dies whatever is pressed
-        if (n > 0 && player_ == Player::UP_EAGER && up && n > 1)
-            pick = (rng() & 1u) != 0 ? outs[0] : outs[1 + static_cast<int>(rng() % static_cast<uint64_t>(n - 1))];
-        else if (n > 0)
-            pick = outs[rng() % static_cast<uint64_t>(n)];
+        if (n > 0) {
+            double u = unit(rng);
+            pick = outs[n - 1];
+            for (int k = 0; k + 1 < n; ++k) {
+                u -= outcomeShare(player_, n, up, k);
+                if (u < 0) {
+                    pick = outs[k];
+                    break;
+                }
+            }
+        }
         if (loading)
             *g_ = *scratch_[pick];
         else

@@ -10,11 +10,9 @@
 #include <vector>
 
 #include "tools/scene/attempt_graph.h"
+#include "tools/scene/players.h"
 
 namespace marshdash::scenetool {
-
-// The two players rate knows (see rate.h).
-enum class Player { RANDOM, UP_EAGER };
 
 // The most lives a game gives; a new game starts with this many.
 constexpr int MOST_LIVES = 3;
