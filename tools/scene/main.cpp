@@ -241,12 +241,14 @@ int stageNumber(const std::string& path, std::string& dir) {
 }
 
 const Player PLAYERS[] = {Player::RANDOM, Player::UP_EAGER};
+constexpr int PLAYER_COUNT = 2;
 // Live states over all the attempt graphs of one start phase, for an exact whole-stage figure.
 constexpr size_t EXACT_STATE_BUDGET = 50'000;
-constexpr int PLAYER_COUNT = 2;
 
-// The stages of a folder played in order by both players, as far as needed.
+// The stages of a folder played in order by both players, up to the
+// highest stage number among the files rated there.
 struct Chain {
+    int upTo = 0;
     std::vector<std::string> stages;
     std::vector<StageOdds> odds[PLAYER_COUNT];
     std::vector<LivesShare> arrivals[PLAYER_COUNT];
@@ -299,7 +301,8 @@ void printWholeStage(const std::string& bytes, const std::string& path, const Se
     for (int p = 0; p < PLAYER_COUNT; ++p) {
         if (static_cast<int>(chain.odds[p].size()) >= n) continue;
         chain.arrivals[p].clear();
-        const std::vector<std::string> upTo(chain.stages.begin(), chain.stages.begin() + n);
+        const int last = std::clamp(chain.upTo, n, static_cast<int>(chain.stages.size()));
+        const std::vector<std::string> upTo(chain.stages.begin(), chain.stages.begin() + last);
         chain.odds[p] = playInOrder(upTo, PLAYERS[p], stageOptions, &chain.arrivals[p], error);
     }
     std::printf("  whole stage, from scene1.txt on:    random %s  up-eager %s\n",
@@ -316,6 +319,11 @@ int runRate(const Args& args) {
     stageOptions.games = args.games;
     stageOptions.seed = static_cast<uint64_t>(args.seed);
     std::map<std::string, Chain> chains;
+    for (const std::string& path : args.files) {
+        std::string dir;
+        const int n = stageNumber(path, dir);
+        if (n >= 2) chains[dir].upTo = std::max(chains[dir].upTo, n);
+    }
     bool header = false;
     for (const std::string& path : args.files) {
         std::string bytes;
