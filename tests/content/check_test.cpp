@@ -153,7 +153,25 @@ INSTANTIATE_TEST_SUITE_P(
         ProblemCase{"EndMarkBeforeTheSettings", scene("HOMES: 2\n\x1ATIME: 30\n"), 8,
                     "a 0x1A byte ends the file here: the game reads none of the 9 bytes after it, so the scene it "
                     "reads has no TIME setting",
-                    "no TIME setting:"}),
+                    "no TIME setting:"},
+        ProblemCase{"NegativeCrocAbove", scene(SETTINGS + "CROC-ABOVE: -5000\nCROC-DIVE: 1000\n"), 11,
+                    "CROC-ABOVE -5000 on lane 1 (row 1) is negative: the lane never dives"},
+        ProblemCase{"NegativeCrocDive", scene(SETTINGS + "CROC-ABOVE: 5000\nCROC-DIVE: -1\n"), 12,
+                    "CROC-DIVE -1 on lane 1 (row 1) is negative: its divers never go under"},
+        ProblemCase{"NegativeCrocEat", scene(SETTINGS + "CROC-EAT: -6000\n"), 11,
+                    "CROC-EAT -6000 on lane 1 (row 1) is negative: its jaws never snap"},
+        ProblemCase{"NegativeFlyAppear", scene(SETTINGS + "LINE: 2\nFLY-APPEAR: -9000\n"), 12,
+                    "FLY-APPEAR -9000 on lane 2 (row 2) is negative: no fly ever appears"},
+        ProblemCase{"OnlyThreeLaneLines", TITLE + HOME_ROW + "11\n11\n11\nHOMES: 2\nTIME: 30\n", 6,
+                    "lane 4 (row 4) is the line \"HOMES: 2\", a HOMES setting read as a lane: the file has only 3 "
+                    "lane lines, and the game ignores this setting"},
+        // After the end mark: UTF-8 there raises nothing, and a byte that is
+        // no UTF-8 there hides nothing before it.
+        ProblemCase{"Utf8AfterTheEndMark", "T\n\x1A\n\xC3\xA4\n", 2, "the game reads none of the 4 bytes after it",
+                    "UTF-8"},
+        ProblemCase{"Utf8BeforeTheEndMark",
+                    TITLE + "##^####^####^##\xE2\x96\x93\xE2\x96\x93##\n" + "11\n11\n11\n00\n" + SETTINGS + "\x1A\xFF",
+                    2, "the file looks like UTF-8"}),
     [](const ::testing::TestParamInfo<ProblemCase>& info) { return std::string(info.param.name); });
 
 // What the messages above say the game does, played through the game itself.
@@ -237,6 +255,30 @@ TEST(CheckClaims, StillLanesNeitherSnapNorDiveAndLongDivesNeverSurface) {
             surfaced = surfaced || std::memchr(p.row(3), '8', 20) != nullptr;
         }
         EXPECT_EQ(surfaced, dive[11] == '2') << dive;
+    }
+}
+
+TEST(CheckClaims, NegativeCyclesNeverRun) {
+    struct Case {
+        const char* lane;
+        const char* settings;
+        const char* never;   // bytes the lane never shows
+    };
+    const std::string heads = "\xAE\xB2\xAF\xB2\xAE\xB2\xAF\xB2\xAE\xB2\xAF\xB2\xAE\xB2\xAF\xB2\xAE\xB2\xAF\xB2\n";
+    const Case cases[] = {
+        {"88888888888888888888\n", "CROC-ABOVE: -5000\nCROC-DIVE: 2000\n", " ;"},
+        {"88888888888888888888\n", "CROC-ABOVE: 5000\nCROC-DIVE: -2000\n", " ;"},
+        {heads.c_str(), "CROC-EAT: -4000\n", "<>="},
+        {heads.c_str(), "FLY-APPEAR: -9000\n", "\xA9\xB8"},
+    };
+    for (const Case& c : cases) {
+        Played p(withLane3(c.lane, std::string("TIME: 30\nLINE: 3\nSPEED: 400\n") + c.settings));
+        bool shown = false;
+        for (int i = 0; i < 150; ++i) {
+            p.step();
+            for (const char* b = c.never; *b != '\0'; ++b) shown = shown || std::memchr(p.row(3), *b, 20) != nullptr;
+        }
+        EXPECT_FALSE(shown) << c.settings;
     }
 }
 

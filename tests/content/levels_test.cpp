@@ -12,7 +12,7 @@
 #include "tools/scene/check.h"
 #include "tools/scene/prove.h"
 #include "tools/scene/file_bytes.h"
-#include "tools/scene/rate.h"
+#include "tools/scene/stage_play.h"
 #include "tools/scene/stages.h"
 
 using namespace marshdash;
@@ -95,23 +95,31 @@ INSTANTIATE_TEST_SUITE_P(Shipped, Stage, ::testing::Range(1, static_cast<int>(sh
                          });
 
 TEST(Levels, EachStageIsHarderThanTheOneBefore) {
-    // By rate's own figure: the chance that an up-eager player reaches a
-    // home in the stage's first attempt falls from stage to stage.
+    // By rate's whole-stage figure: the chance that an up-eager player
+    // completes the stage from a fresh game falls from stage to stage, by
+    // steps a player can take. Fewer games than rate plays, with a fixed seed.
     constexpr double FIRST_AT_LEAST = 0.95;
-    constexpr double LAST_AT_MOST = 0.50;
+    constexpr double LAST_AT_LEAST = 0.25;
+    constexpr double LAST_AT_MOST = 0.40;
+    constexpr double LARGEST_STEP = 0.20;
     const std::vector<std::string> stages = shippedStages();
     ASSERT_GE(stages.size(), static_cast<size_t>(MIN_STAGES));
+    StageOptions options;
+    options.games = 1000;
     std::vector<double> eager;
     for (size_t i = 0; i < stages.size(); ++i) {
-        const Rating r = rateScene(stages[i]);
-        ASSERT_TRUE(r.readable) << r.error;
-        EXPECT_FALSE(r.limited) << "scene" << i + 1;
-        eager.push_back(r.eagerHome);
+        std::string error;
+        const StageOdds odds = playStage(stages[i], Player::UP_EAGER, freshLives(), options, error);
+        ASSERT_TRUE(error.empty()) << error;
+        EXPECT_EQ(odds.cut, 0) << "scene" << i + 1;
+        eager.push_back(odds.share);
         if (i > 0) {
-            EXPECT_LT(eager[i], eager[i - 1]) << "scene" << i + 1 << " is no harder than scene" << i;
+            EXPECT_LE(eager[i], eager[i - 1]) << "scene" << i + 1 << " is easier than scene" << i;
+            EXPECT_LE(eager[i - 1] - eager[i], LARGEST_STEP) << "scene" << i + 1 << " after scene" << i;
         }
     }
     EXPECT_GE(eager.front(), FIRST_AT_LEAST);
+    EXPECT_GE(eager.back(), LAST_AT_LEAST);
     EXPECT_LE(eager.back(), LAST_AT_MOST);
 }
 

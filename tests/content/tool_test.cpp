@@ -20,6 +20,8 @@
 #include "tools/scene/prove.h"
 #include "tools/scene/rate.h"
 #include "tools/scene/show.h"
+#include "tools/scene/stage_exact.h"
+#include "tools/scene/stage_play.h"
 
 using namespace marshdash;
 using namespace marshdash::scenetool;
@@ -61,6 +63,9 @@ TEST_F(ToolFiles, ExitStatusAndMessages) {
     const std::string bad = write("bad.txt", "Bad\n^^\n");
     const std::string missing = dir_.file("missing.txt");
     const std::string empty = write("empty.txt", "");
+    write("scene1.txt", GOOD);
+    const std::string second = write("scene2.txt", GOOD);
+    const std::string lonely = write("scene5.txt", GOOD);
     struct Case {
         std::string args;
         int status;
@@ -72,8 +77,12 @@ TEST_F(ToolFiles, ExitStatusAndMessages) {
         {"check " + missing, 2, missing + ": cannot open"},
         {"prove " + good, 0, "home 1: column 2, 21 ticks"},
         {"prove --limit 5 " + good, 3, "search limit reached"},
-        {"rate --phases 2 " + good, 0, "up-eager"},
-        {"rate --limit 5 " + good, 3, "(search limit reached)"},
+        {"rate --phases 2 --games 50 " + good, 0, "up-eager"},
+        {"rate --phases 2 --games 50 " + good, 0, "whole stage, fresh game (3 lives): random "},
+        {"rate --games 50 " + second, 0, "whole stage, from scene1.txt on:"},
+        {"rate --games 50 " + lonely, 0, "scene1.txt to scene4.txt are not all there"},
+        {"rate --games 0 " + good, 2, "--games takes a number from 1 to 1000000000, not \"0\""},
+        {"rate --limit 5 --games 50 " + good, 3, "(search limit reached)"},
         {"rate " + missing, 2, "cannot open"},
         {"prove --phases 1 " + bad, 1, "NOT proven"},
         {"show --frames 2 " + good, 0, "|00000000000000000000|"},
@@ -155,6 +164,9 @@ TEST(SceneTool, AnyBytesAreHandled) {
     RateOptions rate;
     rate.phases = 1;
     rate.limits = prove.limits;
+    StageOptions stage;
+    stage.games = 3;
+    stage.maxTicks = 2'000;
     ShowOptions show;
     show.frames = 4;
     for (int i = 0; i < 60; ++i) {
@@ -189,6 +201,9 @@ TEST(SceneTool, AnyBytesAreHandled) {
         const Proof proof = proveScene(file, prove);
         EXPECT_TRUE(proof.readable);
         EXPECT_TRUE(rateScene(file, rate).readable);
+        exactStage(file, Player::UP_EAGER, rate, 2'000);
+        std::string stageError;
+        EXPECT_EQ(playStage(file, Player::RANDOM, freshLives(), stage, stageError).games, stage.games);
         std::string error;
         showScene(
             file, show, [](uint32_t, const FrameRows&) {}, error);

@@ -12,9 +12,7 @@
 namespace marshdash::scenetool {
 namespace {
 
-// The part of the game state a tick can change, apart from the frame (which
-// every tick clears) and the key: the counters before the scene texts, and
-// everything from the lanes on. The texts and the directory stay as loaded.
+// The two ranges of the game state a tick can change (see copyChangeable).
 constexpr size_t FRONT_BEGIN = offsetof(GameState, gameMode);
 constexpr size_t FRONT_END = offsetof(GameState, sceneTitle);
 constexpr size_t BACK_BEGIN = offsetof(GameState, lanes);
@@ -33,21 +31,20 @@ void putRest(GameState& s, const std::string& rest) {
     std::memcpy(p + BACK_BEGIN, rest.data() + (FRONT_END - FRONT_BEGIN), BACK_END - BACK_BEGIN);
 }
 
-// Takes the per-state fields out of `s` (leaving them zero there). A fly
-// position in a lane without flies and the place of a bonus text that has
-// run out are never read again, so they count as zero.
+// Takes the per-state fields out of `s` (leaving them zero there).
 AttemptGraph::Live takeLive(GameState& s) {
+    dropUnread(s);
     AttemptGraph::Live l{};
     l.frogX = s.frogX;
     l.frogY = s.frogY;
     s.frogX = s.frogY = 0;
     for (int i = 0; i < LANE_COUNT; ++i) {
-        l.flyPos[i] = s.lanes[i].flyPeriod > 0 ? s.lanes[i].flyPos : 0;
+        l.flyPos[i] = s.lanes[i].flyPos;
         s.lanes[i].flyPos = 0;
     }
     l.bonusTicks = s.bonusTicks;
-    l.bonusRow = s.bonusTicks > 0 ? s.bonusRow : 0;
-    l.bonusCol = s.bonusTicks > 0 ? s.bonusCol : 0;
+    l.bonusRow = s.bonusRow;
+    l.bonusCol = s.bonusCol;
     s.bonusTicks = s.bonusRow = s.bonusCol = 0;
     l.pendingPoints = s.pendingPoints;
     s.pendingPoints = 0;
@@ -74,13 +71,43 @@ struct LiveHash {
 };
 static_assert(sizeof(AttemptGraph::Live) == 11 * sizeof(int32_t), "Live is hashed byte by byte");
 
+}   // namespace
+
 void tickWith(GameState& g, FixedHost& host, uint32_t now, int8_t key) {
     host.now = now;
     g.lastKey = key;
     tick(g, host);
 }
 
-}   // namespace
+void dropUnread(GameState& s) {
+    for (Lane& lane : s.lanes)
+        if (lane.flyPeriod <= 0) lane.flyPos = 0;
+    if (s.bonusTicks <= 0) s.bonusRow = s.bonusCol = 0;
+}
+
+void copyChangeable(const GameState& from, GameState& to) {
+    const char* p = reinterpret_cast<const char*>(&from);
+    char* q = reinterpret_cast<char*>(&to);
+    std::memcpy(q + FRONT_BEGIN, p + FRONT_BEGIN, FRONT_END - FRONT_BEGIN);
+    std::memcpy(q + BACK_BEGIN, p + BACK_BEGIN, BACK_END - BACK_BEGIN);
+}
+
+bool sameChangeable(const GameState& a, const GameState& b) {
+    const char* p = reinterpret_cast<const char*>(&a);
+    const char* q = reinterpret_cast<const char*>(&b);
+    return std::memcmp(p + FRONT_BEGIN, q + FRONT_BEGIN, FRONT_END - FRONT_BEGIN) == 0 &&
+           std::memcmp(p + BACK_BEGIN, q + BACK_BEGIN, BACK_END - BACK_BEGIN) == 0;
+}
+
+bool timeUpAt(const GameState& s, GameState& probe, FixedHost& host, uint32_t now) {
+    if (&probe != &s) copyChangeable(s, probe);
+    probe.frogX = 0;
+    probe.frogY = 1;
+    probe.bonusTicks = 0;
+    tickWith(probe, host, now, KEY_NONE);
+    const uint8_t* time = probe.displayFrame.cells[FRAME_ROWS - 1] + VISIBLE_COLUMNS - 2;
+    return probe.frogState == FROG_SQUASHED && time[0] == '0' && time[1] == '0';
+}
 
 char letterOf(int8_t key) {
     switch (key) {
@@ -207,18 +234,10 @@ void AttemptGraph::growAll() {
     }
 }
 
-// Whether the tick at `now` finds the time up: a frog moved to row 1 sees
-// the game's own time display show 00 there, and no frog alive then can
-// still reach a home (it needs a tick outside the hidden corner first).
 bool AttemptGraph::outOfTime(size_t layer, uint32_t now) {
     GameState& s = *scratch_[0];
     restore(s, layer, layers_[layer].nodes.front().live);
-    s.frogX = 0;
-    s.frogY = 1;
-    s.bonusTicks = 0;
-    tickWith(s, host_, now, KEY_NONE);
-    const uint8_t* time = s.displayFrame.cells[FRAME_ROWS - 1] + VISIBLE_COLUMNS - 2;
-    return s.frogState == FROG_SQUASHED && time[0] == '0' && time[1] == '0';
+    return timeUpAt(s, s, host_, now);
 }
 
 void AttemptGraph::restore(GameState& s, size_t layer, const Live& live) const {
@@ -340,11 +359,15 @@ std::string AttemptGraph::homeKeys(size_t h) const {
     return pathTo(static_cast<size_t>(home.tick - 1), home.parent) + letterOf(home.key);
 }
 
+std::unique_ptr<GameState> AttemptGraph::nodeState(size_t layer, int32_t node) const {
+    auto s = std::make_unique<GameState>(node < 0 ? *start_ : *scratch_[0]);
+    if (node >= 0) restore(*s, layer, layers_[layer].nodes[node].live);
+    return s;
+}
+
 std::unique_ptr<GameState> AttemptGraph::homeState(size_t h) const {
     const Home& home = homes_[h];
-    auto s = std::make_unique<GameState>(home.parent < 0 ? *start_ : *scratch_[0]);
-    if (home.parent >= 0)
-        restore(*s, static_cast<size_t>(home.tick - 1), layers_[home.tick - 1].nodes[home.parent].live);
+    std::unique_ptr<GameState> s = nodeState(static_cast<size_t>(home.tick - 1), home.parent);
     tickWith(*s, host_, layers_[home.tick].clock, home.key);
     return s;
 }

@@ -145,6 +145,9 @@ public:
     std::string homeKeys(size_t h) const;
     // The full game state right after home h was reached.
     std::unique_ptr<GameState> homeState(size_t h) const;
+    // The full game state of a node: at the end of tick `layer`; layer 0 and
+    // node -1 stand for the start, before the loading tick.
+    std::unique_ptr<GameState> nodeState(size_t layer, int32_t node) const;
 
 private:
     void expand(size_t layer, uint32_t now);
@@ -172,6 +175,25 @@ private:
     int furthestTick_ = 0;
     int outOfTimeTick_ = 0;
 };
+
+// One tick at clock `now` with a key.
+void tickWith(GameState& g, FixedHost& host, uint32_t now, int8_t key);
+
+// Zeroes what no later tick reads: the fly position of a lane without
+// flies, the place of a bonus text that has run out.
+void dropUnread(GameState&);
+// Copies, and compares, the part of the game state a tick can change,
+// apart from the frame (which every tick clears) and the key: the counters
+// before the scene texts, and everything from the lanes on. The texts and
+// the directory stay as loaded.
+void copyChangeable(const GameState& from, GameState& to);
+bool sameChangeable(const GameState&, const GameState&);
+// Whether the tick at `now` finds the time up for `s`, a loaded scene with
+// a live frog: a frog moved to row 1 sees the game's own time display show
+// 00 there, and no frog alive then can still reach a home (it needs a tick
+// outside the hidden corner first). `probe` holds the scene's texts and may
+// be `s` itself.
+bool timeUpAt(const GameState& s, GameState& probe, FixedHost& host, uint32_t now);
 
 // Starts a game at a phase: the attract tick with the start key, leaving a
 // game in PLAYING whose next tick, one period later, loads stage 1.

@@ -247,19 +247,20 @@ private:
 
     // Multi-byte UTF-8 where code page 437 glyphs were meant: every high byte
     // of the file forms a sequence, and one in the home row or a lane is a
-    // glyph the game has.
+    // glyph the game has. Only the bytes before a 0x1A count: the game reads none after it.
     void checkEncoding() {
+        const std::string read = bytes_.substr(0, endMark_ >= 0 ? static_cast<size_t>(endMark_) : bytes_.size());
         size_t first = std::string::npos, firstLength = 0;
         char32_t firstGlyph = 0;
         int line = 1;
-        for (size_t i = 0; i < bytes_.size();) {
-            if (static_cast<uint8_t>(bytes_[i]) < 0x80) {
-                line += bytes_[i] == '\n';
+        for (size_t i = 0; i < read.size();) {
+            if (static_cast<uint8_t>(read[i]) < 0x80) {
+                line += read[i] == '\n';
                 ++i;
                 continue;
             }
             char32_t cp = 0;
-            const size_t length = utf8Sequence(bytes_, i, cp);
+            const size_t length = utf8Sequence(read, i, cp);
             if (length == 0) return;
             const bool shownLine = line >= 2 && line <= POSITIONAL_LINES;
             if (first == std::string::npos && shownLine && cp437ByteOf(cp) >= 0) {
@@ -271,8 +272,10 @@ private:
         }
         if (first == std::string::npos) return;
         std::string hexes;
-        for (size_t k = 0; k < firstLength; ++k)
-            hexes += (k ? " " : "") + hexByte(static_cast<uint8_t>(bytes_[first + k])).substr(2);
+        for (size_t k = 0; k < firstLength; ++k) {
+            if (k > 0) hexes += ' ';
+            hexes += hexByte(static_cast<uint8_t>(bytes_[first + k])).substr(2);
+        }
         const int meant = cp437ByteOf(firstGlyph);
         report(lineOfOffset(first), "the file looks like UTF-8: \"" + bytes_.substr(first, firstLength) +
                                         "\" is stored as the " + std::to_string(firstLength) + " bytes " + hexes +
@@ -319,6 +322,14 @@ private:
         const char* text = g_->laneText[lane];
         if (!read.hasLineEnd && !read.cut && std::strlen(text) == static_cast<size_t>(read.length))
             report(read.line, name + " has no line end: the game drops its last cell");
+        const Setting looks = parseSetting(text);
+        if (!settingRead_ && looks.hasColon && looks.key != SettingKey::NONE) {
+            // Reported once: the lines after it are settings too.
+            settingRead_ = true;
+            report(read.line, name + " is the line \"" + shown(text) + "\", a " + settingKeyName(looks.key) +
+                                  " setting read as a lane: the file has only " + std::to_string(lane) + " lane line" +
+                                  (lane == 1 ? "" : "s") + ", and the game ignores this setting");
+        }
         const int32_t length = laneLength(*g_, lane);
         if (length <= 0) {
             report(read.line, name + " has no cell");
@@ -366,6 +377,19 @@ private:
             if (!divesRun(lane) && divesRun(moving))
                 report(laneKeyLine(i, SettingKey::CROC_ABOVE),
                        "CROC-ABOVE" + still + "only moving lanes dive, so this one never does");
+            struct Cycle {
+                SettingKey key;
+                int32_t value;
+                const char* effect;
+            };
+            const Cycle cycles[] = {{SettingKey::CROC_ABOVE, lane.divePeriod, "the lane never dives"},
+                                    {SettingKey::CROC_DIVE, lane.diveLength, "its divers never go under"},
+                                    {SettingKey::CROC_EAT, lane.crocEatPeriod, "its jaws never snap"},
+                                    {SettingKey::FLY_APPEAR, lane.flyPeriod, "no fly ever appears on it"}};
+            for (const Cycle& c : cycles)
+                if (c.value < 0)
+                    report(laneKeyLine(i, c.key), std::string(settingKeyName(c.key)) + " " + std::to_string(c.value) +
+                                                      " on " + laneName(i) + " is negative: " + c.effect);
             // The dive window is the first CROC-DIVE ms of every cycle.
             if (divesRun(lane) && lane.diveLength >= lane.divePeriod)
                 report(laneKeyLine(i, SettingKey::CROC_DIVE),
@@ -447,6 +471,7 @@ private:
     int homesLine_ = 0, timeLine_ = 0, frogXLine_ = 0, frogYLine_ = 0;
     std::string timeSaid_, homesSaid_;
     bool timeHeld_ = false, homesHeld_ = false;
+    bool settingRead_ = false;   // a lane line that is a setting was reported
 };
 
 }   // namespace

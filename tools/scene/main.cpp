@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -16,6 +17,9 @@
 #include "tools/scene/file_bytes.h"
 #include "tools/scene/rate.h"
 #include "tools/scene/show.h"
+#include "tools/scene/stage_exact.h"
+#include "tools/scene/stage_play.h"
+#include "tools/scene/stages.h"
 
 using namespace marshdash::scenetool;
 
@@ -28,7 +32,7 @@ constexpr int EXIT_LIMIT = 3;   // a search stopped at its limit before it could
 constexpr const char* USAGE =
     "usage: marshdash-scene check FILE...\n"
     "       marshdash-scene prove [--phases N] [--period MS] [--limit STATES] [--all] FILE...\n"
-    "       marshdash-scene rate [--phases N] [--period MS] [--limit STATES] FILE...\n"
+    "       marshdash-scene rate [--phases N] [--period MS] [--limit STATES] [--games N] [--seed N] FILE...\n"
     "       marshdash-scene show [--frames N] [--period MS] FILE\n";
 
 int usage() {
@@ -78,6 +82,8 @@ struct Args {
     long period = DEFAULT_TICK_PERIOD;
     long frames = 40;
     long limit = static_cast<long>(SearchLimits{}.maxStates);
+    long games = StageOptions{}.games;
+    long seed = static_cast<long>(StageOptions{}.seed);
     bool all = false;
 };
 
@@ -90,13 +96,17 @@ bool parseArgs(int argc, char** argv, Args& args, std::string& error) {
             args.all = true;
         } else if (a == "--limit") {
             if (i + 1 >= argc || !parseNumber(argv[++i], 1, 1'000'000'000, args.limit)) return false;
-        } else if (a == "--phases" || a == "--period" || a == "--frames") {
+        } else if (a == "--phases" || a == "--period" || a == "--frames" || a == "--games" || a == "--seed") {
             if (i + 1 >= argc) {
                 error = a + " needs a number";
                 return false;
             }
-            long& target = a == "--phases" ? args.phases : a == "--period" ? args.period : args.frames;
-            const long most = a == "--period" ? 60'000 : 100'000;
+            long& target = a == "--phases"   ? args.phases
+                           : a == "--period" ? args.period
+                           : a == "--games"  ? args.games
+                           : a == "--seed"   ? args.seed
+                                             : args.frames;
+            const long most = a == "--period" ? 60'000 : a == "--games" || a == "--seed" ? 1'000'000'000 : 100'000;
             if (!parseNumber(argv[++i], 1, most, target)) {
                 error = a + " takes a number from 1 to " + std::to_string(most) + ", not \"" + argv[i] + "\"";
                 return false;
@@ -215,9 +225,105 @@ int runProve(const Args& args) {
     return status;
 }
 
+// The number N of a file named sceneN.txt, and the folder it is in; 0 for other names.
+int stageNumber(const std::string& path, std::string& dir) {
+    const size_t slash = path.rfind('/');
+    dir = slash == std::string::npos ? "." : path.substr(0, slash);
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const std::string prefix = "scene", suffix = ".txt";
+    if (name.size() <= prefix.size() + suffix.size() || name.compare(0, prefix.size(), prefix) != 0 ||
+        name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
+        return 0;
+    const std::string digits = name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
+    long n = 0;
+    if (digits[0] == '0' || !parseNumber(digits.c_str(), 1, 1'000'000, n)) return 0;
+    return static_cast<int>(n);
+}
+
+const Player PLAYERS[] = {Player::RANDOM, Player::UP_EAGER};
+constexpr int PLAYER_COUNT = 2;
+// Live states over all the attempt graphs of one start phase, for an exact whole-stage figure.
+constexpr size_t EXACT_STATE_BUDGET = 50'000;
+
+// The stages of a folder played in order by both players, up to the
+// highest stage number among the files rated there.
+struct Chain {
+    int upTo = 0;
+    std::vector<std::string> stages;
+    std::vector<StageOdds> odds[PLAYER_COUNT];
+    std::vector<LivesShare> arrivals[PLAYER_COUNT];
+};
+
+std::string oddsText(const StageOdds& o) {
+    if (o.games == 0) return "   -";
+    char text[64];
+    std::snprintf(text, sizeof text, "%6.2f %% [%.1f, %.1f]%s", 100 * o.share, 100 * o.low, 100 * o.high,
+                  o.cut > 0 ? " (some games cut)" : "");
+    return text;
+}
+
+std::string livesText(const LivesShare& share) {
+    std::string text;
+    for (int l = MOST_LIVES; l >= 1; --l) {
+        char part[16];
+        std::snprintf(part, sizeof part, "%s%.0f", l == MOST_LIVES ? "" : "/", 100 * share[l]);
+        text += part;
+    }
+    return text + " %";
+}
+
+// The whole-stage lines under a file's first-attempt line.
+void printWholeStage(const std::string& bytes, const std::string& path, const SearchOptions& searchOptions,
+                     const StageOptions& stageOptions, std::map<std::string, Chain>& chains, std::string& error) {
+    std::string fresh[PLAYER_COUNT];
+    for (int p = 0; p < PLAYER_COUNT; ++p) {
+        const ExactStage exact = exactStage(bytes, PLAYERS[p], searchOptions, EXACT_STATE_BUDGET);
+        if (exact.affordable) {
+            char text[64];
+            std::snprintf(text, sizeof text, "%6.2f %% (exact)", 100 * exact.chance);
+            fresh[p] = text;
+        } else {
+            fresh[p] = oddsText(playStage(bytes, PLAYERS[p], freshLives(), stageOptions, error));
+        }
+    }
+    std::printf("  whole stage, fresh game (%d lives): random %s  up-eager %s\n", MOST_LIVES, fresh[0].c_str(),
+                fresh[1].c_str());
+    std::string dir;
+    const int n = stageNumber(path, dir);
+    if (n < 2) return;
+    Chain& chain = chains[dir];
+    if (chain.stages.empty()) chain.stages = readStages(dir);
+    if (static_cast<int>(chain.stages.size()) < n || chain.stages[n - 1] != bytes) {
+        std::printf("  whole stage, from the stage before: - (%s/scene1.txt to scene%d.txt are not all there)\n",
+                    dir.c_str(), n - 1);
+        return;
+    }
+    for (int p = 0; p < PLAYER_COUNT; ++p) {
+        if (static_cast<int>(chain.odds[p].size()) >= n) continue;
+        chain.arrivals[p].clear();
+        const int last = std::clamp(chain.upTo, n, static_cast<int>(chain.stages.size()));
+        const std::vector<std::string> upTo(chain.stages.begin(), chain.stages.begin() + last);
+        chain.odds[p] = playInOrder(upTo, PLAYERS[p], stageOptions, &chain.arrivals[p], error);
+    }
+    std::printf("  whole stage, from scene1.txt on:    random %s  up-eager %s\n",
+                oddsText(chain.odds[0][n - 1]).c_str(), oddsText(chain.odds[1][n - 1]).c_str());
+    std::printf("    lives on arrival (3/2/1):          random %s  up-eager %s\n",
+                livesText(chain.arrivals[0][n - 1]).c_str(), livesText(chain.arrivals[1][n - 1]).c_str());
+}
+
 int runRate(const Args& args) {
     int status = 0;
     const SearchOptions options = searchOptions(args);
+    StageOptions stageOptions;
+    stageOptions.tickPeriod = options.tickPeriod;
+    stageOptions.games = args.games;
+    stageOptions.seed = static_cast<uint64_t>(args.seed);
+    std::map<std::string, Chain> chains;
+    for (const std::string& path : args.files) {
+        std::string dir;
+        const int n = stageNumber(path, dir);
+        if (n >= 2) chains[dir].upTo = std::max(chains[dir].upTo, n);
+    }
     bool header = false;
     for (const std::string& path : args.files) {
         std::string bytes;
@@ -240,6 +346,12 @@ int runRate(const Args& args) {
         std::printf("%6.2f %% %6.2f %% %6.2f %% %-9s %-11zu %s%s\n", 100 * r.randomHome, 100 * r.eagerHome,
                     100 * r.winnableShare, idle, r.states, path.c_str(), r.limited ? " (search limit reached)" : "");
         if (r.limited && status == 0) status = EXIT_LIMIT;
+        std::string error;
+        printWholeStage(bytes, path, options, stageOptions, chains, error);
+        if (!error.empty()) {
+            std::fprintf(stderr, "%s: %s\n", path.c_str(), error.c_str());
+            status = EXIT_USAGE;
+        }
     }
     return status;
 }

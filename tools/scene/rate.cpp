@@ -6,24 +6,10 @@
 
 #include "game/engine.h"
 #include "tools/scene/host_fixed.h"
+#include "tools/scene/players.h"
 
 namespace marshdash::scenetool {
 namespace {
-
-bool survives(int32_t next) { return next >= 0 || next <= HOME_BASE; }
-
-// The distinct outcomes of the keys that survive, the Up outcome (if it
-// survives) first.
-int outcomes(const int32_t* next, int32_t* out, bool& upSurvives) {
-    int n = 0;
-    upSurvives = survives(next[CHOICE_UP]);
-    if (upSurvives) out[n++] = next[CHOICE_UP];
-    for (int c = 0; c < KEY_CHOICES; ++c) {
-        if (!survives(next[c])) continue;
-        if (std::find(out, out + n, next[c]) == out + n) out[n++] = next[c];
-    }
-    return n;
-}
 
 struct PhaseFigures {
     double randomHome = 0, eagerHome = 0, winnableShare = 0;
@@ -44,11 +30,10 @@ PhaseFigures figures(const AttemptGraph& graph) {
     auto spread = [&](const int32_t* next, double r, double e, size_t into) {
         int32_t out[KEY_CHOICES];
         bool up = false;
-        const int n = outcomes(next, out, up);
+        const int n = survivingOutcomes(next, out, up);
         for (int k = 0; k < n; ++k) {
-            const double shareR = r / n;
-            double shareE = e / n;
-            if (up) shareE = n == 1 ? e : k == 0 ? e / 2 : e / 2 / (n - 1);
+            const double shareR = r * outcomeShare(Player::RANDOM, n, up, k);
+            const double shareE = e * outcomeShare(Player::UP_EAGER, n, up, k);
             if (out[k] <= HOME_BASE) {
                 f.randomHome += shareR;
                 f.eagerHome += shareE;
