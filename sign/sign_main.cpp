@@ -13,10 +13,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "cp437/cp437.h"
+#include "cp437/glyphs.h"
 #include "sign/packet_reader.h"
+#include "sign/web_view.h"
 #include "terminal/address.h"
 
 namespace {
@@ -31,6 +34,7 @@ struct Options {
     std::string listen = DEFAULT_LISTEN;
     long frameLimit = 0;   // 0 = run until interrupted
     bool plain = false;
+    std::string web;   // [ADDRESS:]PORT of the web view; empty for none
 };
 
 volatile sig_atomic_t stopRequested = 0;
@@ -39,8 +43,10 @@ void onStopSignal(int) { stopRequested = 1; }
 
 void printUsage(FILE* to) {
     std::fprintf(to,
-                 "usage: %s [--listen HOST:PORT] [--frames N] [--plain]\n"
+                 "usage: %s [--listen HOST:PORT] [--web [ADDRESS:]PORT] [--frames N] [--plain]\n"
                  "  --listen HOST:PORT  address to accept the game on (default %s)\n"
+                 "  --web [ADDRESS:]PORT  also show the sign on a web page there (address 127.0.0.1\n"
+                 "                      unless named)\n"
                  "  --frames N          exit after N good frames\n"
                  "  --plain             print each frame as five lines of text, nothing else\n"
                  "  --help              show this help and exit\n"
@@ -73,6 +79,9 @@ bool parseOptions(int argc, char** argv, Options& options) {
         } else if (arg == "--listen") {
             if (!takeValue()) return false;
             options.listen = value;
+        } else if (arg == "--web") {
+            if (!takeValue()) return false;
+            options.web = value;
         } else if (arg == "--frames") {
             if (!takeValue()) return false;
             char* end = nullptr;
@@ -236,7 +245,7 @@ private:
 
 // Accepts one connection at a time and shows its frames until stopped.
 // Returns the exit status.
-int serve(int listenFd, const Options& options, const std::string& listenText, const sigset_t& waitMask) {
+int serve(int listenFd, const Options& options, const std::string& listenText, const sigset_t& waitMask, WebView* web) {
     Screen screen(options.plain, listenText);
     if (!screen.start()) return 1;
     PacketReader reader;
@@ -263,6 +272,7 @@ int serve(int listenFd, const Options& options, const std::string& listenText, c
             sockaddr_in peer{};
             socklen_t len = sizeof peer;
             connection = accept4(listenFd, reinterpret_cast<sockaddr*>(&peer), &len, SOCK_CLOEXEC);
+            if (connection >= 0 && web) web->setGameConnected(true, reader.resyncs());
             if (connection >= 0 && !screen.setPeer(addressText(peer), reader.bytesSkipped())) done = true, status = 1;
             continue;
         }
@@ -272,11 +282,13 @@ int serve(int listenFd, const Options& options, const std::string& listenText, c
             reader.endOfStream();
             close(connection);
             connection = -1;
+            if (web) web->setGameConnected(false, reader.resyncs());
             if (!screen.setPeer("", reader.bytesSkipped())) done = true, status = 1;
             continue;
         }
         for (ssize_t i = 0; i < n && !done; ++i) {
             if (!reader.push(buffer[i])) continue;
+            if (web) web->showFrame(reader.cells(), reader.framesReceived(), reader.resyncs());
             if (!screen.showFrame(reader.cells(), reader.framesReceived(), reader.bytesSkipped())) {
                 done = true;
                 status = 1;
@@ -288,6 +300,29 @@ int serve(int listenFd, const Options& options, const std::string& listenText, c
     if (connection >= 0) close(connection);
     screen.finish();
     return status;
+}
+
+// The web view at "[ADDRESS:]PORT", its page's address on standard error; null when it cannot start.
+std::unique_ptr<WebView> startWebView(const std::string& text) {
+    sockaddr_in address{};
+    std::string why;
+    if (!parseWebAddress(text, address, why)) {
+        std::fprintf(stderr, "%s: %s\n", PROGRAM, why.c_str());
+        return nullptr;
+    }
+    GlyphBits glyphs = loadConsoleGlyphs();
+    if (!glyphs.loaded()) {
+        std::fprintf(stderr, "%s: no console font at %s for the web view\n", PROGRAM,
+                     consoleFontPath(DEFAULT_GLYPH_HEIGHT));
+        return nullptr;
+    }
+    auto web = std::make_unique<WebView>(std::move(glyphs));
+    if (!web->start(address, why)) {
+        std::fprintf(stderr, "%s: cannot serve the web view on %s: %s\n", PROGRAM, text.c_str(), why.c_str());
+        return nullptr;
+    }
+    std::fprintf(stderr, "%s: web view at http://%s/\n", PROGRAM, web->addressText().c_str());
+    return web;
 }
 
 }   // namespace
@@ -329,7 +364,16 @@ int main(int argc, char** argv) {
     sigdelset(&waitMask, SIGTERM);
 
     std::fprintf(stderr, "%s: listening on %s\n", PROGRAM, listenText.c_str());
-    int status = serve(listenFd, options, listenText, waitMask);
+    std::unique_ptr<WebView> web;
+    if (!options.web.empty()) {
+        web = startWebView(options.web);
+        if (!web) {
+            close(listenFd);
+            return 1;
+        }
+    }
+    int status = serve(listenFd, options, listenText, waitMask, web.get());
+    web.reset();
     close(listenFd);
     return status;
 }
