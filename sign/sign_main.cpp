@@ -165,6 +165,9 @@ public:
         std::memset(cells_, cell::BLANK, sizeof cells_);
     }
 
+    // Shown under the status line; set before start().
+    void setWebAddress(const std::string& address) { webLine_ = "\x1b[K\r\nweb view at http://" + address + "/\x1b[K"; }
+
     bool start() {
         if (plain_) return true;
         return writeOut("\x1b[?25l\x1b[2J") && redraw();
@@ -229,11 +232,13 @@ private:
                       static_cast<unsigned long long>(frames_), framesPerSecond_,
                       static_cast<unsigned long long>(skippedBytes_));
         out += status;
+        out += webLine_;
         return writeOut(out);
     }
 
     bool plain_;
     std::string listenText_;
+    std::string webLine_;
     std::string peer_;
     uint8_t cells_[FRAME_CELL_COUNT];
     uint64_t frames_ = 0;
@@ -247,6 +252,7 @@ private:
 // Returns the exit status.
 int serve(int listenFd, const Options& options, const std::string& listenText, const sigset_t& waitMask, WebView* web) {
     Screen screen(options.plain, listenText);
+    if (web) screen.setWebAddress(web->addressText());
     if (!screen.start()) return 1;
     PacketReader reader;
     int connection = -1;

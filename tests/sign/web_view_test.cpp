@@ -273,7 +273,7 @@ TEST(WebView, HostileClientsNeitherStopTheSignNorTheOtherViewers) {
     std::string manyHeaders = "GET / HTTP/1.1\r\n";
     for (int i = 0; i < 20000; ++i) manyHeaders += "X-" + std::to_string(i) + ": v\r\n";
     const std::vector<Hostile> hostile = {
-        {std::string("\x00\xff\xfe garbage\r\n\r\n", 16), true},
+        {std::string("\x00\xff\xfe garbage\r\n\r\n", 15), true},
         {"GET\r\n\r\n", true},
         {"GET / HTTP/9.9\r\n\r\n", true},
         {"GET /" + std::string(200000, 'a') + " HTTP/1.1\r\n\r\n", true},
