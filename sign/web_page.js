@@ -38,40 +38,57 @@
     const dotsHigh = () => ROWS * view.glyphHeight + (ROWS - 1) * GAP + 2 * MARGIN;
     const pitch = () => canvas.width / dotsWide();
 
+    // A cell's top left corner, on whole canvas pixels so each cell is drawn sharp.
+    const cellOrigin = (column, row) => [Math.round((MARGIN + column * (GLYPH_WIDTH + GAP)) * pitch()),
+                                         Math.round((MARGIN + row * (view.glyphHeight + GAP)) * pitch())];
+
     // The centre of one dot in canvas pixels: cell (column, row), pixel (x, y) of its glyph.
     const dotCentre = (column, row, x, y) => {
-        const p = pitch();
-        return [(MARGIN + column * (GLYPH_WIDTH + GAP) + x + 0.5) * p,
-                (MARGIN + row * (view.glyphHeight + GAP) + y + 0.5) * p];
+        const [left, top] = cellOrigin(column, row);
+        return [left + (x + 0.5) * pitch(), top + (y + 0.5) * pitch()];
     };
 
     const lit = (byte, x, y) => (view.glyphs[byte * view.glyphHeight + y] & (0x80 >> x)) !== 0;
 
-    function draw() {
-        if (!view.glyphs) return;
+    // Each glyph's dots drawn once per size and colour; a frame is then 100 copies.
+    let glyphImages = new Map();
+
+    function glyphImage(byte) {
+        let image = glyphImages.get(byte);
+        if (image) return image;
+        const p = pitch();
+        image = document.createElement('canvas');
+        image.width = Math.ceil(GLYPH_WIDTH * p);
+        image.height = Math.ceil(view.glyphHeight * p);
+        const dots = image.getContext('2d');
         const [r, g, b] = COLOURS[view.colour];
-        const radius = pitch() * DOT_RADIUS;
         const litDots = new Path2D();
         const unlitDots = new Path2D();
-        for (let row = 0; row < ROWS; ++row) {
-            for (let column = 0; column < COLUMNS; ++column) {
-                const byte = view.cells[row * COLUMNS + column];
-                for (let y = 0; y < view.glyphHeight; ++y) {
-                    for (let x = 0; x < GLYPH_WIDTH; ++x) {
-                        const [cx, cy] = dotCentre(column, row, x, y);
-                        const path = lit(byte, x, y) ? litDots : unlitDots;
-                        path.moveTo(cx + radius, cy);
-                        path.arc(cx, cy, radius, 0, 2 * Math.PI);
-                    }
-                }
+        for (let y = 0; y < view.glyphHeight; ++y) {
+            for (let x = 0; x < GLYPH_WIDTH; ++x) {
+                const path = lit(byte, x, y) ? litDots : unlitDots;
+                path.moveTo((x + 0.5 + DOT_RADIUS) * p, (y + 0.5) * p);
+                path.arc((x + 0.5) * p, (y + 0.5) * p, DOT_RADIUS * p, 0, 2 * Math.PI);
             }
         }
+        dots.fillStyle = `rgba(${r}, ${g}, ${b}, ${UNLIT_ALPHA})`;
+        dots.fill(unlitDots);
+        dots.fillStyle = `rgb(${r}, ${g}, ${b})`;
+        dots.fill(litDots);
+        glyphImages.set(byte, image);
+        return image;
+    }
+
+    function draw() {
+        if (!view.glyphs) return;
         context.fillStyle = '#0b0b0b';
         context.fillRect(0, 0, canvas.width, canvas.height);
-        context.fillStyle = `rgba(${r}, ${g}, ${b}, ${UNLIT_ALPHA})`;
-        context.fill(unlitDots);
-        context.fillStyle = `rgb(${r}, ${g}, ${b})`;
-        context.fill(litDots);
+        for (let row = 0; row < ROWS; ++row) {
+            for (let column = 0; column < COLUMNS; ++column) {
+                const [left, top] = cellOrigin(column, row);
+                context.drawImage(glyphImage(view.cells[row * COLUMNS + column]), left, top);
+            }
+        }
     }
 
     // Backing store in device pixels, so the dots stay sharp on dense screens.
@@ -83,6 +100,7 @@
         if (canvas.width !== width || canvas.height !== height) {
             canvas.width = width;
             canvas.height = height;
+            glyphImages = new Map();
         }
         draw();
     }
@@ -173,6 +191,7 @@
     colourChoice.value = view.colour;
     colourChoice.addEventListener('change', () => {
         view.colour = colourChoice.value in COLOURS ? colourChoice.value : 'amber';
+        glyphImages = new Map();
         try {
             window.localStorage.setItem('signColour', view.colour);
         } catch (e) {
