@@ -192,7 +192,12 @@ INSTANTIATE_TEST_SUITE_P(Options, SignBadStart,
                                            BadStart{"WordForFrames", {"--frames=ten"}, "--frames needs"},
                                            BadStart{"NoPort", {"--listen", "127.0.0.1"}, "HOST:PORT"},
                                            BadStart{"PortTooLarge", {"--listen", "127.0.0.1:65536"}, "port must be"},
-                                           BadStart{"PortInUse", {"--plain", "--listen", "BUSY"}, "cannot listen on"}),
+                                           BadStart{"PortInUse", {"--plain", "--listen", "BUSY"}, "cannot listen on"},
+                                           BadStart{"WebPortTooLarge", {"--web", "70000"}, "port must be"},
+                                           BadStart{"WebNoPort", {"--web", "127.0.0.1:"}, "--web needs"},
+                                           BadStart{"WebPortInUse",
+                                                    {"--plain", "--listen", "127.0.0.1:0", "--web", "BUSY"},
+                                                    "cannot serve the web view"}),
                          [](const auto& info) { return info.param.name; });
 
 }   // namespace

@@ -111,6 +111,13 @@ class WebPage(unittest.TestCase):
         self.browser.wait_for("return document.getElementById('game').textContent === 'Game gone'")
         for column, row in CHOSEN:
             self.assert_cell_drawn(glyphs, PATTERN, column, row, colours["red"])
+
+        # A new game: the page follows it without a reload.
+        with sign.send_to() as game:
+            game.sendall(packet([0xDB] * 100))
+            self.wait_frames(8)
+            self.browser.wait_for("return document.getElementById('game').textContent === 'Game connected'")
+            self.assert_cell_drawn(glyphs, [0xDB] * 100, 19, 4, colours["red"])
         self.assertEqual(sign.stop(), 0)
 
     def test_save_picture_is_a_png_of_the_sign(self):
