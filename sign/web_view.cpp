@@ -34,6 +34,19 @@ const httplib::Headers SAFE_HEADERS = {
      "base-uri 'none'; form-action 'none'; frame-ancestors 'none'"},
 };
 
+bool isLoopback(const in_addr& address) { return (ntohl(address.s_addr) >> 24) == 127; }
+
+// Whether a Host header names this machine's loopback: a page of another site
+// whose name was made to point at 127.0.0.1 does not.
+bool namesLoopback(const std::string& hostHeader) {
+    if (hostHeader.empty()) return true;   // not a browser: browsers always send one
+    std::string name = hostHeader;
+    if (name.front() == '[') return name.rfind("[::1]", 0) == 0;
+    if (auto colon = name.rfind(':'); colon != std::string::npos) name.erase(colon);
+    in_addr address{};
+    return name == "localhost" || (parseIPv4(name.c_str(), address) && isLoopback(address));
+}
+
 }   // namespace
 
 bool parseWebAddress(const std::string& text, sockaddr_in& out, std::string& why) {
@@ -87,6 +100,14 @@ bool WebView::start(const sockaddr_in& address, std::string& why) {
     server.set_tcp_nodelay(true);
     server.set_default_headers(SAFE_HEADERS);
     addRoutes();
+    if (isLoopback(address.sin_addr)) {
+        server.set_pre_routing_handler([](const httplib::Request& req, httplib::Response& res) {
+            if (namesLoopback(req.get_header_value("Host"))) return httplib::Server::HandlerResponse::Unhandled;
+            res.status = 403;
+            res.set_content("403 only for pages of this machine\n", "text/plain; charset=utf-8");
+            return httplib::Server::HandlerResponse::Handled;
+        });
+    }
 
     int port = ntohs(address.sin_port);
     errno = 0;

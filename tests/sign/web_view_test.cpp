@@ -192,6 +192,15 @@ TEST(WebView, ServesItsPageAssetsAndGlyphsAndNothingElse) {
     std::string page = get(sign.webPort, "/");
     EXPECT_NE(page.find("Content-Security-Policy: default-src 'none'"), std::string::npos);
     EXPECT_NE(body(page).find("<script src=\"/sign.js\">"), std::string::npos);
+    // A page of another site whose name points at this machine reads nothing.
+    for (const char* host : {"evil.example", "evil.example:80", "127.0.0.1.evil.example", "[::2]"}) {
+        std::string request = std::string("GET / HTTP/1.1\r\nHost: ") + host + "\r\nConnection: close\r\n\r\n";
+        EXPECT_NE(statusLine(ask(sign.webPort, request)).find(" 403 "), std::string::npos) << host;
+    }
+    for (const char* host : {"localhost", "127.0.0.1", "127.1.2.3:80", "[::1]:8080"}) {
+        std::string request = std::string("GET / HTTP/1.1\r\nHost: ") + host + "\r\nConnection: close\r\n\r\n";
+        EXPECT_NE(statusLine(ask(sign.webPort, request)).find(" 200 "), std::string::npos) << host;
+    }
     // No method but GET reads anything.
     EXPECT_EQ(statusLine(ask(sign.webPort, "DELETE / HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n")).find(" 200 "),
               std::string::npos);
