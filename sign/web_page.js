@@ -95,6 +95,8 @@
     function fitCanvas(deviceWidth) {
         if (!view.glyphHeight) return;
         canvas.style.aspectRatio = `${dotsWide()} / ${dotsHigh()}`;
+        // Wide as the window allows, yet short enough to leave the status in view.
+        canvas.style.maxWidth = `calc((100vh - 8em) * ${dotsWide() / dotsHigh()})`;
         const width = Math.max(1, Math.round(deviceWidth || canvas.clientWidth * (window.devicePixelRatio || 1)));
         const height = Math.max(1, Math.round(width * dotsHigh() / dotsWide()));
         if (canvas.width !== width || canvas.height !== height) {
@@ -115,8 +117,9 @@
              view.streamOpen);
         text('game', view.streamOpen && view.game ? 'Game connected' : 'Game gone', view.streamOpen && view.game);
         text('fps', `${view.fps.toFixed(1)} fps`);
-        text('frames', `${view.frames} frames`);
-        text('resyncs', `${view.resyncs} packets resynced`);
+        const plural = (n, word) => `${n} ${word}${n === 1 ? '' : 's'}`;
+        text('frames', plural(view.frames, 'frame'));
+        text('resyncs', `${plural(view.resyncs, 'packet')} resynced`);
     }
 
     // Frames per second from the simulator's own count, sampled once a second.

@@ -100,7 +100,7 @@ class WebPage(unittest.TestCase):
         # A stretch of noise before the next packet is one resync.
         game.sendall(bytes([0x55] * 7) + packet(PATTERN))
         self.wait_frames(7)
-        self.browser.wait_for("return document.getElementById('resyncs').textContent === '1 packets resynced'")
+        self.browser.wait_for("return document.getElementById('resyncs').textContent === '1 packet resynced'")
 
         self.browser.run("const c = document.getElementById('colour');"
                          "c.value = 'red'; c.dispatchEvent(new Event('change'));")
