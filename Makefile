@@ -1,6 +1,7 @@
 # make test   installs what is missing, builds with warnings as errors, runs every test,
 #             then again under ASan+UBSan
-# make bench  builds optimised and runs the benchmarks, then the game against
+# make bench  builds optimised and runs the benchmarks (the sign's web page in
+#             headless Chromium among them), then the game against
 #             its floor under Xvfb (about 20 minutes; IDLE_CPU="-r 1 -w 5 -p 2"
 #             for a short run, IDLE_CPU=off to skip it)
 # make fuzz   builds the fuzz targets (fuzz/) with clang, libFuzzer, ASan and UBSan
@@ -48,6 +49,7 @@ bench-build: deps
 
 bench: bench-build
 	@for b in build-bench/bench_*; do [ -x "$$b" ] && { echo "== $$b"; "$$b"; }; done
+	@echo "== bench/sign/web_latency.py"; python3 bench/sign/web_latency.py build-bench/marshdash-sign
 	@if [ "$(IDLE_CPU)" = off ]; then :; \
 	elif command -v Xvfb >/dev/null && command -v xdotool >/dev/null; then \
 		echo "== game against its floor (bench/app_window/idle-cpu $(IDLE_CPU))"; bench/app_window/idle-cpu $(IDLE_CPU); \

@@ -31,6 +31,7 @@ bool PacketReader::push(uint8_t byte) {
         int drop = 1;
         while (drop < pendingLength_ && !couldStartPacket(pending_ + drop, pendingLength_ - drop)) ++drop;
         skipped_ += static_cast<uint64_t>(drop);
+        loseStep();
         pendingLength_ -= drop;
         std::memmove(pending_, pending_ + drop, static_cast<size_t>(pendingLength_));
     }
@@ -38,11 +39,18 @@ bool PacketReader::push(uint8_t byte) {
     std::memcpy(lastCells_, pending_ + FRAME_HEADER_SIZE, FRAME_CELL_COUNT);
     pendingLength_ = 0;
     ++frames_;
+    inStep_ = true;
     return true;
+}
+
+void PacketReader::loseStep() {
+    if (inStep_) ++resyncs_;
+    inStep_ = false;
 }
 
 void PacketReader::endOfStream() {
     skipped_ += static_cast<uint64_t>(pendingLength_);
+    if (pendingLength_ > 0) loseStep();
     pendingLength_ = 0;
 }
 

@@ -13,11 +13,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "cp437/cp437.h"
+#include "cp437/glyphs.h"
 #include "sign/packet_reader.h"
 #include "sign/serial_input.h"
+#include "sign/web_view.h"
 #include "terminal/address.h"
 
 namespace {
@@ -33,6 +36,7 @@ struct Options {
     long frameLimit = 0;   // 0 = run until interrupted
     bool plain = false;
     SerialOptions serial;
+    std::string web;   // [ADDRESS:]PORT of the web view; empty for none
 };
 
 volatile sig_atomic_t stopRequested = 0;
@@ -41,8 +45,10 @@ void onStopSignal(int) { stopRequested = 1; }
 
 void printUsage(FILE* to) {
     std::fprintf(to,
-                 "usage: %s [--listen HOST:PORT] [--frames N] [--plain]\n"
+                 "usage: %s [--listen HOST:PORT] [--web [ADDRESS:]PORT] [--frames N] [--plain]\n"
                  "  --listen HOST:PORT  address to accept the game on (default %s)\n"
+                 "  --web [ADDRESS:]PORT  also show the sign on a web page there (address 127.0.0.1\n"
+                 "                      unless named)\n"
                  "  --frames N          exit after N good frames\n"
                  "  --plain             print each frame as five lines of text, nothing else\n"
                  "%s"
@@ -76,6 +82,9 @@ bool parseOptions(int argc, char** argv, Options& options) {
         } else if (arg == "--listen") {
             if (!takeValue()) return false;
             options.listen = value;
+        } else if (arg == "--web") {
+            if (!takeValue()) return false;
+            options.web = value;
         } else if (arg == "--frames") {
             if (!takeValue()) return false;
             char* end = nullptr;
@@ -161,6 +170,9 @@ public:
         std::memset(cells_, cell::BLANK, sizeof cells_);
     }
 
+    // Shown under the status line; set before start().
+    void setWebAddress(const std::string& address) { webLine_ = "\x1b[K\r\nweb view at http://" + address + "/\x1b[K"; }
+
     bool start() {
         if (plain_) return true;
         return writeOut("\x1b[?25l\x1b[2J") && redraw();
@@ -225,11 +237,13 @@ private:
                       static_cast<unsigned long long>(frames_), framesPerSecond_,
                       static_cast<unsigned long long>(skippedBytes_));
         out += status;
+        out += webLine_;
         return writeOut(out);
     }
 
     bool plain_;
     std::string listenText_;
+    std::string webLine_;
     std::string peer_;
     uint8_t cells_[FRAME_CELL_COUNT];
     uint64_t frames_ = 0;
@@ -242,14 +256,16 @@ private:
 // Accepts one connection at a time and shows its frames until stopped.
 // Returns the exit status.
 int serve(int listenFd, SerialInput* serial, const Options& options, const std::string& listenText,
-          const sigset_t& waitMask) {
+          const sigset_t& waitMask, WebView* web) {
     Screen screen(options.plain, listenText);
+    if (web) screen.setWebAddress(web->addressText());
     if (!screen.start()) return 1;
     PacketReader reader;
     int connection = -1;
     int status = 0;
     bool done = false;
     uint8_t buffer[4096];
+    bool serialGame = false;   // frames have come on the serial line since it was opened
 
     while (!done && !stopRequested) {
         const int source = serial != nullptr ? serial->handle() : connection >= 0 ? connection : listenFd;
@@ -271,6 +287,7 @@ int serve(int listenFd, SerialInput* serial, const Options& options, const std::
             sockaddr_in peer{};
             socklen_t len = sizeof peer;
             connection = accept4(listenFd, reinterpret_cast<sockaddr*>(&peer), &len, SOCK_CLOEXEC);
+            if (connection >= 0 && web) web->setGameConnected(true, reader.resyncs());
             if (connection >= 0 && !screen.setPeer(addressText(peer), reader.bytesSkipped())) done = true, status = 1;
             continue;
         }
@@ -279,17 +296,26 @@ int serve(int listenFd, SerialInput* serial, const Options& options, const std::
         if (n <= 0 && serial != nullptr) {
             reader.endOfStream();
             serial->hungUp();
+            if (web && serialGame) web->setGameConnected(false, reader.resyncs());
+            serialGame = false;
             continue;
         }
         if (n <= 0) {
             reader.endOfStream();
             close(connection);
             connection = -1;
+            if (web) web->setGameConnected(false, reader.resyncs());
             if (!screen.setPeer("", reader.bytesSkipped())) done = true, status = 1;
             continue;
         }
         for (ssize_t i = 0; i < n && !done; ++i) {
             if (!reader.push(buffer[i])) continue;
+            if (web && serial != nullptr && !serialGame) {
+                // A serial line has no connection: a game is there once its frames come.
+                serialGame = true;
+                web->setGameConnected(true, reader.resyncs());
+            }
+            if (web) web->showFrame(reader.cells(), reader.framesReceived(), reader.resyncs());
             if (!screen.showFrame(reader.cells(), reader.framesReceived(), reader.bytesSkipped())) {
                 done = true;
                 status = 1;
@@ -322,6 +348,29 @@ sigset_t stopMask() {
     return waitMask;
 }
 
+// The web view at "[ADDRESS:]PORT", its page's address on standard error; null when it cannot start.
+std::unique_ptr<WebView> startWebView(const std::string& text) {
+    sockaddr_in address{};
+    std::string why;
+    if (!parseWebAddress(text, address, why)) {
+        std::fprintf(stderr, "%s: %s\n", PROGRAM, why.c_str());
+        return nullptr;
+    }
+    GlyphBits glyphs = loadConsoleGlyphs();
+    if (!glyphs.loaded()) {
+        std::fprintf(stderr, "%s: no console font at %s for the web view\n", PROGRAM,
+                     consoleFontPath(DEFAULT_GLYPH_HEIGHT));
+        return nullptr;
+    }
+    auto web = std::make_unique<WebView>(std::move(glyphs));
+    if (!web->start(address, why)) {
+        std::fprintf(stderr, "%s: cannot serve the web view on %s: %s\n", PROGRAM, text.c_str(), why.c_str());
+        return nullptr;
+    }
+    std::fprintf(stderr, "%s: web view at http://%s/\n", PROGRAM, web->addressText().c_str());
+    return web;
+}
+
 }   // namespace
 
 int main(int argc, char** argv) {
@@ -330,10 +379,14 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "Try '%s --help' for more information.\n", PROGRAM);
         return 2;
     }
+    // Set before the web view's threads start, so they never take a stop signal.
+    const sigset_t waitMask = stopMask();
     if (!options.serial.device.empty()) {
         SerialInput serial;
         if (!serial.open(PROGRAM, options.serial)) return 1;
-        return serve(-1, &serial, options, serial.description(), stopMask());
+        std::unique_ptr<WebView> web;
+        if (!options.web.empty() && !(web = startWebView(options.web))) return 1;
+        return serve(-1, &serial, options, serial.description(), waitMask, web.get());
     }
     sockaddr_in address{};
     if (!parseListenAddress(options.listen, address)) return 2;
@@ -351,7 +404,13 @@ int main(int argc, char** argv) {
     std::string listenText = addressText(address);
 
     std::fprintf(stderr, "%s: listening on %s\n", PROGRAM, listenText.c_str());
-    int status = serve(listenFd, nullptr, options, listenText, stopMask());
+    std::unique_ptr<WebView> web;
+    if (!options.web.empty() && !(web = startWebView(options.web))) {
+        close(listenFd);
+        return 1;
+    }
+    int status = serve(listenFd, nullptr, options, listenText, waitMask, web.get());
+    web.reset();
     close(listenFd);
     return status;
 }

@@ -1,5 +1,6 @@
-// scripts/run-game starts the sign simulator where the game will connect, and
-// only when that is this machine; the game itself says where (--print-sign).
+// scripts/run-game starts the sign simulator, its web view on, where the game
+// will connect, and only when that is this machine; the game itself says where
+// (--print-sign).
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -51,9 +52,9 @@ TEST(RunGameTest, SimulatorListensWhereTheGameConnectsWhenThatIsThisMachine) {
         const char* signAt;
         const char* signArgs;   // empty: no simulator started
     } cases[] = {
-        {"tcp 127.0.0.1:2001", "--listen 127.0.0.1:2001\n"},
-        {"tcp 127.0.0.2:40000\nserial /dev/ttyUSB0 9600 8N1 none", "--listen 127.0.0.2:40000\n"},
-        {"tcp localhost:2001", "--listen localhost:2001\n"},
+        {"tcp 127.0.0.1:2001", "--listen 127.0.0.1:2001 --web 127.0.0.1:2080\n"},
+        {"tcp 127.0.0.2:40000\nserial /dev/ttyUSB0 9600 8N1 none", "--listen 127.0.0.2:40000 --web 127.0.0.1:2080\n"},
+        {"tcp localhost:2001", "--listen localhost:2001 --web 127.0.0.1:2080\n"},
         {"tcp 10.0.0.7:2001", ""},
         {"tcp sign.example:2001", ""},
         {"serial /dev/ttyUSB0 9600 8N1 none\ntcp 127.0.0.1:2001", ""},

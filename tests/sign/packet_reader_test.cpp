@@ -29,6 +29,7 @@ struct Case {
     std::vector<Bytes> streams;   // each stream ends as a connection closing
     std::vector<Bytes> frames;
     uint64_t skipped;
+    uint64_t resyncs;
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
@@ -46,6 +47,7 @@ TEST_P(PacketReaderCase, YieldsExactlyTheGoodPackets) {
     EXPECT_EQ(got, GetParam().frames);
     EXPECT_EQ(reader.framesReceived(), GetParam().frames.size());
     EXPECT_EQ(reader.bytesSkipped(), GetParam().skipped);
+    EXPECT_EQ(reader.resyncs(), GetParam().resyncs);
 }
 
 const Bytes BAD_TRAILER = join({WIRE_HEADER, A, Bytes{0x03, 0x09, 0x01}});
@@ -54,19 +56,27 @@ const Bytes STRETCHED = join({WIRE_HEADER, slice(A, 0, 50), Bytes{0x11, 0x22}, s
 INSTANTIATE_TEST_SUITE_P(
     Streams, PacketReaderCase,
     ::testing::Values(
-        Case{"OnePacket", {packet(A)}, {A}, 0},
-        Case{"BackToBack", {join({packet(A), packet(B), packet(A)})}, {A, B, A}, 0},
-        Case{"ZeroAndLookalikeCells", {join({packet(NUL_CELLS), packet(LOOKALIKE)})}, {NUL_CELLS, LOOKALIKE}, 0},
-        Case{"GarbageBefore", {join({Bytes{0x41, 0x0F, 0x0F, 0x20, 0x99}, packet(A)})}, {A}, 5},
-        Case{"GarbageBetween", {join({packet(A), Bytes(7, 0xFF), packet(B)})}, {A, B}, 7},
-        Case{"HeaderCutShort", {join({slice(WIRE_HEADER, 0, 3), packet(B)})}, {B}, 3},
-        Case{"BytesInsertedInsidePacket", {join({STRETCHED, packet(B)})}, {B}, 110},
-        Case{"BadTrailer", {join({BAD_TRAILER, packet(B)})}, {B}, 108},
-        Case{"PacketCutShortThenWhole", {join({slice(packet(A), 0, 45), packet(B)})}, {B}, 45},
-        Case{"CloseMidPacket", {join({packet(A), slice(packet(B), 0, 60)})}, {A}, 60},
+        Case{"OnePacket", {packet(A)}, {A}, 0, 0},
+        Case{"BackToBack", {join({packet(A), packet(B), packet(A)})}, {A, B, A}, 0, 0},
+        Case{"ZeroAndLookalikeCells", {join({packet(NUL_CELLS), packet(LOOKALIKE)})}, {NUL_CELLS, LOOKALIKE}, 0, 0},
+        Case{"GarbageBefore", {join({Bytes{0x41, 0x0F, 0x0F, 0x20, 0x99}, packet(A)})}, {A}, 5, 1},
+        Case{"GarbageBetween", {join({packet(A), Bytes(7, 0xFF), packet(B)})}, {A, B}, 7, 1},
+        Case{"HeaderCutShort", {join({slice(WIRE_HEADER, 0, 3), packet(B)})}, {B}, 3, 1},
+        Case{"BytesInsertedInsidePacket", {join({STRETCHED, packet(B)})}, {B}, 110, 1},
+        Case{"BadTrailer", {join({BAD_TRAILER, packet(B)})}, {B}, 108, 1},
+        Case{"PacketCutShortThenWhole", {join({slice(packet(A), 0, 45), packet(B)})}, {B}, 45, 1},
+        Case{"TwoLossesBetweenGoodPackets",
+             {join({Bytes{0x41, 0x42}, packet(A), Bytes(3, 0xFF), Bytes{0x0F, 0x20}, packet(B)})},
+             {A, B},
+             7,
+             2},
+        Case{"CloseMidPacket", {join({packet(A), slice(packet(B), 0, 60)})}, {A}, 60, 1},
         // The rest of a packet on a new connection must not complete the old one.
-        Case{
-            "RestOnNextConnection", {slice(packet(A), 0, 55), join({slice(packet(A), 55, 108), packet(B)})}, {B}, 108}),
+        Case{"RestOnNextConnection",
+             {slice(packet(A), 0, 55), join({slice(packet(A), 55, 108), packet(B)})},
+             {B},
+             108,
+             1}),
     [](const auto& info) { return info.param.name; });
 
 }   // namespace

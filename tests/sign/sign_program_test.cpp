@@ -23,137 +23,17 @@
 #include "terminal/serial_link.h"
 #include "tests/support/listener.h"
 #include "tests/support/packets.h"
-
-extern char** environ;
+#include "tests/support/sign_process.h"
 
 namespace marshdash {
 namespace {
 
 using namespace test;
 
-constexpr int WAIT_MS = 10000;
-
-// What --plain prints for a frame: five rows of 20 glyphs.
-std::string plainText(const Bytes& cells) {
-    std::string out;
-    for (int r = 0; r < 5; ++r) {
-        for (int c = 0; c < 20; ++c) out += cp437ToUtf8(cells[r * 20 + c]);
-        out += '\n';
-    }
-    return out;
-}
-
-// The simulator as a child process with its stdout and stderr on pipes.
-class SignProcess {
-public:
-    explicit SignProcess(std::vector<std::string> args) {
-        int out[2], err[2];
-        EXPECT_EQ(pipe2(out, O_CLOEXEC), 0);
-        EXPECT_EQ(pipe2(err, O_CLOEXEC), 0);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-        posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
-        args.insert(args.begin(), SIGN_PROGRAM);
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        EXPECT_EQ(posix_spawn(&pid_, SIGN_PROGRAM, &actions, nullptr, argv.data(), environ), 0);
-        posix_spawn_file_actions_destroy(&actions);
-        close(out[1]);
-        close(err[1]);
-        outFd_ = out[0];
-        errFd_ = err[0];
-    }
-    ~SignProcess() {
-        if (pid_ > 0) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-        close(outFd_);
-        close(errFd_);
-    }
-
-    // The first line on stderr.
-    std::string firstLine() {
-        std::string line;
-        auto start = Clock::now();
-        while (line.find('\n') == std::string::npos && readSome(errFd_, line, start)) {
-        }
-        errText += line;
-        return line;
-    }
-
-    // Reads stdout until it holds at least `size` bytes or the time is up.
-    bool waitForOutput(size_t size) {
-        auto start = Clock::now();
-        while (outText.size() < size && readSome(outFd_, outText, start)) {
-        }
-        return outText.size() >= size;
-    }
-
-    // The port from the "listening on HOST:PORT" line, or 0.
-    uint16_t listeningPort() {
-        const std::string line = firstLine();
-        auto pos = line.find("listening on ");
-        if (pos == std::string::npos) return 0;
-        auto colon = line.rfind(':');
-        return static_cast<uint16_t>(std::stoi(line.substr(colon + 1)));
-    }
-
-    // Waits for the exit and collects all output; the exit code, or -1 when it does not end in time.
-    int finish() {
-        auto start = Clock::now();
-        while (readSome(outFd_, outText, start)) {
-        }
-        while (readSome(errFd_, errText, start)) {
-        }
-        for (;;) {
-            int status = 0;
-            pid_t r = waitpid(pid_, &status, WNOHANG);
-            if (r == pid_) {
-                pid_ = -1;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            }
-            if (elapsedMs(start) > WAIT_MS) return -1;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-    }
-
-    void signal(int sig) { kill(pid_, sig); }
-
-    std::string outText;
-    std::string errText;
-
-private:
-    static long elapsedMs(Clock::time_point start) {
-        return static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
-    }
-    // Appends what the pipe has; false at its end or when the time is up.
-    static bool readSome(int fd, std::string& into, Clock::time_point start) {
-        int left = WAIT_MS - static_cast<int>(elapsedMs(start));
-        pollfd p{fd, POLLIN, 0};
-        if (left <= 0 || poll(&p, 1, left) != 1) return false;
-        char buf[4096];
-        ssize_t n = read(fd, buf, sizeof buf);
-        if (n <= 0) return false;
-        into.append(buf, static_cast<size_t>(n));
-        return true;
-    }
-
-    pid_t pid_ = -1;
-    int outFd_ = -1;
-    int errFd_ = -1;
+// The simulator built here, with these options.
+struct SignProcess : test::SignProcess {
+    explicit SignProcess(std::vector<std::string> args) : test::SignProcess(SIGN_PROGRAM, std::move(args)) {}
 };
-
-void sendBytes(int s, const Bytes& b) {
-    size_t done = 0;
-    while (done < b.size()) {
-        ssize_t n = send(s, b.data() + done, b.size() - done, MSG_NOSIGNAL);
-        ASSERT_GT(n, 0);
-        done += static_cast<size_t>(n);
-    }
-}
 
 // Frames whose cells hold every byte value between them, 0x1B included.
 const Bytes F1 = cellsFrom(0);
@@ -314,7 +194,12 @@ INSTANTIATE_TEST_SUITE_P(Options, SignBadStart,
                                            BadStart{"WordForFrames", {"--frames=ten"}, "--frames needs"},
                                            BadStart{"NoPort", {"--listen", "127.0.0.1"}, "HOST:PORT"},
                                            BadStart{"PortTooLarge", {"--listen", "127.0.0.1:65536"}, "port must be"},
-                                           BadStart{"PortInUse", {"--plain", "--listen", "BUSY"}, "cannot listen on"}),
+                                           BadStart{"PortInUse", {"--plain", "--listen", "BUSY"}, "cannot listen on"},
+                                           BadStart{"WebPortTooLarge", {"--web", "70000"}, "port must be"},
+                                           BadStart{"WebNoPort", {"--web", "127.0.0.1:"}, "--web needs"},
+                                           BadStart{"WebPortInUse",
+                                                    {"--plain", "--listen", "127.0.0.1:0", "--web", "BUSY"},
+                                                    "cannot serve the web view"}),
                          [](const auto& info) { return info.param.name; });
 
 // A pseudo-terminal stands in for the serial cable: the simulator makes it and
