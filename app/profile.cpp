@@ -333,34 +333,11 @@ uint32_t getProfileInt(const char* section, const char* key, int32_t defaultValu
     return negative ? 0u - number : number;
 }
 
-bool writeProfileString(const char* section, const char* key, const char* value, const char* path) {
-    if (!section || !key || !value || !path || !*path) return false;
-    const std::string_view sectionName = trimSpaces(section);
-    const std::string_view keyName = trimSpaces(key);
-    const std::string_view valueText(value);
-    if (!writable(sectionName, keyName, valueText)) return false;
+namespace {
 
-    // A link is followed, so the file it names is replaced and the link kept.
-    std::string target(path);
-    struct stat linkInfo;
-    if (::lstat(path, &linkInfo) == 0 && S_ISLNK(linkInfo.st_mode)) {
-        char* resolved = ::realpath(path, nullptr);
-        if (!resolved) return false;
-        target = resolved;
-        std::free(resolved);
-    }
-
-    std::string text;
-    struct stat info;
-    const bool exists = ::stat(target.c_str(), &info) == 0;
-    if (exists) {
-        // A read-only file stays as it is, as an in-place write would.
-        if (!S_ISREG(info.st_mode) || ::access(target.c_str(), W_OK) != 0) return false;
-        if (!readProfileFile(target.c_str(), text)) return false;
-    } else if (errno != ENOENT) {
-        return false;
-    }
-
+// `text` with the key set in the section, added with it when missing.
+std::string withKey(const std::string& text, std::string_view sectionName, std::string_view keyName,
+                    std::string_view valueText) {
     const std::vector<Line> lines = splitLines(text);
     const Location loc = locate(text, lines, sectionName, keyName);
     const std::string_view eol = lineEndOf(text);
@@ -384,8 +361,48 @@ bool writeProfileString(const char* section, const char* key, const char* value,
         updated.append("[").append(sectionName).append("]").append(eol);
         updated.append(keyName).append("=").append(valueText).append(eol);
     }
+    return updated;
+}
+
+}   // namespace
+
+bool writeProfileString(const char* section, const char* key, const char* value, const char* path) {
+    if (!key || !value) return false;
+    return writeProfileStrings(section, {{key, value}}, path);
+}
+
+bool writeProfileStrings(const char* section, const std::vector<std::pair<std::string, std::string>>& values,
+                         const char* path) {
+    if (!section || !path || !*path) return false;
+    const std::string_view sectionName = trimSpaces(section);
+    for (const auto& [key, value] : values) {
+        if (!writable(sectionName, trimSpaces(key.c_str()), value)) return false;
+    }
+
+    // A link is followed, so the file it names is replaced and the link kept.
+    std::string target(path);
+    struct stat linkInfo;
+    if (::lstat(path, &linkInfo) == 0 && S_ISLNK(linkInfo.st_mode)) {
+        char* resolved = ::realpath(path, nullptr);
+        if (!resolved) return false;
+        target = resolved;
+        std::free(resolved);
+    }
+
+    std::string text;
+    struct stat info;
+    const bool exists = ::stat(target.c_str(), &info) == 0;
+    if (exists) {
+        // A read-only file stays as it is, as an in-place write would.
+        if (!S_ISREG(info.st_mode) || ::access(target.c_str(), W_OK) != 0) return false;
+        if (!readProfileFile(target.c_str(), text)) return false;
+    } else if (errno != ENOENT) {
+        return false;
+    }
+
+    for (const auto& [key, value] : values) text = withKey(text, sectionName, trimSpaces(key.c_str()), value);
     removeStaleTempFiles(target.c_str());
-    return replaceFile(target, updated, exists ? &info : nullptr);
+    return replaceFile(target, text, exists ? &info : nullptr);
 }
 
 }   // namespace marshdash

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace marshdash {
 
@@ -22,6 +24,11 @@ uint32_t getProfileInt(const char* section, const char* key, int32_t defaultValu
 // temporary file can be made beside it (a read-only folder), the file is
 // rewritten in place and synced instead.
 bool writeProfileString(const char* section, const char* key, const char* value, const char* path);
+
+// Sets several keys of one section in a single replace of the file: all of
+// them or, on failure, none.
+bool writeProfileStrings(const char* section, const std::vector<std::pair<std::string, std::string>>& values,
+                         const char* path);
 
 // The largest file read as settings; a larger one counts as missing.
 constexpr size_t PROFILE_SIZE_LIMIT = 1u << 20;
