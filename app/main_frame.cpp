@@ -4,16 +4,20 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDate>
 #include <QLayout>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QScreen>
 #include <algorithm>
 
 #include "app/about.h"
 #include "app/gamepad.h"
+#include "app/high_scores_dialog.h"
 #include "app/how_to_play.h"
 #include "app/icon.h"
 #include "app/keys.h"
+#include "app/name_dialog.h"
 #include "app/playfield.h"
 #include "app/pointer_hider.h"
 #include "app/settings.h"
@@ -29,6 +33,8 @@ namespace {
 
 constexpr const char* VOLUME_TEXTS[SoundPlayer::VOLUME_STEPS] = {"&25 %", "&50 %", "&75 %", "&100 %"};
 
+QString today() { return QDate::currentDate().toString(Qt::ISODate); }
+
 }   // namespace
 
 // make_unique value-initialises the game: every field starts at zero, which
@@ -41,7 +47,9 @@ MainFrame::MainFrame(const FileLocations& files, bool startMuted)
       game_(std::make_unique<GameState>()),
       settings_(loadSettings(*game_, files)),
       choices_(loadWindowSettings(settingsFile_)),
-      host_(*game_, choices_.muted || startMuted) {
+      host_(*game_, choices_.muted || startMuted),
+      scores_(settingsFile_),
+      playerName_(loginName()) {
     setWindowTitle(QStringLiteral("Marshdash"));
     setWindowIcon(programIcon());
     // The icon's larger sizes come from marshdash.desktop's theme icons.
@@ -52,6 +60,7 @@ MainFrame::MainFrame(const FileLocations& files, bool startMuted)
     // window's own, so they work while the menu bar is hidden.
     file_ = menuBar()->addMenu(QStringLiteral("&File"));
     addCommand(file_, "&New\tCtrl+N", ID_FILE_NEW, QKeySequence(Qt::CTRL | Qt::Key_N));
+    addCommand(file_, "&High Scores...", ID_FILE_HIGH_SCORES, QKeySequence(Qt::CTRL | Qt::Key_H));
     file_->addSeparator();
     addCommand(file_, "E&xit", ID_APP_EXIT, QKeySequence(Qt::CTRL | Qt::Key_Q));
 
@@ -86,7 +95,7 @@ MainFrame::MainFrame(const FileLocations& files, bool startMuted)
     }
 
     help_ = menuBar()->addMenu(QStringLiteral("&Help"));
-    addCommand(help_, "&How to Play", ID_HELP_HOW_TO_PLAY);
+    addCommand(help_, "&How to Play", ID_HELP_HOW_TO_PLAY, QKeySequence(Qt::Key_F1));
     help_->addSeparator();
     addCommand(help_, "&About Marshdash...", ID_APP_ABOUT);
     for (QMenu* menu : {file_, view_, options_, volume, help_}) watchMenu(menu);
@@ -168,7 +177,14 @@ void MainFrame::onCommand(int id) {
         runDialog(howTo);
         break;
     }
+    case ID_FILE_HIGH_SCORES: {
+        QWidget* owner = QApplication::activeWindow();
+        HighScoresDialog table(owner != nullptr ? owner : this, settingsFile_);
+        runDialog(table);
+        break;
+    }
     case ID_FILE_NEW:
+        if (!confirmNewGame()) break;
         newGame(*game_);
         userPaused_ = false;
         updatePause();
@@ -266,8 +282,33 @@ void MainFrame::updatePause() {
 }
 
 void MainFrame::afterStep() {
+    const int place = scores_.afterStep(*game_, playerName_, today());
     status_->showValues(statusOf(*game_, signState(link_)));
     updatePause();
+    // Asked once the step is over; the entry is saved already.
+    if (place >= 0)
+        QMetaObject::invokeMethod(
+            this, [this, place] { askForName(place); }, Qt::QueuedConnection);
+}
+
+void MainFrame::askForName(int place) {
+    if (closeHandled_) return;
+    const HighScoreTable table = loadHighScores(settingsFile_);
+    if (place >= static_cast<int>(table.size())) return;
+    NameDialog ask(this, place, table[static_cast<size_t>(place)].score, playerName_);
+    if (runDialog(ask) != QDialog::Accepted) return;
+    const QString name = ask.name();
+    if (scores_.rename(place, playerName_, name)) playerName_ = name;
+}
+
+// Only a game in progress is worth asking about; Return confirms.
+bool MainFrame::confirmNewGame() {
+    if (!gameInProgress(*game_)) return true;
+    QMessageBox ask(QMessageBox::Question, QStringLiteral("New Game"),
+                    QStringLiteral("Abandon the game in progress and start a new one?"),
+                    QMessageBox::Yes | QMessageBox::No, this);
+    ask.setDefaultButton(QMessageBox::Yes);
+    return runDialog(ask) == QMessageBox::Yes;
 }
 
 // The largest zoom whose window fits the screen's free area.
@@ -337,7 +378,8 @@ void MainFrame::closeEvent(QCloseEvent* event) {
     event->accept();
     if (closeHandled_) return;   // the window is already going away
     closeHandled_ = true;
-    saveHighScore(*game_, settingsFile_);
+    // A game quit counts as ended: its score is recorded and saved.
+    if (scores_.quit(*game_, playerName_, today()) < 0) saveHighScore(*game_, settingsFile_);
     if (link_.isOpen()) link_.closeLink();
     emit closed();
 }

@@ -8,6 +8,7 @@
 
 #include "app/host.h"
 #include "app/locations.h"
+#include "app/score_keeper.h"
 #include "app/settings.h"
 #include "game/state.h"
 #include "terminal/link.h"
@@ -26,6 +27,7 @@ class PointerHider;
 // Menu command identifiers, kept as the actions' data.
 enum Command : int {
     ID_FILE_NEW = 0xE100,
+    ID_FILE_HIGH_SCORES = 0xE101,
     ID_APP_ABOUT = 0xE140,
     ID_APP_EXIT = 0xE141,
     ID_HELP_HOW_TO_PLAY = 0xE142,
@@ -80,6 +82,9 @@ public:
     // Runs a modal dialog; the game is paused while it is open.
     int runDialog(QDialog& dialog);
 
+    // The name offered for a new high score.
+    void setPlayerName(const QString& name) { playerName_ = name; }
+
     bool isPaused() const;
     bool pointerHidden() const;
 
@@ -105,6 +110,8 @@ private:
     void setFullScreen(bool on);
     void fullScreenChanged();
     void changeChoices(const WindowSettings& next);
+    void askForName(int place);
+    bool confirmNewGame();
 
     std::string settingsFile_;
     std::unique_ptr<GameState> game_;
@@ -129,6 +136,8 @@ private:
     int openMenus_ = 0;
     int openDialogs_ = 0;
     bool closeHandled_ = false;
+    ScoreKeeper scores_;
+    QString playerName_;
 };
 
 }   // namespace marshdash

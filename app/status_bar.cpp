@@ -2,10 +2,12 @@
 
 #include <QLabel>
 
+#include "game/flow.h"
+
 namespace marshdash {
 
 StatusValues statusOf(const GameState& g, SignState sign) {
-    return StatusValues{g.score, g.lives, g.stage, g.highScore, sign};
+    return StatusValues{g.score, livesLeft(g), g.stage, g.highScore, sign};
 }
 
 GameStatusBar::GameStatusBar(QWidget* parent) : QStatusBar(parent), game_(new QLabel(this)), sign_(new QLabel(this)) {

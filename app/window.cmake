@@ -19,6 +19,8 @@ add_library(marshdash_window STATIC
     ${CMAKE_CURRENT_SOURCE_DIR}/font.h
     ${CMAKE_CURRENT_SOURCE_DIR}/gamepad.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/gamepad.h
+    ${CMAKE_CURRENT_SOURCE_DIR}/high_scores_dialog.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/high_scores_dialog.h
     ${CMAKE_CURRENT_SOURCE_DIR}/host.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/host.h
     ${CMAKE_CURRENT_SOURCE_DIR}/how_to_play.cpp
@@ -27,12 +29,16 @@ add_library(marshdash_window STATIC
     ${CMAKE_CURRENT_SOURCE_DIR}/keys.h
     ${CMAKE_CURRENT_SOURCE_DIR}/main_frame.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/main_frame.h
+    ${CMAKE_CURRENT_SOURCE_DIR}/name_dialog.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/name_dialog.h
     ${CMAKE_CURRENT_SOURCE_DIR}/options.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/options.h
     ${CMAKE_CURRENT_SOURCE_DIR}/playfield.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/playfield.h
     ${CMAKE_CURRENT_SOURCE_DIR}/pointer_hider.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/pointer_hider.h
+    ${CMAKE_CURRENT_SOURCE_DIR}/score_keeper.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/score_keeper.h
     ${CMAKE_CURRENT_SOURCE_DIR}/sign_state.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/sign_state.h
     ${CMAKE_CURRENT_SOURCE_DIR}/status_bar.cpp

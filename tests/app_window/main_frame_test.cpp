@@ -89,6 +89,7 @@ TEST_F(MainFrameTest, MenusHoldTheirTextsCommandIdentifiersAndShortcuts) {
         {frame_->fileMenu(),
          "&File",
          {{"&New\tCtrl+N", ID_FILE_NEW, QKeySequence("Ctrl+N")},
+          {"&High Scores...", ID_FILE_HIGH_SCORES, QKeySequence("Ctrl+H")},
           {"", 0, {}},
           {"E&xit", ID_APP_EXIT, QKeySequence("Ctrl+Q")}}},
         {frame_->viewMenu(),
@@ -108,7 +109,9 @@ TEST_F(MainFrameTest, MenusHoldTheirTextsCommandIdentifiersAndShortcuts) {
           {"&Volume", 0, {}}}},
         {frame_->helpMenu(),
          "&Help",
-         {{"&How to Play", ID_HELP_HOW_TO_PLAY, {}}, {"", 0, {}}, {"&About Marshdash...", ID_APP_ABOUT, {}}}},
+         {{"&How to Play", ID_HELP_HOW_TO_PLAY, QKeySequence("F1")},
+          {"", 0, {}},
+          {"&About Marshdash...", ID_APP_ABOUT, {}}}},
     };
     const QList<QAction*> bar = frame_->menuBar()->actions();
     ASSERT_EQ(bar.size(), 4);
@@ -167,25 +170,44 @@ TEST_F(MainFrameTest, AltAloneSelectsTheMenuBar) {
     EXPECT_EQ(frame_->gameState().lastKey, 0x26);
 }
 
-// File, New and Ctrl+N start a game from any screen; Ctrl+Q exits.
-TEST_F(MainFrameTest, NewAndItsShortcutStartAGameFromAnyScreen) {
+// File, New and Ctrl+N start a game; during one they ask first, and Return
+// confirms. Ctrl+Q exits.
+TEST_F(MainFrameTest, NewAsksOnlyDuringAGameAndReturnConfirms) {
     open(100000);
     showActive();
     GameState& game = frame_->gameState();
     frame_->fileMenu()->actions()[0]->trigger();
     EXPECT_EQ(game.gameMode, PLAYING);
     EXPECT_EQ(game.lastKey, 0);
-    for (GameMode mode : {PLAYING, GAME_OVER, DIED, ALL_DONE}) {
-        game.gameMode = mode;
-        game.score = 500;
-        game.lives = 1;
-        key(Qt::Key_N, Qt::ControlModifier);
-        EXPECT_EQ(game.gameMode, PLAYING) << mode;
-        EXPECT_EQ(game.score, 0) << mode;
-        EXPECT_EQ(game.lives, 3) << mode;
-        EXPECT_EQ(game.lastKey, 0) << mode;   // the N never reaches the game
+    const struct {
+        GameMode mode;
+        bool asks;
+    } cases[] = {{PLAYING, true},  {DIED, true},       {HOME_REACHED, true},
+                 {ATTRACT, false}, {GAME_OVER, false}, {ALL_DONE, false}};
+    for (const auto& c : cases) {
+        for (const Qt::Key answer : {Qt::Key_Escape, Qt::Key_Return}) {
+            showActive();   // again, after the question took the focus
+            game.gameMode = c.mode;
+            game.score = 500;
+            game.lives = 1;
+            bool asked = false;
+            if (c.asks) {
+                whenModal([&asked, answer](QWidget* dialog) {
+                    asked = true;
+                    QTest::keyClick(dialog, answer);
+                });
+            }
+            key(Qt::Key_N, Qt::ControlModifier);
+            EXPECT_EQ(asked, c.asks) << c.mode;
+            const bool started = !c.asks || answer == Qt::Key_Return;
+            EXPECT_EQ(game.gameMode, started ? PLAYING : c.mode) << c.mode;
+            EXPECT_EQ(game.score, started ? 0 : 500) << c.mode;
+            EXPECT_EQ(game.lives, started ? 3 : 1) << c.mode;
+            EXPECT_NE(game.lastKey, 0x4E) << c.mode;   // the N never reaches the game
+        }
     }
     EXPECT_EQ(closes_, 0);
+    game.gameMode = ATTRACT;
     key(Qt::Key_Q, Qt::ControlModifier);
     spin(50);
     EXPECT_EQ(closes_, 1);
@@ -196,7 +218,7 @@ TEST_F(MainFrameTest, ExitSavesTheHighScoreAndClosesTheLinkOnce) {
     open();
     frame_->show();
     frame_->gameState().highScore = 1234;
-    frame_->fileMenu()->actions()[2]->trigger();
+    frame_->fileMenu()->actions()[3]->trigger();
     EXPECT_EQ(closes_, 0);   // posted, not yet handled
     spin(50);
 

@@ -154,7 +154,9 @@ TEST_F(PauseTest, NewGameEndsThePause) {
     startGame();
     key(Qt::Key_P);
     ASSERT_TRUE(frame_->isPaused());
+    whenModal([](QWidget* question) { QTest::keyClick(question, Qt::Key_Return); });
     key(Qt::Key_N, Qt::ControlModifier);
+    showActive();   // back from the question
     EXPECT_FALSE(frame_->isPaused());
     EXPECT_EQ(frame_->gameState().gameMode, PLAYING);
     EXPECT_EQ(frame_->gameState().sceneLoaded, 0);
