@@ -17,6 +17,7 @@
 #include "app/how_to_play.h"
 #include "app/icon.h"
 #include "app/keys.h"
+#include "app/keys_dialog.h"
 #include "app/name_dialog.h"
 #include "app/playfield.h"
 #include "app/pointer_hider.h"
@@ -49,6 +50,7 @@ MainFrame::MainFrame(const FileLocations& files, bool startMuted)
       choices_(loadWindowSettings(settingsFile_)),
       host_(*game_, choices_.muted || startMuted),
       scores_(settingsFile_),
+      keyMap_(loadKeyMap(settingsFile_)),
       playerName_(loginName()) {
     setWindowTitle(QStringLiteral("Marshdash"));
     setWindowIcon(programIcon());
@@ -93,6 +95,8 @@ MainFrame::MainFrame(const FileLocations& files, bool startMuted)
         level->setChecked(step == choices_.volumeStep);
         volumeGroup_->addAction(level);
     }
+    options_->addSeparator();
+    addCommand(options_, "&Keys...", ID_OPTIONS_KEYS);
 
     help_ = menuBar()->addMenu(QStringLiteral("&Help"));
     addCommand(help_, "&How to Play", ID_HELP_HOW_TO_PLAY, QKeySequence(Qt::Key_F1));
@@ -105,6 +109,7 @@ MainFrame::MainFrame(const FileLocations& files, bool startMuted)
     field_ = new Playfield(*game_, host_, link_, this);
     setCentralWidget(field_);
     field_->setKeyHandler([this](int code) { gameKey(code); });
+    field_->setKeyMap(keyMap_);
     connect(field_, &Playfield::menuKeyPressed, this, [this] {
         if (!isFullScreen()) menuBar()->setActiveAction(file_->menuAction());
     });
@@ -205,6 +210,15 @@ void MainFrame::onCommand(int id) {
         break;
     }
     case ID_OPTIONS_PAUSE: setUserPaused(!userPaused_); break;
+    case ID_OPTIONS_KEYS: {
+        QWidget* owner = QApplication::activeWindow();
+        KeysDialog keys(owner != nullptr ? owner : this, keyMap_, menuKeys());
+        if (runDialog(keys) != QDialog::Accepted || keys.keyMap() == keyMap_) break;
+        keyMap_ = keys.keyMap();
+        field_->setKeyMap(keyMap_);
+        saveKeyMap(settingsFile_, keyMap_);
+        break;
+    }
     case ID_OPTIONS_SOUND:
         next.muted = !host_.sound().muted();
         host_.sound().setMuted(next.muted);
@@ -231,11 +245,13 @@ void MainFrame::gameKey(int code) {
         setFullScreen(false);
         return;
     }
+    const bool pauseKey = code == key::PAUSE || code == key::PLAY;
     if (!gameInProgress(*game_)) {
-        field_->storeKey(code);
+        // Outside a game the pause keys start one, as any key does.
+        field_->storeKey(pauseKey ? key::RETURN : code);
         return;
     }
-    if (code == key::LETTER_P || code == key::PAUSE) {
+    if (pauseKey) {
         setUserPaused(!userPaused_);
         return;
     }
@@ -245,6 +261,12 @@ void MainFrame::gameKey(int code) {
         return;
     }
     field_->storeKey(code);
+}
+
+QList<QKeySequence> MainFrame::menuKeys() const {
+    QList<QKeySequence> keys;
+    for (const QAction* action : actions()) keys << action->shortcuts();
+    return keys;
 }
 
 int MainFrame::runDialog(QDialog& dialog) {

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "app/host.h"
+#include "app/key_map.h"
 #include "app/locations.h"
 #include "app/score_keeper.h"
 #include "app/settings.h"
@@ -39,6 +40,7 @@ enum Command : int {
     ID_OPTIONS_PAUSE = 0xE210,
     ID_OPTIONS_SOUND,
     ID_OPTIONS_VOLUME,   // + the step, 0..3
+    ID_OPTIONS_KEYS = ID_OPTIONS_VOLUME + 4,
 };
 
 class MainFrame : public QMainWindow {
@@ -73,10 +75,10 @@ public:
     void onCommand(int id);
 
     // Every key meant for the game comes through here, from the keyboard or
-    // any other source: Esc leaves full screen; during a game P and Pause
-    // pause and resume, and while paused a key the game would act on
-    // resumes without reaching it. Any other key is stored for the next
-    // tick.
+    // any other source: Esc leaves full screen; during a game the pause
+    // keys (the player's, a pad's Start) pause and resume, and while paused
+    // a key the game would act on resumes without reaching it; outside a
+    // game they start one. Any other key is stored for the next tick.
     void gameKey(int code);
 
     // Runs a modal dialog; the game is paused while it is open.
@@ -84,6 +86,10 @@ public:
 
     // The name offered for a new high score.
     void setPlayerName(const QString& name) { playerName_ = name; }
+
+    const KeyMap& keyMap() const { return keyMap_; }
+    // The shortcuts the window's menus own, which no game key may take.
+    QList<QKeySequence> menuKeys() const;
 
     bool isPaused() const;
     bool pointerHidden() const;
@@ -137,6 +143,7 @@ private:
     int openDialogs_ = 0;
     bool closeHandled_ = false;
     ScoreKeeper scores_;
+    KeyMap keyMap_;
     QString playerName_;
 };
 

@@ -25,8 +25,12 @@ add_library(marshdash_window STATIC
     ${CMAKE_CURRENT_SOURCE_DIR}/host.h
     ${CMAKE_CURRENT_SOURCE_DIR}/how_to_play.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/how_to_play.h
+    ${CMAKE_CURRENT_SOURCE_DIR}/key_map.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/key_map.h
     ${CMAKE_CURRENT_SOURCE_DIR}/keys.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/keys.h
+    ${CMAKE_CURRENT_SOURCE_DIR}/keys_dialog.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/keys_dialog.h
     ${CMAKE_CURRENT_SOURCE_DIR}/main_frame.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/main_frame.h
     ${CMAKE_CURRENT_SOURCE_DIR}/name_dialog.cpp
