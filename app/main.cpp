@@ -1,6 +1,7 @@
 // Marshdash: the game in one window, mirrored to the LED sign.
 
 #include <QApplication>
+#include <QMessageBox>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -60,9 +61,19 @@ int main(int argc, char** argv) {
                      files.programDir.c_str(), marshdash::installedDataFromProgram());
     }
     marshdash::prepareSettingsFile(files);
+    const std::string unread = marshdash::unreadableSettingsReason(files.settingsPath);
+    if (!unread.empty()) {
+        std::fprintf(stderr, "marshdash: %s is not read and will not be written: %s; the defaults apply\n",
+                     files.settingsPath.c_str(), unread.c_str());
+    }
     marshdash::MainFrame frame(files, commandLine.mute);
     QObject::connect(&frame, &marshdash::MainFrame::closed, &app, [] { QCoreApplication::exit(EXIT_CLOSED); });
     stopSignals.closeOnSignal(&frame);
     frame.show();
+    if (!unread.empty()) {
+        QMessageBox::warning(&frame, QStringLiteral("Marshdash"),
+                             QStringLiteral("%1 is not read and will not be written: %2. The defaults apply.")
+                                 .arg(QString::fromStdString(files.settingsPath), QString::fromStdString(unread)));
+    }
     return app.exec();
 }

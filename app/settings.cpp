@@ -184,3 +184,18 @@ void saveWindowSettings(const std::string& settingsPath, const WindowSettings& b
 }
 
 }   // namespace marshdash
+
+namespace marshdash {
+
+std::string unreadableSettingsReason(const std::string& settingsPath) {
+    struct stat info;
+    if (settingsPath.empty() || ::stat(settingsPath.c_str(), &info) != 0) return {};
+    if (!S_ISREG(info.st_mode)) return "not a regular file";
+    if (static_cast<uintmax_t>(info.st_size) > PROFILE_SIZE_LIMIT) {
+        return "too large (" + std::to_string(info.st_size) + " bytes; at most " + std::to_string(PROFILE_SIZE_LIMIT) +
+               ")";
+    }
+    return {};
+}
+
+}   // namespace marshdash

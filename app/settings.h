@@ -61,3 +61,12 @@ WindowSettings loadWindowSettings(const std::string& settingsPath);
 void saveWindowSettings(const std::string& settingsPath, const WindowSettings& before, const WindowSettings& now);
 
 }   // namespace marshdash
+
+namespace marshdash {
+
+// Why the settings file at `settingsPath` is not read (and so never
+// written): "too large (N bytes; at most 1048576)" or "not a regular file".
+// Empty when it is fine or missing.
+std::string unreadableSettingsReason(const std::string& settingsPath);
+
+}   // namespace marshdash

@@ -12,11 +12,12 @@ StatusValues statusOf(const GameState& g, SignState sign) {
 
 GameStatusBar::GameStatusBar(QWidget* parent) : QStatusBar(parent), game_(new QLabel(this)), sign_(new QLabel(this)) {
     setSizeGripEnabled(false);
-    // The game's values give way first, so the bar never widens the window
-    // beyond the playfield.
-    game_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    addWidget(game_, 1);
-    addPermanentWidget(sign_);
+    // The sign's state gives way, cut short with its whole text in the
+    // tooltip; the game's figures are never cut.
+    sign_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    sign_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    addWidget(game_);
+    addWidget(sign_, 1);
 }
 
 void GameStatusBar::showValues(const StatusValues& values) {
@@ -24,13 +25,16 @@ void GameStatusBar::showValues(const StatusValues& values) {
     const bool gameChanged = !any_ || values.score != shown_.score || values.lives != shown_.lives ||
                              values.stage != shown_.stage || values.highScore != shown_.highScore;
     if (gameChanged) {
-        game_->setText(QStringLiteral("Score: %1   Lives: %2   Stage: %3   High score: %4")
+        game_->setText(QStringLiteral("Score: %1  Lives: %2  Stage: %3  High score: %4")
                            .arg(values.score)
                            .arg(values.lives)
                            .arg(values.stage)
                            .arg(values.highScore));
     }
-    if (!any_ || values.sign != shown_.sign) sign_->setText(QString::fromLatin1(signStateText(values.sign)));
+    if (!any_ || values.sign != shown_.sign) {
+        sign_->setText(QString::fromLatin1(signStateText(values.sign)));
+        sign_->setToolTip(sign_->text());
+    }
     shown_ = values;
     any_ = true;
     ++rewriteCount_;
