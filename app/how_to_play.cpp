@@ -16,20 +16,6 @@ namespace marshdash {
 
 namespace {
 
-struct KeyHelp {
-    const char* keys;
-    const char* action;
-};
-
-constexpr KeyHelp KEYS[] = {
-    {"Arrow keys", "hop left, up, right or down"},
-    {"Space, Return or a letter", "start a game"},
-    {"P, Pause or Ctrl+P", "pause and resume"},
-    {"F11", "full screen; F11 or Esc leaves it"},
-    {"Ctrl+0, Ctrl++, Ctrl+-", "actual size, zoom in, zoom out"},
-    {"Gamepad", "D-pad or left stick hops; A, B or Start starts a game"},
-};
-
 constexpr const char* RULES =
     "Hop the frog up across the four lanes into a free home before its time, counted down "
     "at the bottom right, runs out. "
@@ -95,7 +81,8 @@ void GlyphStrip::paintEvent(QPaintEvent*) {
     font_.drawCells(painter, QPoint(0, 0), bytes_.data(), static_cast<int>(bytes_.size()));
 }
 
-HowToPlayDialog::HowToPlayDialog(QWidget* owner, const FrameFont& font) : QDialog(owner) {
+HowToPlayDialog::HowToPlayDialog(QWidget* owner, const FrameFont& font, const std::vector<KeyGuideRow>& keyRows)
+    : QDialog(owner) {
     setWindowTitle(QStringLiteral("How to Play"));
     setWindowIcon(programIcon());
     setModal(true);
@@ -104,9 +91,9 @@ HowToPlayDialog::HowToPlayDialog(QWidget* owner, const FrameFont& font) : QDialo
     layout->addWidget(heading("Keys", this));
     auto* keys = new QGridLayout;
     int row = 0;
-    for (const KeyHelp& k : KEYS) {
-        keys->addWidget(new QLabel(QString::fromLatin1(k.keys), this), row, 0);
-        keys->addWidget(new QLabel(QString::fromLatin1(k.action), this), row, 1);
+    for (const KeyGuideRow& k : keyRows) {
+        keys->addWidget(new QLabel(k.keys, this), row, 0);
+        keys->addWidget(new QLabel(k.what, this), row, 1);
         ++row;
     }
     keys->setColumnStretch(1, 1);

@@ -16,6 +16,7 @@
 #include "app/high_scores_dialog.h"
 #include "app/how_to_play.h"
 #include "app/icon.h"
+#include "app/key_guide.h"
 #include "app/keys.h"
 #include "app/keys_dialog.h"
 #include "app/name_dialog.h"
@@ -129,7 +130,7 @@ MainFrame::MainFrame(const FileLocations& files, bool startMuted)
     clearDisplay(*game_);
     status_->showValues(statusOf(*game_, signState(link_)));
 
-    choices_.zoom = std::min(choices_.zoom, largestZoom());
+    choices_.zoom = choices_.zoomSaved ? std::min(choices_.zoom, largestZoom()) : firstZoom();
     resizeField(QSize(CLIENT_WIDTH, CLIENT_HEIGHT) * choices_.zoom);
     if (choices_.fullScreen) setWindowState(windowState() | Qt::WindowFullScreen);
     field_->setFocus();
@@ -178,7 +179,7 @@ void MainFrame::onCommand(int id) {
     }
     case ID_HELP_HOW_TO_PLAY: {
         QWidget* owner = QApplication::activeWindow();
-        HowToPlayDialog howTo(owner != nullptr ? owner : this, field_->frameFont());
+        HowToPlayDialog howTo(owner != nullptr ? owner : this, field_->frameFont(), keyGuide(keyMap_, menuBar()));
         runDialog(howTo);
         break;
     }
@@ -336,11 +337,20 @@ bool MainFrame::confirmNewGame() {
 // The largest zoom whose window fits the screen's free area.
 int MainFrame::largestZoom() const {
     const QScreen* where = screen();
-    if (where == nullptr) return 1;
-    const QSize room = where->availableGeometry().size();
+    return where == nullptr ? 1 : zoomFitting(where->availableGeometry().size());
+}
+
+int MainFrame::zoomFitting(QSize room) const {
     const int chrome = menuBar()->sizeHint().height() + (choices_.statusBar ? status_->sizeHint().height() : 0);
     const int fits = std::min(room.width() / CLIENT_WIDTH, (room.height() - chrome) / CLIENT_HEIGHT);
     return std::clamp(fits, 1, MAX_ZOOM);
+}
+
+// The largest zoom whose window fits in two thirds of the screen's free
+// width and height, for a first start.
+int MainFrame::firstZoom() const {
+    const QScreen* where = screen();
+    return where == nullptr ? 1 : zoomFitting(where->availableGeometry().size() * 2 / 3);
 }
 
 void MainFrame::setZoom(int zoom) {

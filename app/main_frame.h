@@ -112,6 +112,8 @@ private:
     void afterStep();
     void setZoom(int zoom);
     int largestZoom() const;
+    int firstZoom() const;
+    int zoomFitting(QSize room) const;
     void resizeField(QSize fieldSize);
     void setFullScreen(bool on);
     void fullScreenChanged();

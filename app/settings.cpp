@@ -162,7 +162,9 @@ WindowSettings loadWindowSettings(const std::string& settingsPath) {
     WindowSettings settings;
     if (settingsPath.empty()) return settings;
     const char* path = settingsPath.c_str();
-    settings.zoom = readBounded("Window", "Zoom", 1, MAX_ZOOM, settings.zoom, path);
+    settings.zoom = readBounded("Window", "Zoom", 1, MAX_ZOOM, 0, path);
+    settings.zoomSaved = settings.zoom != 0;
+    if (!settings.zoomSaved) settings.zoom = 1;
     settings.fullScreen = readFlag("Window", "FullScreen", settings.fullScreen, path);
     settings.statusBar = readFlag("Window", "StatusBar", settings.statusBar, path);
     settings.muted = readFlag("Sound", "Muted", settings.muted, path);

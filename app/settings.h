@@ -53,6 +53,7 @@ struct WindowSettings {
     bool statusBar = true;
     bool muted = false;
     int32_t volumeStep = 3;   // 0..3, a quarter of full loudness each
+    bool zoomSaved = false;   // the file holds a zoom of its own
 };
 
 // Reads them from the settings file at `settingsPath`.

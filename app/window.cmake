@@ -25,6 +25,8 @@ add_library(marshdash_window STATIC
     ${CMAKE_CURRENT_SOURCE_DIR}/host.h
     ${CMAKE_CURRENT_SOURCE_DIR}/how_to_play.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/how_to_play.h
+    ${CMAKE_CURRENT_SOURCE_DIR}/key_guide.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/key_guide.h
     ${CMAKE_CURRENT_SOURCE_DIR}/key_map.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/key_map.h
     ${CMAKE_CURRENT_SOURCE_DIR}/keys.cpp
