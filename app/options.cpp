@@ -22,6 +22,7 @@ const Option OPTIONS[] = {
     {"--version", "show the version and exit", &CommandLine::version},
     {"--mute", "start without sound (the Sound setting is kept)", &CommandLine::mute},
     {"--print-sign", "print the sign's HOST:PORT as the game would connect, and exit", &CommandLine::printSign},
+    {"--new-instance", "run even when the game already runs in this session", &CommandLine::newInstance},
 };
 
 void printUsage(std::FILE* out) {
