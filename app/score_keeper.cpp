@@ -11,7 +11,9 @@ int ScoreKeeper::afterStep(GameState& game, const QString& name, const QString& 
         recorded_ = false;
         return -1;
     }
-    if (recorded_ || !scoreFinal(game)) return -1;
+    // Back on the attract screen unrecorded: a screen that ended within one
+    // step; its score is still there until the next step.
+    if (recorded_ || !(scoreFinal(game) || game.gameMode == ATTRACT)) return -1;
     return record(game, name, date);
 }
 

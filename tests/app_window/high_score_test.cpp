@@ -110,6 +110,31 @@ TEST_F(HighScoreTest, GameOverEntersTheScoreThenAsksForTheName) {
     }
 }
 
+// The last stage done: the all-done screen ends the game; Cancel keeps the
+// offered name.
+TEST_F(HighScoreTest, AllDoneEntersTheScoreToo) {
+    open(100000);
+    showActive();
+    startGame();
+    GameState& game = frame_->gameState();
+    game.score = 4321;
+    game.stage = 2;   // no scene2.txt here
+    game.sceneLoaded = 0;
+    bool asked = false;
+    whenModal([&asked](QWidget* dialog) {
+        asked = qobject_cast<NameDialog*>(dialog) != nullptr;
+        QTest::keyClick(dialog, Qt::Key_Escape);
+    });
+    frame_->playfield()->step();
+    EXPECT_EQ(game.gameMode, ALL_DONE);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return asked && QApplication::activeModalWidget() == nullptr; }));
+    const HighScoreTable saved = table();
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_EQ(saved[0].score, 4321);
+    EXPECT_EQ(saved[0].stage, 2);
+    EXPECT_EQ(QString::fromStdString(saved[0].name), loginName());
+}
+
 TEST_F(HighScoreTest, AScoreOutsideTheTableAsksNothing) {
     open(100000);
     HighScoreTable full;

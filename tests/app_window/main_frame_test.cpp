@@ -20,6 +20,7 @@
 #include "app/status_bar.h"
 #include "app/stop_signals.h"
 #include "frame_fixture.h"
+#include "tests/support/packets.h"
 
 using namespace marshdash;
 
@@ -153,6 +154,35 @@ TEST_F(MainFrameTest, F10OpensTheFileMenu) {
     EXPECT_TRUE(frame_->fileMenu()->isVisible());
     EXPECT_EQ(frame_->gameState().lastKey, 0x26);
     frame_->fileMenu()->hide();
+}
+
+// A menu closing over a frame that stands still (the all-done screen after
+// F10) has the playfield painted again, so that what was under the menu
+// shows the frame the sign was sent, not what the menu left there.
+TEST_F(MainFrameTest, AClosingMenuHasTheStillFrameRepainted) {
+    open(100000);
+    showActive();
+    GameState& game = frame_->gameState();
+    game.gameMode = ALL_DONE;
+    game.score = 100;
+    game.stateTick = frame_->windowHost().clock().now();
+    frame_->playfield()->step();
+    spin(50);
+    const auto sent = test::cutPackets(sign_.receive(test::PACKET * 2, 500));
+    ASSERT_FALSE(sent.cells.empty());
+    const test::Bytes lastSent = sent.cells.back();
+    EXPECT_EQ(std::string(lastSent.begin(), lastSent.begin() + VISIBLE_COLUMNS), " ALL DONE !!        ");
+    QKeyEvent f10(QEvent::KeyPress, Qt::Key_F10, Qt::NoModifier);
+    QCoreApplication::sendEvent(frame_->playfield(), &f10);
+    spin(20);
+    ASSERT_TRUE(frame_->fileMenu()->isVisible());
+    const uint32_t paints = frame_->playfield()->paintCount();
+    frame_->fileMenu()->hide();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return frame_->playfield()->paintCount() > paints; }, 2000));
+    for (int r = 0; r < FRAME_ROWS; ++r) {
+        EXPECT_EQ(test::Bytes(visibleRow(game, r), visibleRow(game, r) + VISIBLE_COLUMNS),
+                  test::Bytes(lastSent.begin() + r * VISIBLE_COLUMNS, lastSent.begin() + (r + 1) * VISIBLE_COLUMNS));
+    }
 }
 
 TEST_F(MainFrameTest, AltAloneSelectsTheMenuBar) {
