@@ -91,12 +91,15 @@ HowToPlayDialog::HowToPlayDialog(QWidget* owner, const FrameFont& font, const st
     layout->addWidget(heading("Keys", this));
     auto* keys = new QGridLayout;
     int row = 0;
+    // Two columns of keys, so the dialog fits a small screen.
+    const int perColumn = static_cast<int>((keyRows.size() + 1) / 2);
     for (const KeyGuideRow& k : keyRows) {
-        keys->addWidget(new QLabel(k.keys, this), row, 0);
-        keys->addWidget(new QLabel(k.what, this), row, 1);
+        const int column = row / perColumn * 2;
+        keys->addWidget(new QLabel(k.keys, this), row % perColumn, column);
+        keys->addWidget(new QLabel(k.what, this), row % perColumn, column + 1);
         ++row;
     }
-    keys->setColumnStretch(1, 1);
+    keys->setHorizontalSpacing(12);
     layout->addLayout(keys);
 
     layout->addWidget(heading("Rules", this));
