@@ -363,3 +363,28 @@ TEST(UnreadableSettings, TooLargeOrNotARegularFileIsNamedAndLeftAlone) {
 }
 
 }   // namespace
+
+namespace {
+
+// Only a zoom the file holds counts as the player's: without one the first
+// window is sized to the screen.
+TEST(WindowChoices, AZoomCountsAsSavedOnlyWhenTheFileHoldsAGoodOne) {
+    TempDir dir;
+    const struct {
+        const char* text;
+        bool saved;
+        int32_t zoom;
+    } cases[] = {
+        {"", false, 1},
+        {"[Window]\nZoom=3\n", true, 3},
+        {"[Window]\nZoom=two\n", false, 1},
+        {"[Window]\nZoom=9\n", false, 1},
+    };
+    for (const auto& c : cases) {
+        const WindowSettings read = loadWindowSettings(dir.write("Settings.ini", c.text));
+        EXPECT_EQ(read.zoomSaved, c.saved) << c.text;
+        EXPECT_EQ(read.zoom, c.zoom) << c.text;
+    }
+}
+
+}   // namespace
