@@ -86,7 +86,7 @@ install: build
 
 deb: build
 	cd build && cpack -G DEB
-	lintian --fail-on error build/marshdash_*.deb
+	lintian --fail-on error,warning build/marshdash_*.deb
 
 clean:
 	rm -rf build build-asan build-bench build-fuzz

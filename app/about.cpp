@@ -15,7 +15,9 @@ namespace marshdash {
 namespace {
 
 constexpr int DIALOG_POINT_SIZE = 8;
-constexpr const char* ABOUT_TEXT = "Marshdash\nVersion 1.0\n\nA frog's way home.\nBy the Marshdash\ndevelopers";
+// MARSHDASH_VERSION: the build's one version string.
+constexpr const char* ABOUT_TEXT =
+    "Marshdash\nVersion " MARSHDASH_VERSION "\n\nA frog's way home.\nBy the Marshdash developers\nMIT licence";
 
 // a * b / c rounded to nearest, halves away from zero.
 int mulDiv(int a, int b, int c) {
@@ -92,6 +94,7 @@ AboutDialog::AboutDialog(QWidget* owner) : QDialog(owner) {
     place(icon, ICON);
 
     auto* text = new QLabel(QString::fromLatin1(ABOUT_TEXT), this);
+    text->setToolTip(QStringLiteral("Released under the MIT licence; see /usr/share/doc/marshdash/copyright."));
     text->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     text->setWordWrap(true);
     place(text, TEXT);

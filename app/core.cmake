@@ -1,10 +1,11 @@
 # The settings file with its INI layer, and the sound cues.
 add_library(marshdash_settings STATIC
+    ${CMAKE_CURRENT_LIST_DIR}/high_scores.cpp
     ${CMAKE_CURRENT_LIST_DIR}/locations.cpp
     ${CMAKE_CURRENT_LIST_DIR}/profile.cpp
     ${CMAKE_CURRENT_LIST_DIR}/settings.cpp
 )
-marshdash_headers(marshdash_settings FILES app/locations.h app/profile.h app/settings.h)
+marshdash_headers(marshdash_settings FILES app/high_scores.h app/locations.h app/profile.h app/settings.h)
 target_link_libraries(marshdash_settings PUBLIC marshdash_game)
 # The installed data folder as seen from the installed program (dist/).
 if(DEFINED MARSHDASH_DATA_FROM_PROGRAM)

@@ -10,6 +10,7 @@
 
 #include "app/host.h"
 #include "app/keys.h"
+#include "game/keys.h"
 
 namespace marshdash {
 
@@ -70,7 +71,8 @@ PadKeys::Keys PadKeys::update(const PadSample& s, uint32_t now) {
     hold(STICK, stickKey(s));
 
     // Each start button gives one key per press; they do not repeat.
-    if ((s.a && !last_.a) || (s.b && !last_.b) || (s.start && !last_.start)) emitKey(keyCode(START_KEY));
+    if ((s.a && !last_.a) || (s.b && !last_.b)) emitKey(keyCode(START_KEY));
+    if (s.start && !last_.start) emitKey(key::PLAY);   // pauses during a game
     last_ = s;
 
     // Repeats, like a held key; a late poll does not make up the missed ones.

@@ -1,7 +1,8 @@
 #pragma once
 // Game controllers as keys: the D-pad and the left stick give the arrow
-// keys, A, B and Start a start key. SDL's game controller layer reads the
-// pads; the Qt event loop polls it, slowly while no pad is open.
+// keys, A and B a start key, Start the pause key (which outside a game
+// starts one). SDL's game controller layer reads the pads; the Qt event
+// loop polls it, slowly while no pad is open.
 
 #include <QBasicTimer>
 #include <QObject>

@@ -16,20 +16,6 @@ namespace marshdash {
 
 namespace {
 
-struct KeyHelp {
-    const char* keys;
-    const char* action;
-};
-
-constexpr KeyHelp KEYS[] = {
-    {"Arrow keys", "hop left, up, right or down"},
-    {"Space, Return or a letter", "start a game"},
-    {"P, Pause or Ctrl+P", "pause and resume"},
-    {"F11", "full screen; F11 or Esc leaves it"},
-    {"Ctrl+0, Ctrl++, Ctrl+-", "actual size, zoom in, zoom out"},
-    {"Gamepad", "D-pad or left stick hops; A, B or Start starts a game"},
-};
-
 constexpr const char* RULES =
     "Hop the frog up across the four lanes into a free home before its time, counted down "
     "at the bottom right, runs out. "
@@ -95,7 +81,8 @@ void GlyphStrip::paintEvent(QPaintEvent*) {
     font_.drawCells(painter, QPoint(0, 0), bytes_.data(), static_cast<int>(bytes_.size()));
 }
 
-HowToPlayDialog::HowToPlayDialog(QWidget* owner, const FrameFont& font) : QDialog(owner) {
+HowToPlayDialog::HowToPlayDialog(QWidget* owner, const FrameFont& font, const std::vector<KeyGuideRow>& keyRows)
+    : QDialog(owner) {
     setWindowTitle(QStringLiteral("How to Play"));
     setWindowIcon(programIcon());
     setModal(true);
@@ -104,12 +91,15 @@ HowToPlayDialog::HowToPlayDialog(QWidget* owner, const FrameFont& font) : QDialo
     layout->addWidget(heading("Keys", this));
     auto* keys = new QGridLayout;
     int row = 0;
-    for (const KeyHelp& k : KEYS) {
-        keys->addWidget(new QLabel(QString::fromLatin1(k.keys), this), row, 0);
-        keys->addWidget(new QLabel(QString::fromLatin1(k.action), this), row, 1);
+    // Two columns of keys, so the dialog fits a small screen.
+    const int perColumn = static_cast<int>((keyRows.size() + 1) / 2);
+    for (const KeyGuideRow& k : keyRows) {
+        const int column = row / perColumn * 2;
+        keys->addWidget(new QLabel(k.keys, this), row % perColumn, column);
+        keys->addWidget(new QLabel(k.what, this), row % perColumn, column + 1);
         ++row;
     }
-    keys->setColumnStretch(1, 1);
+    keys->setHorizontalSpacing(12);
     layout->addLayout(keys);
 
     layout->addWidget(heading("Rules", this));

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "app/key_guide.h"
+
 class QPushButton;
 
 namespace marshdash {
@@ -43,8 +45,10 @@ private:
 class HowToPlayDialog : public QDialog {
     Q_OBJECT
 public:
-    // `font` is the playfield's, so the legend shows its very glyphs.
-    HowToPlayDialog(QWidget* owner, const FrameFont& font);
+    // `font` is the playfield's, so the legend shows its very glyphs;
+    // `keyRows` the keys and shortcuts to list.
+    HowToPlayDialog(QWidget* owner, const FrameFont& font,
+                    const std::vector<KeyGuideRow>& keyRows = keyGuide(KeyMap::arrows(), nullptr));
 
     QPushButton* okButton() const { return ok_; }
     // The legend's glyph strips, in the order of legendRows().

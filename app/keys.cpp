@@ -2,6 +2,7 @@
 
 #include <iterator>
 
+#include "app/key_map.h"
 #include "game/keys.h"
 
 namespace marshdash {
@@ -109,6 +110,19 @@ int virtualKeyCode(int qtKey, Qt::KeyboardModifiers modifiers) {
     if (qtKey >= Qt::Key_F1 && qtKey <= Qt::Key_F24) return key::F1 + (qtKey - Qt::Key_F1);
     int code = lookUp(std::begin(KEY_TABLE), std::end(KEY_TABLE), qtKey);
     return code >= 0 ? code : UNKNOWN_KEY;
+}
+
+int gameKeyCode(const KeyMap& map, int qtKey, Qt::KeyboardModifiers modifiers) {
+    const int code = virtualKeyCode(qtKey, modifiers);
+    if (code == MENU_KEY) return code;
+    if (!(modifiers & (Qt::ControlModifier | Qt::MetaModifier))) {
+        const int action = map.actionOf(qtKey);
+        if (action >= 0) return actionInfo(static_cast<Action>(action)).code;
+    }
+    for (int a = 0; a < ACTION_COUNT; ++a) {
+        if (code == actionInfo(static_cast<Action>(a)).code) return UNKNOWN_KEY;
+    }
+    return code;
 }
 
 }   // namespace marshdash

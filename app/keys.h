@@ -13,4 +13,12 @@ constexpr int UNKNOWN_KEY = 0xFF;
 // The virtual-key code (0..255) for a key press, or MENU_KEY.
 int virtualKeyCode(int qtKey, Qt::KeyboardModifiers modifiers);
 
+struct KeyMap;
+
+// The code the game receives for a key press with the player's keys: an
+// action's code for a key bound to it; UNKNOWN_KEY for a key whose own
+// code is an action's but which is not bound to it (the arrows when the
+// hops are on other keys); otherwise virtualKeyCode.
+int gameKeyCode(const KeyMap& map, int qtKey, Qt::KeyboardModifiers modifiers);
+
 }   // namespace marshdash

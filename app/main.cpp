@@ -1,18 +1,21 @@
 // Marshdash: the game in one window, mirrored to the LED sign.
 
 #include <QApplication>
+#include <QMessageBox>
 #include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "app/display.h"
+#include "app/forced_close.h"
 #include "app/host.h"
 #include "app/locations.h"
 #include "app/main_frame.h"
 #include "app/options.h"
 #include "app/settings.h"
 #include "app/sign_settings.h"
+#include "app/single_instance.h"
 #include "app/stop_signals.h"
 
 namespace {
@@ -63,10 +66,36 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "marshdash: no scene1.txt beside the program or in %s%s: every game ends at once\n",
                      files.programDir.c_str(), marshdash::installedDataFromProgram());
     }
+    marshdash::SingleInstance instance;
+    if (!commandLine.newInstance) {
+        if (instance.askRunningGame()) {
+            std::fputs("marshdash: already running; its window was brought to the front\n", stderr);
+            return EXIT_CLOSED;
+        }
+        instance.listen();
+    }
     marshdash::prepareSettingsFile(files);
+    const std::string unread = marshdash::unreadableSettingsReason(files.settingsPath);
+    if (!unread.empty()) {
+        std::fprintf(stderr, "marshdash: %s is not read and will not be written: %s; the defaults apply\n",
+                     files.settingsPath.c_str(), unread.c_str());
+    }
     marshdash::MainFrame frame(files, commandLine.mute);
     QObject::connect(&frame, &marshdash::MainFrame::closed, &app, [] { QCoreApplication::exit(EXIT_CLOSED); });
     stopSignals.closeOnSignal(&frame);
+    QObject::connect(&instance, &marshdash::SingleInstance::raiseRequested, &frame, [&frame] {
+        std::fputs("marshdash: another start asked for the window\n", stderr);
+        frame.setWindowState((frame.windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+        frame.show();
+        frame.raise();
+        frame.activateWindow();
+    });
     frame.show();
+    const marshdash::ForcedCloseWatch forced(&frame);
+    if (!unread.empty()) {
+        QMessageBox::warning(&frame, QStringLiteral("Marshdash"),
+                             QStringLiteral("%1 is not read and will not be written: %2. The defaults apply.")
+                                 .arg(QString::fromStdString(files.settingsPath), QString::fromStdString(unread)));
+    }
     return app.exec();
 }

@@ -4,16 +4,22 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDate>
 #include <QLayout>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QScreen>
 #include <algorithm>
 
 #include "app/about.h"
 #include "app/gamepad.h"
+#include "app/high_scores_dialog.h"
 #include "app/how_to_play.h"
 #include "icon/icon.h"
+#include "app/key_guide.h"
 #include "app/keys.h"
+#include "app/keys_dialog.h"
+#include "app/name_dialog.h"
 #include "app/playfield.h"
 #include "app/pointer_hider.h"
 #include "app/settings.h"
@@ -30,6 +36,8 @@ namespace {
 
 constexpr const char* VOLUME_TEXTS[SoundPlayer::VOLUME_STEPS] = {"&25 %", "&50 %", "&75 %", "&100 %"};
 
+QString today() { return QDate::currentDate().toString(Qt::ISODate); }
+
 }   // namespace
 
 // make_unique value-initialises the game: every field starts at zero, which
@@ -43,7 +51,10 @@ MainFrame::MainFrame(const FileLocations& files, bool startMuted)
       settings_(loadSettings(*game_, files)),
       choices_(loadWindowSettings(settingsFile_)),
       host_(*game_, choices_.muted || startMuted),
-      signSettings_(loadSignSettings(settings_, settingsFile_, stderr)) {
+      signSettings_(loadSignSettings(settings_, settingsFile_, stderr)),
+      scores_(settingsFile_),
+      keyMap_(loadKeyMap(settingsFile_)),
+      playerName_(loginName()) {
     setWindowTitle(QStringLiteral("Marshdash"));
     setWindowIcon(programIcon());
     // The icon's larger sizes come from marshdash.desktop's theme icons.
@@ -54,6 +65,7 @@ MainFrame::MainFrame(const FileLocations& files, bool startMuted)
     // window's own, so they work while the menu bar is hidden.
     file_ = menuBar()->addMenu(QStringLiteral("&File"));
     addCommand(file_, "&New\tCtrl+N", ID_FILE_NEW, QKeySequence(Qt::CTRL | Qt::Key_N));
+    addCommand(file_, "&High Scores...", ID_FILE_HIGH_SCORES, QKeySequence(Qt::CTRL | Qt::Key_H));
     file_->addSeparator();
     addCommand(file_, "E&xit", ID_APP_EXIT, QKeySequence(Qt::CTRL | Qt::Key_Q));
 
@@ -88,9 +100,10 @@ MainFrame::MainFrame(const FileLocations& files, bool startMuted)
     }
     options_->addSeparator();
     addCommand(options_, "Si&gns...", ID_OPTIONS_SIGNS);
+    addCommand(options_, "&Keys...", ID_OPTIONS_KEYS);
 
     help_ = menuBar()->addMenu(QStringLiteral("&Help"));
-    addCommand(help_, "&How to Play", ID_HELP_HOW_TO_PLAY);
+    addCommand(help_, "&How to Play", ID_HELP_HOW_TO_PLAY, QKeySequence(Qt::Key_F1));
     help_->addSeparator();
     addCommand(help_, "&About Marshdash...", ID_APP_ABOUT);
     for (QMenu* menu : {file_, view_, options_, volume, help_}) watchMenu(menu);
@@ -100,6 +113,7 @@ MainFrame::MainFrame(const FileLocations& files, bool startMuted)
     field_ = new Playfield(*game_, host_, signs_, this);
     setCentralWidget(field_);
     field_->setKeyHandler([this](int code) { gameKey(code); });
+    field_->setKeyMap(keyMap_);
     connect(field_, &Playfield::menuKeyPressed, this, [this] {
         if (!isFullScreen()) menuBar()->setActiveAction(file_->menuAction());
     });
@@ -120,7 +134,7 @@ MainFrame::MainFrame(const FileLocations& files, bool startMuted)
     clearDisplay(*game_);
     status_->showValues(statusOf(*game_, signStatus(signs_)));
 
-    choices_.zoom = std::min(choices_.zoom, largestZoom());
+    choices_.zoom = choices_.zoomSaved ? std::min(choices_.zoom, largestZoom()) : firstZoom();
     resizeField(QSize(CLIENT_WIDTH, CLIENT_HEIGHT) * choices_.zoom);
     if (choices_.fullScreen) setWindowState(windowState() | Qt::WindowFullScreen);
     field_->setFocus();
@@ -167,7 +181,7 @@ void MainFrame::onCommand(int id) {
     }
     case ID_HELP_HOW_TO_PLAY: {
         QWidget* owner = QApplication::activeWindow();
-        HowToPlayDialog howTo(owner != nullptr ? owner : this, field_->frameFont());
+        HowToPlayDialog howTo(owner != nullptr ? owner : this, field_->frameFont(), keyGuide(keyMap_, menuBar()));
         runDialog(howTo);
         break;
     }
@@ -178,7 +192,14 @@ void MainFrame::onCommand(int id) {
         runDialog(signs);
         break;
     }
+    case ID_FILE_HIGH_SCORES: {
+        QWidget* owner = QApplication::activeWindow();
+        HighScoresDialog table(owner != nullptr ? owner : this, settingsFile_);
+        runDialog(table);
+        break;
+    }
     case ID_FILE_NEW:
+        if (!confirmNewGame()) break;
         newGame(*game_);
         userPaused_ = false;
         updatePause();
@@ -199,6 +220,15 @@ void MainFrame::onCommand(int id) {
         break;
     }
     case ID_OPTIONS_PAUSE: setUserPaused(!userPaused_); break;
+    case ID_OPTIONS_KEYS: {
+        QWidget* owner = QApplication::activeWindow();
+        KeysDialog keys(owner != nullptr ? owner : this, keyMap_, menuKeys());
+        if (runDialog(keys) != QDialog::Accepted || keys.keyMap() == keyMap_) break;
+        keyMap_ = keys.keyMap();
+        field_->setKeyMap(keyMap_);
+        saveKeyMap(settingsFile_, keyMap_);
+        break;
+    }
     case ID_OPTIONS_SOUND:
         next.muted = !host_.sound().muted();
         host_.sound().setMuted(next.muted);
@@ -225,11 +255,13 @@ void MainFrame::gameKey(int code) {
         setFullScreen(false);
         return;
     }
+    const bool pauseKey = code == key::PAUSE || code == key::PLAY;
     if (!gameInProgress(*game_)) {
-        field_->storeKey(code);
+        // Outside a game the pause keys start one, as any key does.
+        field_->storeKey(pauseKey ? key::RETURN : code);
         return;
     }
-    if (code == key::LETTER_P || code == key::PAUSE) {
+    if (pauseKey) {
         setUserPaused(!userPaused_);
         return;
     }
@@ -239,6 +271,12 @@ void MainFrame::gameKey(int code) {
         return;
     }
     field_->storeKey(code);
+}
+
+QList<QKeySequence> MainFrame::menuKeys() const {
+    QList<QKeySequence> keys;
+    for (const QAction* action : actions()) keys << action->shortcuts();
+    return keys;
 }
 
 int MainFrame::runDialog(QDialog& dialog) {
@@ -276,18 +314,52 @@ void MainFrame::updatePause() {
 }
 
 void MainFrame::afterStep() {
+    const int place = scores_.afterStep(*game_, playerName_, today());
     status_->showValues(statusOf(*game_, signStatus(signs_)));
     updatePause();
+    // Asked once the step is over; the entry is saved already.
+    if (place >= 0)
+        QMetaObject::invokeMethod(
+            this, [this, place] { askForName(place); }, Qt::QueuedConnection);
+}
+
+void MainFrame::askForName(int place) {
+    if (closeHandled_) return;
+    const HighScoreTable table = loadHighScores(settingsFile_);
+    if (place >= static_cast<int>(table.size())) return;
+    NameDialog ask(this, place, table[static_cast<size_t>(place)].score, playerName_);
+    if (runDialog(ask) != QDialog::Accepted) return;
+    const QString name = ask.name();
+    if (scores_.rename(place, playerName_, name)) playerName_ = name;
+}
+
+// Only a game in progress is worth asking about; Return confirms.
+bool MainFrame::confirmNewGame() {
+    if (!gameInProgress(*game_)) return true;
+    QMessageBox ask(QMessageBox::Question, QStringLiteral("New Game"),
+                    QStringLiteral("Abandon the game in progress and start a new one?"),
+                    QMessageBox::Yes | QMessageBox::No, this);
+    ask.setDefaultButton(QMessageBox::Yes);
+    return runDialog(ask) == QMessageBox::Yes;
 }
 
 // The largest zoom whose window fits the screen's free area.
 int MainFrame::largestZoom() const {
     const QScreen* where = screen();
-    if (where == nullptr) return 1;
-    const QSize room = where->availableGeometry().size();
+    return where == nullptr ? 1 : zoomFitting(where->availableGeometry().size());
+}
+
+int MainFrame::zoomFitting(QSize room) const {
     const int chrome = menuBar()->sizeHint().height() + (choices_.statusBar ? status_->sizeHint().height() : 0);
     const int fits = std::min(room.width() / CLIENT_WIDTH, (room.height() - chrome) / CLIENT_HEIGHT);
     return std::clamp(fits, 1, MAX_ZOOM);
+}
+
+// The largest zoom whose window fits in two thirds of the screen's free
+// width and height, for a first start.
+int MainFrame::firstZoom() const {
+    const QScreen* where = screen();
+    return where == nullptr ? 1 : zoomFitting(where->availableGeometry().size() * 2 / 3);
 }
 
 void MainFrame::setZoom(int zoom) {
@@ -353,7 +425,8 @@ void MainFrame::closeEvent(QCloseEvent* event) {
     event->accept();
     if (closeHandled_) return;   // the window is already going away
     closeHandled_ = true;
-    saveHighScore(*game_, settingsFile_);
+    // A game quit counts as ended: its score is recorded and saved.
+    if (scores_.quit(*game_, playerName_, today()) < 0) saveHighScore(*game_, settingsFile_);
     signs_.close();
     emit closed();
 }

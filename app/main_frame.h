@@ -7,7 +7,9 @@
 #include <memory>
 
 #include "app/host.h"
+#include "app/key_map.h"
 #include "app/locations.h"
+#include "app/score_keeper.h"
 #include "app/settings.h"
 #include "game/state.h"
 #include "app/sign_settings.h"
@@ -27,6 +29,7 @@ class PointerHider;
 // Menu command identifiers, kept as the actions' data.
 enum Command : int {
     ID_FILE_NEW = 0xE100,
+    ID_FILE_HIGH_SCORES = 0xE101,
     ID_APP_ABOUT = 0xE140,
     ID_APP_EXIT = 0xE141,
     ID_HELP_HOW_TO_PLAY = 0xE142,
@@ -39,6 +42,7 @@ enum Command : int {
     ID_OPTIONS_SOUND,
     ID_OPTIONS_VOLUME,   // + the step, 0..3
     ID_OPTIONS_SIGNS = 0xE220,
+    ID_OPTIONS_KEYS = ID_OPTIONS_VOLUME + 4,
 };
 
 class MainFrame : public QMainWindow {
@@ -76,14 +80,21 @@ public:
     void onCommand(int id);
 
     // Every key meant for the game comes through here, from the keyboard or
-    // any other source: Esc leaves full screen; during a game P and Pause
-    // pause and resume, and while paused a key the game would act on
-    // resumes without reaching it. Any other key is stored for the next
-    // tick.
+    // any other source: Esc leaves full screen; during a game the pause
+    // keys (the player's, a pad's Start) pause and resume, and while paused
+    // a key the game would act on resumes without reaching it; outside a
+    // game they start one. Any other key is stored for the next tick.
     void gameKey(int code);
 
     // Runs a modal dialog; the game is paused while it is open.
     int runDialog(QDialog& dialog);
+
+    // The name offered for a new high score.
+    void setPlayerName(const QString& name) { playerName_ = name; }
+
+    const KeyMap& keyMap() const { return keyMap_; }
+    // The shortcuts the window's menus own, which no game key may take.
+    QList<QKeySequence> menuKeys() const;
 
     bool isPaused() const;
     bool pointerHidden() const;
@@ -106,10 +117,14 @@ private:
     void afterStep();
     void setZoom(int zoom);
     int largestZoom() const;
+    int firstZoom() const;
+    int zoomFitting(QSize room) const;
     void resizeField(QSize fieldSize);
     void setFullScreen(bool on);
     void fullScreenChanged();
     void changeChoices(const WindowSettings& next);
+    void askForName(int place);
+    bool confirmNewGame();
 
     std::string settingsFile_;
     std::unique_ptr<GameState> game_;
@@ -135,6 +150,9 @@ private:
     int openMenus_ = 0;
     int openDialogs_ = 0;
     bool closeHandled_ = false;
+    ScoreKeeper scores_;
+    KeyMap keyMap_;
+    QString playerName_;
 };
 
 }   // namespace marshdash

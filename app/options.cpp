@@ -22,6 +22,7 @@ const Option OPTIONS[] = {
     {"--version", "show the version and exit", &CommandLine::version},
     {"--mute", "start without sound (the Sound setting is kept)", &CommandLine::mute},
     {"--print-sign", "print each sign's kind and where it is, a line each, and exit", &CommandLine::printSign},
+    {"--new-instance", "run even when the game already runs in this session", &CommandLine::newInstance},
 };
 
 void printUsage(std::FILE* out) {

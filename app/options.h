@@ -11,6 +11,7 @@ struct CommandLine {
     bool version = false;
     bool mute = false;   // no sound this run, the remembered choice kept
     bool printSign = false;   // print a line per sign and exit
+    bool newInstance = false;   // run beside a game already running
 };
 
 enum class ParseResult { RUN, EXIT_OK, EXIT_USAGE };

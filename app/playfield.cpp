@@ -79,7 +79,7 @@ void Playfield::timerEvent(QTimerEvent*) {
 }
 
 void Playfield::keyPressEvent(QKeyEvent* event) {
-    const int code = virtualKeyCode(event->key(), event->modifiers());
+    const int code = gameKeyCode(keyMap_, event->key(), event->modifiers());
     if (code == MENU_KEY) {
         if (event->key() == Qt::Key_F10 && !(event->modifiers() & Qt::AltModifier)) {
             emit menuKeyPressed();

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "app/font.h"
+#include "app/key_map.h"
 #include "game/host.h"
 #include "game/state.h"
 #include "terminal/sign_set.h"
@@ -48,6 +49,8 @@ public:
     // Key codes go to `handler` when set, else straight into lastKey.
     void setKeyHandler(std::function<void(int)> handler) { keyHandler_ = std::move(handler); }
     void storeKey(int code);
+    // The player's keys, which the key presses are read with.
+    void setKeyMap(const KeyMap& map) { keyMap_ = map; }
 
     // Where the picture lands, in device pixels of the widget, and its factor.
     QRect pictureRect() const;
@@ -86,6 +89,7 @@ private:
     uint32_t paints_ = 0;
     bool paused_ = false;
     std::function<void(int)> keyHandler_;
+    KeyMap keyMap_ = KeyMap::arrows();
     uint8_t requested_[FRAME_ROWS][VISIBLE_COLUMNS] = {};   // the picture last asked to be painted
 };
 

@@ -468,4 +468,12 @@ bool writeProfileChanges(const std::vector<ProfileChange>& changes, const char* 
     return replaceFile(target, updated, exists ? &info : nullptr);
 }
 
+bool writeProfileStrings(const char* section, const std::vector<std::pair<std::string, std::string>>& values,
+                         const char* path) {
+    if (!section) return false;
+    std::vector<ProfileChange> changes;
+    for (const auto& [key, value] : values) changes.push_back(ProfileChange::setKey(section, key, value));
+    return writeProfileChanges(changes, path);
+}
+
 }   // namespace marshdash

@@ -54,6 +54,11 @@ struct ProfileChange {
 // nothing is written: false.
 bool writeProfileChanges(const std::vector<ProfileChange>& changes, const char* path);
 
+// Sets several keys of one section in a single replace of the file: all of
+// them or, on failure, none.
+bool writeProfileStrings(const char* section, const std::vector<std::pair<std::string, std::string>>& values,
+                         const char* path);
+
 // The largest file read as settings; a larger one counts as missing.
 constexpr size_t PROFILE_SIZE_LIMIT = 1u << 20;
 

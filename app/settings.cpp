@@ -162,7 +162,9 @@ WindowSettings loadWindowSettings(const std::string& settingsPath) {
     WindowSettings settings;
     if (settingsPath.empty()) return settings;
     const char* path = settingsPath.c_str();
-    settings.zoom = readBounded("Window", "Zoom", 1, MAX_ZOOM, settings.zoom, path);
+    settings.zoom = readBounded("Window", "Zoom", 1, MAX_ZOOM, 0, path);
+    settings.zoomSaved = settings.zoom != 0;
+    if (!settings.zoomSaved) settings.zoom = 1;
     settings.fullScreen = readFlag("Window", "FullScreen", settings.fullScreen, path);
     settings.statusBar = readFlag("Window", "StatusBar", settings.statusBar, path);
     settings.muted = readFlag("Sound", "Muted", settings.muted, path);
@@ -181,6 +183,21 @@ void saveWindowSettings(const std::string& settingsPath, const WindowSettings& b
     if (now.muted != before.muted) writeNumber("Sound", "Muted", now.muted, path);
     if (now.volumeStep != before.volumeStep)
         writeNumber("Sound", "Volume", (now.volumeStep + 1) * VOLUME_PERCENT_STEP, path);
+}
+
+}   // namespace marshdash
+
+namespace marshdash {
+
+std::string unreadableSettingsReason(const std::string& settingsPath) {
+    struct stat info;
+    if (settingsPath.empty() || ::stat(settingsPath.c_str(), &info) != 0) return {};
+    if (!S_ISREG(info.st_mode)) return "not a regular file";
+    if (static_cast<uintmax_t>(info.st_size) > PROFILE_SIZE_LIMIT) {
+        return "too large (" + std::to_string(info.st_size) + " bytes; at most " + std::to_string(PROFILE_SIZE_LIMIT) +
+               ")";
+    }
+    return {};
 }
 
 }   // namespace marshdash

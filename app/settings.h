@@ -53,11 +53,21 @@ struct WindowSettings {
     bool statusBar = true;
     bool muted = false;
     int32_t volumeStep = 3;   // 0..3, a quarter of full loudness each
+    bool zoomSaved = false;   // the file holds a zoom of its own
 };
 
 // Reads them from the settings file at `settingsPath`.
 WindowSettings loadWindowSettings(const std::string& settingsPath);
 // Writes the values that differ from `before`; a failure is ignored.
 void saveWindowSettings(const std::string& settingsPath, const WindowSettings& before, const WindowSettings& now);
+
+}   // namespace marshdash
+
+namespace marshdash {
+
+// Why the settings file at `settingsPath` is not read (and so never
+// written): "too large (N bytes; at most 1048576)" or "not a regular file".
+// Empty when it is fine or missing.
+std::string unreadableSettingsReason(const std::string& settingsPath);
 
 }   // namespace marshdash

@@ -1,6 +1,6 @@
 # The window program: Qt Widgets on top of the engine, the sign link,
 # the settings and the sound cues.
-find_package(Qt6 COMPONENTS Widgets REQUIRED)
+find_package(Qt6 COMPONENTS Widgets Network REQUIRED)
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(XCB REQUIRED IMPORTED_TARGET xcb)
 
@@ -11,23 +11,39 @@ add_library(marshdash_window STATIC
     ${CMAKE_CURRENT_SOURCE_DIR}/display.h
     ${CMAKE_CURRENT_SOURCE_DIR}/font.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/font.h
+    ${CMAKE_CURRENT_SOURCE_DIR}/forced_close.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/forced_close.h
     ${CMAKE_CURRENT_SOURCE_DIR}/gamepad.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/gamepad.h
+    ${CMAKE_CURRENT_SOURCE_DIR}/high_scores_dialog.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/high_scores_dialog.h
     ${CMAKE_CURRENT_SOURCE_DIR}/host.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/host.h
     ${CMAKE_CURRENT_SOURCE_DIR}/how_to_play.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/how_to_play.h
+    ${CMAKE_CURRENT_SOURCE_DIR}/key_guide.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/key_guide.h
+    ${CMAKE_CURRENT_SOURCE_DIR}/key_map.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/key_map.h
     ${CMAKE_CURRENT_SOURCE_DIR}/keys.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/keys.h
+    ${CMAKE_CURRENT_SOURCE_DIR}/keys_dialog.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/keys_dialog.h
     ${CMAKE_CURRENT_SOURCE_DIR}/main_frame.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/main_frame.h
+    ${CMAKE_CURRENT_SOURCE_DIR}/name_dialog.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/name_dialog.h
     ${CMAKE_CURRENT_SOURCE_DIR}/options.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/options.h
     ${CMAKE_CURRENT_SOURCE_DIR}/playfield.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/playfield.h
     ${CMAKE_CURRENT_SOURCE_DIR}/pointer_hider.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/pointer_hider.h
+    ${CMAKE_CURRENT_SOURCE_DIR}/score_keeper.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/score_keeper.h
     ${CMAKE_CURRENT_SOURCE_DIR}/sign_state.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/single_instance.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/single_instance.h
     ${CMAKE_CURRENT_SOURCE_DIR}/sign_state.h
     ${CMAKE_CURRENT_SOURCE_DIR}/signs_dialog.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/signs_dialog.h
@@ -41,7 +57,7 @@ add_library(marshdash_window STATIC
 set_target_properties(marshdash_window PROPERTIES AUTOMOC ON)
 marshdash_headers(marshdash_window OWN)
 target_link_libraries(marshdash_window PUBLIC
-    Qt6::Widgets marshdash_game marshdash_terminal marshdash_settings marshdash_sign_settings marshdash_sound marshdash_icon marshdash_glyphs
+    Qt6::Widgets Qt6::Network marshdash_game marshdash_terminal marshdash_settings marshdash_sign_settings marshdash_sound marshdash_icon marshdash_glyphs
     PRIVATE PkgConfig::XCB marshdash_cp437 SDL2::SDL2)
 
 add_executable(marshdash ${CMAKE_CURRENT_SOURCE_DIR}/main.cpp)

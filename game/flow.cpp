@@ -84,6 +84,18 @@ bool keyActs(const GameState& g, int8_t key) {
     }
 }
 
+int32_t livesLeft(const GameState& g) { return g.gameMode == DIED && g.lives > 0 ? g.lives - 1 : g.lives; }
+
+bool scoreFinal(const GameState& g) {
+    return g.gameMode == GAME_OVER || (g.gameMode == ALL_DONE && g.pendingPoints <= 0);
+}
+
+void settleScore(GameState& g) {
+    if (g.pendingPoints > 0) g.score = saturatingAdd(g.score, g.pendingPoints);
+    g.pendingPoints = 0;
+    if (g.score > g.highScore) g.highScore = g.score;
+}
+
 void gameOverTick(GameState& g, Host& host) {
     const uint32_t now = host.tickCount();
     if (g.score > g.highScore) g.highScore = g.score;

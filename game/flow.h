@@ -28,4 +28,14 @@ bool gameInProgress(const GameState&);
 // The current screen would act on this key code.
 bool keyActs(const GameState&, int8_t key);
 
+// The lives the game shows as left: on the died screen the life just lost
+// no longer counts.
+int32_t livesLeft(const GameState&);
+// The game has ended and its score is final: the game-over screen, or the
+// all-done screen once its points are counted in.
+bool scoreFinal(const GameState&);
+// Ends the game's count at once, as quitting does: the points still being
+// counted go into the score and the high score follows it.
+void settleScore(GameState&);
+
 }   // namespace marshdash

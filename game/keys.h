@@ -14,6 +14,8 @@ constexpr uint8_t SPACE = 0x20;
 constexpr uint8_t PAUSE = 0x13;
 constexpr uint8_t ESCAPE = 0x1B;
 constexpr uint8_t LETTER_P = 0x50;
+// A pad's Start button: pauses and resumes a game, starts one outside it.
+constexpr uint8_t PLAY = 0xFA;
 
 // The hop keys.
 constexpr uint8_t LEFT = 0x25;

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "app/profile.h"
 #include "tests/support/processes.h"
 #include "tests/support/temp_dir.h"
 
@@ -329,6 +330,60 @@ TEST_F(FirstRun, ASaveThatCannotBeMadeSaysSoOnStandardError) {
         const std::string said = testing::internal::GetCapturedStderr();
         EXPECT_NE(said.find("marshdash: could not save the high score 259"), std::string::npos) << said;
         EXPECT_EQ(said.find('\n'), said.size() - 1) << said;
+    }
+}
+
+}   // namespace
+
+namespace {
+
+// A file the game will not read is named with the reason and never written.
+TEST(UnreadableSettings, TooLargeOrNotARegularFileIsNamedAndLeftAlone) {
+    TempDir dir;
+    const std::string big(PROFILE_SIZE_LIMIT + 1, ';');
+    dir.write("big.ini", big);
+    dir.write("fine.ini", "[GameInfo]\nHighScore=5\n");
+    std::filesystem::create_directories(dir.file("folder.ini"));
+    ASSERT_EQ(::mkfifo(dir.file("pipe.ini").c_str(), 0600), 0);
+    const struct {
+        const char* name;
+        std::string reason;
+    } cases[] = {
+        {"big.ini", "too large (1048577 bytes; at most 1048576)"},
+        {"folder.ini", "not a regular file"},
+        {"pipe.ini", "not a regular file"},
+        {"fine.ini", ""},
+        {"missing.ini", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(unreadableSettingsReason(dir.file(c.name)), c.reason) << c.name;
+    GameState game{};
+    game.highScore = 77;
+    EXPECT_FALSE(saveHighScore(game, dir.file("big.ini")));
+    EXPECT_EQ(dir.read("big.ini"), big);
+}
+
+}   // namespace
+
+namespace {
+
+// Only a zoom the file holds counts as the player's: without one the first
+// window is sized to the screen.
+TEST(WindowChoices, AZoomCountsAsSavedOnlyWhenTheFileHoldsAGoodOne) {
+    TempDir dir;
+    const struct {
+        const char* text;
+        bool saved;
+        int32_t zoom;
+    } cases[] = {
+        {"", false, 1},
+        {"[Window]\nZoom=3\n", true, 3},
+        {"[Window]\nZoom=two\n", false, 1},
+        {"[Window]\nZoom=9\n", false, 1},
+    };
+    for (const auto& c : cases) {
+        const WindowSettings read = loadWindowSettings(dir.write("Settings.ini", c.text));
+        EXPECT_EQ(read.zoomSaved, c.saved) << c.text;
+        EXPECT_EQ(read.zoom, c.zoom) << c.text;
     }
 }
 

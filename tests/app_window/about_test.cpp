@@ -105,7 +105,10 @@ TEST(AboutDialogTest, ControlsSitAtTheirTemplatePlaces) {
         } else {
             ++texts;
             EXPECT_EQ(label->geometry(), textPlace);
-            EXPECT_TRUE(label->text().startsWith("Marshdash\nVersion 1.0"));
+            // The build's one version string, the credits and the licence.
+            EXPECT_EQ(label->text(),
+                      QStringLiteral("Marshdash\nVersion " MARSHDASH_VERSION
+                                     "\n\nA frog's way home.\nBy the Marshdash developers\nMIT licence"));
             EXPECT_TRUE(label->alignment() & Qt::AlignHCenter);
         }
     }

@@ -6,6 +6,8 @@
 
 #include <QApplication>
 #include <QTest>
+#include <QTimer>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -13,6 +15,19 @@
 #include "support.h"
 
 namespace marshdash {
+
+// Runs `answer` on the next modal dialog once it is up (checked from the
+// event loop, so it works while a dialog's exec() runs).
+inline void whenModal(std::function<void(QWidget*)> answer, int triesLeft = 2000) {
+    QTimer::singleShot(5, [answer = std::move(answer), triesLeft]() mutable {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal != nullptr && modal->isVisible()) {
+            answer(modal);
+        } else if (triesLeft > 0) {
+            whenModal(std::move(answer), triesLeft - 1);
+        }
+    });
+}
 
 // A window whose settings point the link at a listener of our own.
 class MainFrameTest : public testing::Test {

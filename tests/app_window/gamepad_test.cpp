@@ -17,7 +17,7 @@ using namespace marshdash;
 
 namespace {
 
-constexpr int UP = 0x26, DOWN = 0x28, LEFT = 0x25, RIGHT = 0x27, SPACE = 0x20;
+constexpr int UP = 0x26, DOWN = 0x28, LEFT = 0x25, RIGHT = 0x27, SPACE = 0x20, RETURN = 0x0D, PLAY = 0xFA;
 
 std::vector<int> keysOf(const PadKeys::Keys& k) { return std::vector<int>(k.code, k.code + k.count); }
 
@@ -63,7 +63,7 @@ TEST(PadKeysTest, PressesGiveOneKeyAndAHeldDirectionRepeats) {
         {a, then, {SPACE}},
         {a, then + 2 * delay, {}},   // buttons do not repeat
         {b, then + 2 * delay + 1, {SPACE}},   // A let go, B pressed
-        {start, then + 2 * delay + 2, {SPACE}},
+        {start, then + 2 * delay + 2, {PLAY}},
         {none, then + 2 * delay + 3, {}},
     };
     PadKeys keys;
@@ -213,7 +213,7 @@ TEST_F(GamepadWindowTest, AVirtualPadsDPadStickAndButtonsReachTheGameAsKeys) {
         {"stick right", RIGHT, stickTo(SDL_CONTROLLER_AXIS_LEFTX, 30000)},
         {"A", SPACE, button(SDL_CONTROLLER_BUTTON_A)},
         {"B", SPACE, button(SDL_CONTROLLER_BUTTON_B)},
-        {"Start", SPACE, button(SDL_CONTROLLER_BUTTON_START)},
+        {"Start", RETURN, button(SDL_CONTROLLER_BUTTON_START)},   // outside a game: starts one
     };
     for (const auto& input : inputs) {
         SCOPED_TRACE(input.name);
@@ -239,7 +239,7 @@ TEST_F(GamepadWindowTest, PadsPluggedInAndOutWhileRunningAllWork) {
     VirtualPad second;
     ASSERT_TRUE(spinUntil([&] { return pads_->padCount() == padsBefore_ + 2; }));
     expectKey(second, UP, dPadUp);
-    expectKey(*first, SPACE, start);
+    expectKey(*first, RETURN, start);
 
     first.reset();   // unplugged; the other one goes on
     ASSERT_TRUE(spinUntil([&] { return pads_->padCount() == padsBefore_ + 1; }));
@@ -253,10 +253,10 @@ TEST_F(GamepadWindowTest, PadsPluggedInAndOutWhileRunningAllWork) {
 
     VirtualPad again;   // plugged in once more
     ASSERT_TRUE(spinUntil([&] { return pads_->padCount() == padsBefore_ + 1; }));
-    expectKey(again, SPACE, start);
+    expectKey(again, RETURN, start);
 }
 
-TEST_F(GamepadWindowTest, StartOnAPadStartsAGameButNotPastADialogOrAnotherWindow) {
+TEST_F(GamepadWindowTest, StartOnAPadStartsAGameNotPastADialogOrAnotherWindowThenPauses) {
     // A stage to play, so a started game stays in play.
     dir_.write("scene1.txt", "Test\n^^^^^^^^^^^^^^^^^^^^\n\xB2\n\xB2\n\xB2\n\xB2\nHOMES: 1\nTIME: 60\n");
     open(20);
@@ -297,6 +297,17 @@ TEST_F(GamepadWindowTest, StartOnAPadStartsAGameButNotPastADialogOrAnotherWindow
 
     pad.button(SDL_CONTROLLER_BUTTON_START, true);
     EXPECT_TRUE(spinUntil([&] { return frame_->gameState().gameMode == PLAYING; }));
+    pad.button(SDL_CONTROLLER_BUTTON_START, false);
+    spin(3 * Gamepads::ACTIVE_POLL_MS);
+
+    // During the game Start pauses, and again resumes.
+    for (const bool paused : {true, false}) {
+        pad.button(SDL_CONTROLLER_BUTTON_START, true);
+        EXPECT_TRUE(spinUntil([&] { return frame_->isPaused() == paused; })) << paused;
+        pad.button(SDL_CONTROLLER_BUTTON_START, false);
+        spin(3 * Gamepads::ACTIVE_POLL_MS);
+    }
+    EXPECT_EQ(frame_->gameState().gameMode, PLAYING);
 }
 
 }   // namespace

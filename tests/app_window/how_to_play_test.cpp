@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <memory>
 #include <set>
 
@@ -91,9 +92,38 @@ TEST(HowToPlayTest, OpensFromTheHelpMenuWithTheLegendInTheGamesGlyphsAndCloses) 
     EXPECT_EQ(shownDialog(), nullptr);
     EXPECT_TRUE(frame.isVisible());
 
-    for (const char* keys :
-         {"Arrow keys", "Space, Return or a letter", "P, Pause or Ctrl+P", "F11", "Ctrl+0, Ctrl++, Ctrl+-"}) {
-        EXPECT_EQ(seen.labels.count(QString::fromLatin1(keys)), 1u) << keys;
+    // Every key and shortcut, read from the menus themselves.
+    const std::vector<KeyGuideRow> guide = keyGuide(frame.keyMap(), frame.menuBar());
+    for (const KeyGuideRow& row : guide) {
+        EXPECT_GE(seen.labels.count(row.keys), 1u) << row.keys.toStdString();
+        EXPECT_EQ(seen.labels.count(row.what), 1u) << row.what.toStdString();
+    }
+    const struct {
+        const char* keys;
+        const char* what;
+    } expected[] = {
+        {"Left", "Hop left"},
+        {"Return, Space", "Start a game"},
+        {"P, Pause", "Pause and resume"},
+        {"Ctrl+N", "File > New"},
+        {"Ctrl+H", "File > High Scores"},
+        {"F11", "View > Full Screen"},
+        {"Ctrl++, Ctrl+=", "View > Zoom In"},
+        {"F1", "Help > How to Play"},
+        {"Ctrl+Q", "File > Exit"},
+    };
+    for (const auto& e : expected) {
+        EXPECT_EQ(seen.labels.count(QString::fromLatin1(e.what)), 1u) << e.what;
+        EXPECT_EQ(std::count_if(guide.begin(), guide.end(),
+                                [&e](const KeyGuideRow& r) { return r.keys == e.keys && r.what == e.what; }),
+                  1)
+            << e.what;
+    }
+    for (const QKeySequence& shortcut : frame.menuKeys()) {
+        const QString text = shortcut.toString(QKeySequence::NativeText);
+        EXPECT_TRUE(std::any_of(guide.begin(), guide.end(), [&text](const KeyGuideRow& r) {
+            return r.keys.split(QStringLiteral(", ")).contains(text);
+        })) << text.toStdString();
     }
 
     const struct {
@@ -134,6 +164,24 @@ TEST(HowToPlayTest, OpensFromTheHelpMenuWithTheLegendInTheGamesGlyphsAndCloses) 
                 const QRgb p = picture.pixel(x, y);
                 ASSERT_TRUE(p == orange || p == 0xFF000000u) << x << "," << y;
             }
+        }
+    }
+}
+
+// The manual page names every menu shortcut and every default key.
+TEST(HowToPlayTest, TheManualPageListsEveryKeyAndShortcut) {
+    TempDir dir;
+    Listener sign;
+    dir.write("Settings.ini", settingsFor(sign.port));
+    MainFrame frame(dir.program().c_str());
+    const std::string page = test::readFile(std::string(MARSHDASH_SOURCE_DIR) + "/dist/man/marshdash.6.md");
+    for (const KeyGuideRow& row : keyGuide(frame.keyMap(), frame.menuBar())) {
+        for (const QString& key : row.keys.split(QStringLiteral(", "))) {
+            if (key.contains(QLatin1Char(' '))) continue;   // a phrase, not a key name
+            EXPECT_NE(page.find(key.toStdString()), std::string::npos) << key.toStdString();
+        }
+        if (row.what.contains(QLatin1Char('>'))) {
+            EXPECT_NE(page.find(row.what.toStdString()), std::string::npos) << row.what.toStdString();
         }
     }
 }

@@ -20,6 +20,7 @@
 #include "app/status_bar.h"
 #include "app/stop_signals.h"
 #include "frame_fixture.h"
+#include "tests/support/packets.h"
 
 using namespace marshdash;
 
@@ -88,6 +89,7 @@ TEST_F(MainFrameTest, MenusHoldTheirTextsCommandIdentifiersAndShortcuts) {
         {frame_->fileMenu(),
          "&File",
          {{"&New\tCtrl+N", ID_FILE_NEW, QKeySequence("Ctrl+N")},
+          {"&High Scores...", ID_FILE_HIGH_SCORES, QKeySequence("Ctrl+H")},
           {"", 0, {}},
           {"E&xit", ID_APP_EXIT, QKeySequence("Ctrl+Q")}}},
         {frame_->viewMenu(),
@@ -106,10 +108,13 @@ TEST_F(MainFrameTest, MenusHoldTheirTextsCommandIdentifiersAndShortcuts) {
           {"&Sound", ID_OPTIONS_SOUND, QKeySequence("Ctrl+M")},
           {"&Volume", 0, {}},
           {"", 0, {}},
-          {"Si&gns...", ID_OPTIONS_SIGNS, {}}}},
+          {"Si&gns...", ID_OPTIONS_SIGNS, {}},
+          {"&Keys...", ID_OPTIONS_KEYS, {}}}},
         {frame_->helpMenu(),
          "&Help",
-         {{"&How to Play", ID_HELP_HOW_TO_PLAY, {}}, {"", 0, {}}, {"&About Marshdash...", ID_APP_ABOUT, {}}}},
+         {{"&How to Play", ID_HELP_HOW_TO_PLAY, QKeySequence("F1")},
+          {"", 0, {}},
+          {"&About Marshdash...", ID_APP_ABOUT, {}}}},
     };
     const QList<QAction*> bar = frame_->menuBar()->actions();
     ASSERT_EQ(bar.size(), 4);
@@ -150,6 +155,35 @@ TEST_F(MainFrameTest, F10OpensTheFileMenu) {
     frame_->fileMenu()->hide();
 }
 
+// A menu closing over a frame that stands still (the all-done screen after
+// F10) has the playfield painted again, so that what was under the menu
+// shows the frame the sign was sent, not what the menu left there.
+TEST_F(MainFrameTest, AClosingMenuHasTheStillFrameRepainted) {
+    open(100000);
+    showActive();
+    GameState& game = frame_->gameState();
+    game.gameMode = ALL_DONE;
+    game.score = 100;
+    game.stateTick = frame_->windowHost().clock().now();
+    frame_->playfield()->step();
+    spin(50);
+    const auto sent = test::cutPackets(sign_.receive(test::PACKET * 2, 500));
+    ASSERT_FALSE(sent.cells.empty());
+    const test::Bytes lastSent = sent.cells.back();
+    EXPECT_EQ(std::string(lastSent.begin(), lastSent.begin() + VISIBLE_COLUMNS), " ALL DONE !!        ");
+    QKeyEvent f10(QEvent::KeyPress, Qt::Key_F10, Qt::NoModifier);
+    QCoreApplication::sendEvent(frame_->playfield(), &f10);
+    spin(20);
+    ASSERT_TRUE(frame_->fileMenu()->isVisible());
+    const uint32_t paints = frame_->playfield()->paintCount();
+    frame_->fileMenu()->hide();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return frame_->playfield()->paintCount() > paints; }, 2000));
+    for (int r = 0; r < FRAME_ROWS; ++r) {
+        EXPECT_EQ(test::Bytes(visibleRow(game, r), visibleRow(game, r) + VISIBLE_COLUMNS),
+                  test::Bytes(lastSent.begin() + r * VISIBLE_COLUMNS, lastSent.begin() + (r + 1) * VISIBLE_COLUMNS));
+    }
+}
+
 TEST_F(MainFrameTest, AltAloneSelectsTheMenuBar) {
     open();
     frame_->show();
@@ -167,25 +201,44 @@ TEST_F(MainFrameTest, AltAloneSelectsTheMenuBar) {
     EXPECT_EQ(frame_->gameState().lastKey, 0x26);
 }
 
-// File, New and Ctrl+N start a game from any screen; Ctrl+Q exits.
-TEST_F(MainFrameTest, NewAndItsShortcutStartAGameFromAnyScreen) {
+// File, New and Ctrl+N start a game; during one they ask first, and Return
+// confirms. Ctrl+Q exits.
+TEST_F(MainFrameTest, NewAsksOnlyDuringAGameAndReturnConfirms) {
     open(100000);
     showActive();
     GameState& game = frame_->gameState();
     frame_->fileMenu()->actions()[0]->trigger();
     EXPECT_EQ(game.gameMode, PLAYING);
     EXPECT_EQ(game.lastKey, 0);
-    for (GameMode mode : {PLAYING, GAME_OVER, DIED, ALL_DONE}) {
-        game.gameMode = mode;
-        game.score = 500;
-        game.lives = 1;
-        key(Qt::Key_N, Qt::ControlModifier);
-        EXPECT_EQ(game.gameMode, PLAYING) << mode;
-        EXPECT_EQ(game.score, 0) << mode;
-        EXPECT_EQ(game.lives, 3) << mode;
-        EXPECT_EQ(game.lastKey, 0) << mode;   // the N never reaches the game
+    const struct {
+        GameMode mode;
+        bool asks;
+    } cases[] = {{PLAYING, true},  {DIED, true},       {HOME_REACHED, true},
+                 {ATTRACT, false}, {GAME_OVER, false}, {ALL_DONE, false}};
+    for (const auto& c : cases) {
+        for (const Qt::Key answer : {Qt::Key_Escape, Qt::Key_Return}) {
+            showActive();   // again, after the question took the focus
+            game.gameMode = c.mode;
+            game.score = 500;
+            game.lives = 1;
+            bool asked = false;
+            if (c.asks) {
+                whenModal([&asked, answer](QWidget* dialog) {
+                    asked = true;
+                    QTest::keyClick(dialog, answer);
+                });
+            }
+            key(Qt::Key_N, Qt::ControlModifier);
+            EXPECT_EQ(asked, c.asks) << c.mode;
+            const bool started = !c.asks || answer == Qt::Key_Return;
+            EXPECT_EQ(game.gameMode, started ? PLAYING : c.mode) << c.mode;
+            EXPECT_EQ(game.score, started ? 0 : 500) << c.mode;
+            EXPECT_EQ(game.lives, started ? 3 : 1) << c.mode;
+            EXPECT_NE(game.lastKey, 0x4E) << c.mode;   // the N never reaches the game
+        }
     }
     EXPECT_EQ(closes_, 0);
+    game.gameMode = ATTRACT;
     key(Qt::Key_Q, Qt::ControlModifier);
     spinUntil([this] { return closes_ > 0; });
     EXPECT_EQ(closes_, 1);
@@ -196,7 +249,7 @@ TEST_F(MainFrameTest, ExitSavesTheHighScoreAndClosesTheLinkOnce) {
     open();
     frame_->show();
     frame_->gameState().highScore = 1234;
-    frame_->fileMenu()->actions()[2]->trigger();
+    frame_->fileMenu()->actions()[3]->trigger();
     EXPECT_EQ(closes_, 0);   // posted, not yet handled
     spinUntil([this] { return closes_ > 0; });
 

@@ -96,15 +96,15 @@ TEST_F(PauseTest, OutsideAGameEveryKeyReachesIt) {
     showActive();
     key(Qt::Key_P);
     EXPECT_FALSE(frame_->isPaused());
-    EXPECT_EQ(frame_->gameState().lastKey, 0x50);
+    EXPECT_EQ(frame_->gameState().lastKey, 0x0D);   // a pause key starts a game
     frame_->playfield()->step();
-    EXPECT_EQ(frame_->gameState().gameMode, PLAYING);   // P started a game
+    EXPECT_EQ(frame_->gameState().gameMode, PLAYING);
 
     frame_->gameState().gameMode = GAME_OVER;
     frame_->optionsMenu()->actions()[0]->trigger();   // nothing to pause
     EXPECT_FALSE(frame_->isPaused());
     key(Qt::Key_P);
-    EXPECT_EQ(frame_->gameState().lastKey, 0x50);
+    EXPECT_EQ(frame_->gameState().lastKey, 0x0D);
 }
 
 TEST_F(PauseTest, MenusDialogsAndALostFocusHoldTheGame) {
@@ -152,7 +152,9 @@ TEST_F(PauseTest, NewGameEndsThePause) {
     startGame();
     key(Qt::Key_P);
     ASSERT_TRUE(frame_->isPaused());
+    whenModal([](QWidget* question) { QTest::keyClick(question, Qt::Key_Return); });
     key(Qt::Key_N, Qt::ControlModifier);
+    showActive();   // back from the question
     EXPECT_FALSE(frame_->isPaused());
     EXPECT_EQ(frame_->gameState().gameMode, PLAYING);
     EXPECT_EQ(frame_->gameState().sceneLoaded, 0);

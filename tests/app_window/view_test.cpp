@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
@@ -11,6 +12,7 @@
 
 #include "app/playfield.h"
 #include "app/status_bar.h"
+#include "game/flow.h"
 #include "frame_fixture.h"
 
 using namespace marshdash;
@@ -130,7 +132,7 @@ TEST_F(ViewTest, StatusBarShowsChangedValuesOnceAndToggles) {
     showActive();
     GameStatusBar* bar = frame_->gameStatusBar();
     frame_->playfield()->step();   // the attract screen sets up lives and stage
-    EXPECT_EQ(bar->gameText(), QStringLiteral("Score: 0   Lives: 3   Stage: 1   High score: 0"));
+    EXPECT_EQ(bar->gameText(), QStringLiteral("Score: 0  Lives: 3  Stage: 1  High score: 0"));
     EXPECT_EQ(bar->signText(), QStringLiteral("sign connected"));
     const uint32_t rewrites = bar->rewrites();
     frame_->playfield()->step();
@@ -138,7 +140,7 @@ TEST_F(ViewTest, StatusBarShowsChangedValuesOnceAndToggles) {
     frame_->gameState().highScore = 4200;
     frame_->playfield()->step();
     EXPECT_EQ(bar->rewrites(), rewrites + 1);
-    EXPECT_EQ(bar->gameText(), QStringLiteral("Score: 0   Lives: 3   Stage: 1   High score: 4200"));
+    EXPECT_EQ(bar->gameText(), QStringLiteral("Score: 0  Lives: 3  Stage: 1  High score: 4200"));
     frame_->signs().close();
     frame_->playfield()->step();
     EXPECT_EQ(bar->signText(), QStringLiteral("no sign set"));
@@ -154,6 +156,39 @@ TEST_F(ViewTest, StatusBarShowsChangedValuesOnceAndToggles) {
     EXPECT_TRUE(bar->isVisible());
     EXPECT_EQ(fieldSize(), before);
     EXPECT_TRUE(settingsHave("StatusBar=1"));
+}
+
+// At 1x with seven-digit figures and the longest sign state, every figure
+// stays whole; the sign's state is what gives way. On the died screen the
+// lives are those the screen itself shows.
+TEST_F(ViewTest, StatusBarKeepsEveryFigureWholeAtActualSize) {
+    open(100000, "", false);
+    showActive();
+    frame_->onCommand(ID_VIEW_ACTUAL_SIZE);
+    frame_->signs().close();
+    GameState& game = frame_->gameState();
+    game.gameMode = DIED;
+    game.stateTick = frame_->windowHost().clock().now();
+    game.score = 9876543;
+    game.highScore = 9999999;
+    game.stage = 99;
+    game.lives = 3;
+    frame_->gameStatusBar()->showValues(StatusValues{game.score, livesLeft(game), game.stage, game.highScore,
+                                                     SignStatus{1, 0, {SignState::NOT_ANSWERING}}});
+    spin(50);
+    GameStatusBar* bar = frame_->gameStatusBar();
+    EXPECT_EQ(bar->gameText(), QStringLiteral("Score: 9876543  Lives: 2  Stage: 99  High score: 9999999"));
+    const QLabel* figures = nullptr;
+    const QLabel* sign = nullptr;
+    for (const QLabel* label : bar->findChildren<QLabel*>()) {
+        if (label->text() == bar->gameText()) figures = label;
+        if (label->text() == bar->signText()) sign = label;
+    }
+    ASSERT_NE(figures, nullptr);
+    ASSERT_NE(sign, nullptr);
+    EXPECT_GE(figures->width(), figures->sizeHint().width());
+    EXPECT_LE(figures->geometry().right(), bar->contentsRect().right());
+    EXPECT_FALSE(sign->toolTip().isEmpty());   // the state said whole
 }
 
 TEST_F(ViewTest, SoundItemsMuteAndSetTheVolume) {

@@ -113,6 +113,11 @@ struct Sign {
         reader = marshdash::PacketReader();
         frame.clear();
     }
+    // A new connection waits to be taken.
+    bool connectionWaiting(int timeoutMs) {
+        pollfd p{listenFd, POLLIN, 0};
+        return poll(&p, 1, timeoutMs) > 0;
+    }
     bool accept(int timeoutMs = 15000) {
         dropClient();
         pollfd p{listenFd, POLLIN, 0};
@@ -153,7 +158,9 @@ struct Game {
     pid_t pid = -1;
     std::string display;
 
-    Game(const std::string& program, const std::string& display, const std::string& userDir) : display(display) {
+    Game(const std::string& program, const std::string& display, const std::string& userDir,
+         const char* option = nullptr)
+        : display(display) {
         pid = fork();
         if (pid == 0) {
             const std::string config = userDir + "/config";
@@ -173,7 +180,7 @@ struct Game {
             setenv("XDG_RUNTIME_DIR", (userDir + "/runtime").c_str(), 1);
             setenv("SDL_AUDIODRIVER", "dummy", 1);
             if (geteuid() == 0 && (setgid(NOBODY) != 0 || setuid(NOBODY) != 0)) _exit(126);
-            execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+            execl(program.c_str(), program.c_str(), option, static_cast<char*>(nullptr));
             _exit(127);
         }
     }
@@ -192,6 +199,7 @@ struct Game {
             if (done == pid) {
                 pid = -1;
                 if (WIFEXITED(status)) return WEXITSTATUS(status);
+                std::fprintf(stderr, "the game ended on signal %d\n", WIFSIGNALED(status) ? WTERMSIG(status) : -1);
                 return std::nullopt;
             }
             std::this_thread::sleep_for(20ms);
@@ -210,6 +218,15 @@ struct Game {
             std::this_thread::sleep_for(100ms);
         }
         return false;
+    }
+    // Waits for a window of the game with this exact title.
+    bool shows(const char* title) const {
+        return shell("DISPLAY=" + display + " timeout 20 xdotool search --sync --name '^" + title +
+                     "$' >/dev/null 2>&1") == 0;
+    }
+    // Destroys the game's window from outside, as a window manager might.
+    void destroyWindow() const {
+        shell("DISPLAY=" + display + " xdotool search --onlyvisible --name '^Marshdash$' windowclose >/dev/null 2>&1");
     }
     // Types keys through the X server's test extension, as a keyboard would.
     void press(const char* keys) const { shell("DISPLAY=" + display + " xdotool key " + keys + " >/dev/null 2>&1"); }
@@ -314,8 +331,9 @@ long playUntilGameOver(Game& game, Sign& sign) {
 std::string highScoreLine(long score) { return "HighScore=" + std::to_string(score); }
 
 // The whole round: a first run that makes the per-user settings and ends on
-// SIGTERM, a game played to a score and closed from the menu, and a third
-// start that reads the score back.
+// SIGTERM, a game played to a score and killed as soon as it is over, and a
+// third start that reads the score back, turns a second start away and ends
+// when its window is destroyed.
 void playInstalled(const std::string& program, const std::string& dataDir) {
     ASSERT_TRUE(fs::exists(program)) << program;
     ASSERT_TRUE(fs::exists(dataDir + "/scene1.txt"));
@@ -363,22 +381,20 @@ void playInstalled(const std::string& program, const std::string& dataDir) {
         ASSERT_TRUE(game.focus());
         score = playUntilGameOver(game, sign);
         ASSERT_GT(score, 0);
-        // File, Exit. A busy machine may open the menu after the x has
-        // come, so the pair is tried again, any menu left open closed first.
-        std::optional<int> status;
-        for (int attempt = 0; attempt < 5 && game.pid > 0; ++attempt) {
-            if (attempt > 0) game.press("Escape");
-            game.press("F10");
-            std::this_thread::sleep_for(300ms);
-            game.press("x");
-            status = game.wait(5s);
-        }
-        EXPECT_EQ(status, std::optional<int>(0));
+        // The score is in the table before the name is asked for: a kill
+        // while the dialog is up loses nothing.
+        ASSERT_TRUE(game.shows("New High Score"));
+        ASSERT_EQ(kill(game.pid, SIGKILL), 0);
+        EXPECT_EQ(game.wait(), std::nullopt);
     }
-    EXPECT_NE(readFile(settings).find(highScoreLine(score) + "\n"), std::string::npos) << readFile(settings);
+    const std::string saved = readFile(settings);
+    EXPECT_NE(saved.find(highScoreLine(score) + "\n"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("[HighScores]\nName1=" + std::string(geteuid() == 0 ? "nobody" : "")), std::string::npos)
+        << saved;
+    EXPECT_NE(saved.find("\nScore1=" + std::to_string(score) + "\nStage1="), std::string::npos) << saved;
 
     // The next start reads the score back: it writes it again, in the
-    // game's own spelling, when it ends on SIGHUP.
+    // game's own spelling, when its window is destroyed from outside.
     text = readFile(settings);
     text.replace(text.find(highScoreLine(score)), highScoreLine(score).size(),
                  "HighScore = " + std::to_string(score) + " ");
@@ -387,7 +403,18 @@ void playInstalled(const std::string& program, const std::string& dataDir) {
         Game again(program, x.display, user);
         ASSERT_TRUE(sign.accept());
         ASSERT_TRUE(again.focus());
-        ASSERT_EQ(kill(again.pid, SIGHUP), 0);
+        // A second start hands over to the running game and ends; the sign
+        // keeps its one connection.
+        {
+            Game second(program, x.display, user);
+            EXPECT_EQ(second.wait(), std::optional<int>(0));
+            EXPECT_FALSE(sign.connectionWaiting(500));
+        }
+        {   // unless asked for
+            Game beside(program, x.display, user, "--new-instance");
+            EXPECT_TRUE(sign.connectionWaiting(15000));
+        }
+        again.destroyWindow();
         EXPECT_EQ(again.wait(), std::optional<int>(0));
     }
     EXPECT_NE(readFile(settings).find(highScoreLine(score) + "\n"), std::string::npos) << readFile(settings);

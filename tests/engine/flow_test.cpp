@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <string>
@@ -224,8 +225,50 @@ TEST_F(Flow, DiedScreenShowsTheLivesLeft) {
         EXPECT_EQ(fullRow(g_, 3), messageRow(c.livesLine)) << "lives " << c.lives;
         expectBlank(4);
         EXPECT_EQ(g_.lives, c.lives);
+        // What the window reports agrees with the frogs shown, up to the three the line holds.
+        const std::string line = fullRow(g_, 3);
+        size_t frogs = 0;
+        for (size_t at = line.find(FROG_GLYPH); at != std::string::npos; at = line.find(FROG_GLYPH, at + 1)) ++frogs;
+        EXPECT_EQ(static_cast<int32_t>(frogs), std::min(livesLeft(g_), 3)) << "lives " << c.lives;
     }
     EXPECT_TRUE(host_.sounds.empty());
+}
+
+TEST_F(Flow, LivesLeftOutsideTheDiedScreenAreTheLives) {
+    for (GameMode mode : {ATTRACT, PLAYING, HOME_REACHED, GAME_OVER, ALL_DONE}) {
+        g_.gameMode = mode;
+        g_.lives = 2;
+        EXPECT_EQ(livesLeft(g_), 2) << mode;
+    }
+}
+
+TEST_F(Flow, SettlingCountsThePendingPointsInAndRaisesTheHighScore) {
+    const struct {
+        GameMode mode;
+        int32_t score, pending, high;
+        bool finalBefore;
+        int32_t scoreAfter, highAfter;
+    } cases[] = {
+        {PLAYING, 100, 0, 500, false, 100, 500},
+        {DIED, 700, 0, 500, false, 700, 700},
+        {HOME_REACHED, 100, 450, 400, false, 550, 550},
+        {ALL_DONE, 100, 450, 900, false, 550, 900},
+        {ALL_DONE, 550, 0, 500, true, 550, 550},
+        {GAME_OVER, 300, 0, 300, true, 300, 300},
+        {PLAYING, INT32_MAX - 10, 75, 0, false, INT32_MAX, INT32_MAX},
+    };
+    for (const auto& c : cases) {
+        g_ = GameState{};
+        g_.gameMode = c.mode;
+        g_.score = c.score;
+        g_.pendingPoints = c.pending;
+        g_.highScore = c.high;
+        EXPECT_EQ(scoreFinal(g_), c.finalBefore) << c.mode;
+        settleScore(g_);
+        EXPECT_EQ(g_.score, c.scoreAfter) << c.mode;
+        EXPECT_EQ(g_.pendingPoints, 0);
+        EXPECT_EQ(g_.highScore, c.highAfter) << c.mode;
+    }
 }
 
 TEST_F(Flow, DiedScreenWithTheLastLifeGoesToGameOver) {
