@@ -14,12 +14,6 @@
 namespace marshdash {
 namespace {
 
-constexpr int32_t LAST_COLUMN = VISIBLE_COLUMNS - 1;
-constexpr int32_t START_ROW = FRAME_ROWS - 1;
-constexpr int32_t TIME_ROW = 4;
-constexpr int TIME_COLUMN = 18;
-constexpr int32_t HIDDEN_FROM_COLUMN = 13;   // the time display hides behind a frog in row 4 from here on
-
 constexpr uint32_t ANIMATION_STEP = 800;
 constexpr uint32_t IDLE_CYCLE = 50;
 constexpr int32_t BONUS_TEXT_TICKS = 6;
@@ -45,45 +39,20 @@ uint8_t aliveGlyph(uint32_t now, uint32_t stateTick) {
     switch (((now - stateTick) / ANIMATION_STEP) % IDLE_CYCLE) {
     case 18: glyph = cell::FROG_BLINK_A; break;
     case 24: glyph = cell::FROG_BLINK_B; break;
-    case 30: glyph = 0xE2; break;
-    case 35: glyph = 0xE3; break;
-    case 43: glyph = 0x84; break;
-    case 49: glyph = 0x85; break;
+    case 30: glyph = cell::FROG_IDLE_A; break;
+    case 35: glyph = cell::FROG_IDLE_B; break;
+    case 43: glyph = cell::FROG_IDLE_C; break;
+    case 49: glyph = cell::FROG_IDLE_D; break;
     default: break;
     }
     return glyph;
 }
 
 void applyKey(GameState& g, Host& host, uint8_t& frogGlyph) {
-    switch (static_cast<uint8_t>(g.lastKey)) {
-    case key::LEFT:
-        if (g.frogX > 0) {
-            host.playSound(cue::HOP);
-            g.frogX -= 1;
-        }
-        break;
-    case key::UP:
-        if (g.frogY > 0) {
-            host.playSound(cue::HOP);
-            g.frogY -= 1;
-        }
-        frogGlyph = cell::FROG_UP;
-        break;
-    case key::RIGHT:
-        if (g.frogX < LAST_COLUMN) {
-            host.playSound(cue::HOP);
-            g.frogX += 1;
-        }
-        break;
-    case key::DOWN:
-        if (g.frogY < START_ROW) {
-            host.playSound(cue::HOP);
-            g.frogY += 1;
-        }
-        frogGlyph = cell::FROG_DOWN;
-        break;
-    default: break;
-    }
+    const auto pressed = static_cast<uint8_t>(g.lastKey);
+    if (hop(g.frogX, g.frogY, pressed)) host.playSound(cue::HOP);
+    if (pressed == key::UP) frogGlyph = cell::FROG_UP;
+    if (pressed == key::DOWN) frogGlyph = cell::FROG_DOWN;
 }
 
 void drawBonusText(GameState& g, uint32_t now) {
@@ -124,10 +93,39 @@ void collide(GameState& g, Host& host, int32_t remainingTime, uint8_t& frogGlyph
 
 }   // namespace
 
+bool hop(int32_t& x, int32_t& y, uint8_t pressed) {
+    switch (pressed) {
+    case key::LEFT:
+        if (x <= 0) return false;
+        x -= 1;
+        return true;
+    case key::UP:
+        if (y <= 0) return false;
+        y -= 1;
+        return true;
+    case key::RIGHT:
+        if (x >= LAST_COLUMN) return false;
+        x += 1;
+        return true;
+    case key::DOWN:
+        if (y >= START_ROW) return false;
+        y += 1;
+        return true;
+    default: return false;
+    }
+}
+
+int32_t riddenColumn(const GameState& g, int32_t x, int32_t y) {
+    if (y < 1 || y >= FRAME_ROWS) return x;
+    return saturatingAdd(x, -static_cast<int64_t>(laneShift(g, y - 1)));
+}
+
 uint8_t deathGlyph(FrogState s, uint32_t frame) {
-    static constexpr uint8_t squashed[DEATH_FRAMES] = {0x4F, 0xB8, 0x58, 0x78};
-    static constexpr uint8_t eaten[DEATH_FRAMES] = {0x4F, NOT_DRAWN, 0x4F, NOT_DRAWN};
-    static constexpr uint8_t drowned[DEATH_FRAMES] = {0x4F, 0x2A, 0x6F, 0x2E};
+    static constexpr uint8_t squashed[DEATH_FRAMES] = {cell::FROG_STRUCK, cell::FROG_SQUASH_A, cell::FROG_SQUASH_B,
+                                                       cell::FROG_SQUASH_C};
+    static constexpr uint8_t eaten[DEATH_FRAMES] = {cell::FROG_STRUCK, NOT_DRAWN, cell::FROG_STRUCK, NOT_DRAWN};
+    static constexpr uint8_t drowned[DEATH_FRAMES] = {cell::FROG_STRUCK, cell::FROG_SINK_A, cell::FROG_SINK_B,
+                                                      cell::FROG_SINK_C};
     if (frame >= DEATH_FRAMES) return NOT_DRAWN;
     switch (s) {
     case FROG_SQUASHED: return squashed[frame];
@@ -151,14 +149,22 @@ void drawHomeRow(GameState& g) {
     }
 }
 
+void drawTerrain(GameState& g, uint32_t now) {
+    clearDisplay(g);
+    drawHomeRow(g);
+    scrollLanes(g, now);
+}
+
 void playingTick(GameState& g, Host& host) {
     const uint32_t now = host.tickCount();
     const FrogState entryFrogState = g.frogState;
     const GameMode entryGameMode = g.gameMode;
 
     if (g.sceneLoaded == 0) loadScene(g, host);
-    clearDisplay(g);
-    if (g.gameMode == ALL_DONE) return;
+    if (g.gameMode == ALL_DONE) {
+        clearDisplay(g);
+        return;
+    }
 
     uint8_t frogGlyph = NOT_DRAWN;
     if (isDying(g.frogState)) {
@@ -167,29 +173,25 @@ void playingTick(GameState& g, Host& host) {
         if (frame >= DEATH_FRAMES) g.gameMode = DIED;
     }
 
-    drawHomeRow(g);
-    scrollLanes(g, now);
+    drawTerrain(g, now);
 
     const int32_t elapsed = static_cast<int32_t>(now - g.stateTick);
     int64_t left = static_cast<int64_t>(g.timeLimit) - elapsed / 1000;
     const int32_t remainingTime = left < 0 ? 0 : clampToInt32(left);
 
-    if (g.frogState == FROG_ALIVE && (g.frogY < TIME_ROW || g.frogX < HIDDEN_FROM_COLUMN)) {
+    if (g.frogState == FROG_ALIVE && !hidesTime(g.frogX, g.frogY)) {
         char text[16];
         putTextWithZero(g, TIME_ROW, TIME_COLUMN, twoDigitText(remainingTime, text));
         if (remainingTime == 0) g.frogState = FROG_SQUASHED;
     }
 
     // The frog rides with its lane's content.
-    if ((g.frogState == FROG_ALIVE || g.frogState == FROG_EATEN) && g.frogY >= 1 && g.frogY < FRAME_ROWS)
-        g.frogX = saturatingAdd(g.frogX, -static_cast<int64_t>(laneShift(g, g.frogY - 1)));
+    if (g.frogState == FROG_ALIVE || g.frogState == FROG_EATEN) g.frogX = riddenColumn(g, g.frogX, g.frogY);
 
     if (g.frogState == FROG_ALIVE) {
         frogGlyph = aliveGlyph(now, g.stateTick);
         applyKey(g, host, frogGlyph);
-        applyDives(g, now);
-        applyJaws(g, now);
-        moveFlies(g, now);
+        applyLaneEffects(g, now);
         drawBonusText(g, now);
         collide(g, host, remainingTime, frogGlyph);
     }

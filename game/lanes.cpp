@@ -126,4 +126,10 @@ void moveFlies(GameState& g, uint32_t now) {
     }
 }
 
+void applyLaneEffects(GameState& g, uint32_t now) {
+    applyDives(g, now);
+    applyJaws(g, now);
+    moveFlies(g, now);
+}
+
 }   // namespace marshdash

@@ -21,5 +21,7 @@ int32_t laneShift(const GameState&, int lane);
 void applyDives(GameState&, uint32_t now);
 void applyJaws(GameState&, uint32_t now);
 void moveFlies(GameState&, uint32_t now);
+// The three in the order the tick applies them: dives, jaws, flies.
+void applyLaneEffects(GameState&, uint32_t now);
 
 }   // namespace marshdash

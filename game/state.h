@@ -78,6 +78,19 @@ constexpr uint8_t FROG_BLINK_A = 0x93;
 constexpr uint8_t FROG_BLINK_B = 0x95;
 constexpr uint8_t FROG_UP = 0x7F;
 constexpr uint8_t FROG_DOWN = 0x59;
+// The idle frog's four poses, in the order it takes them.
+constexpr uint8_t FROG_IDLE_A = 0xE2;
+constexpr uint8_t FROG_IDLE_B = 0xE3;
+constexpr uint8_t FROG_IDLE_C = 0x84;
+constexpr uint8_t FROG_IDLE_D = 0x85;
+// The dying frog: struck first in every death, then squashed flat or sinking.
+constexpr uint8_t FROG_STRUCK = 0x4F;
+constexpr uint8_t FROG_SQUASH_A = 0xB8;
+constexpr uint8_t FROG_SQUASH_B = 0x58;
+constexpr uint8_t FROG_SQUASH_C = 0x78;
+constexpr uint8_t FROG_SINK_A = 0x2A;
+constexpr uint8_t FROG_SINK_B = 0x6F;
+constexpr uint8_t FROG_SINK_C = 0x2E;
 constexpr uint8_t DIVER = 0x38;
 constexpr uint8_t DIVER_EDGE = 0x3B;
 constexpr uint8_t HEAD_RIGHT = 0xAE;

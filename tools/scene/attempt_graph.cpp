@@ -101,11 +101,13 @@ bool sameChangeable(const GameState& a, const GameState& b) {
 
 bool timeUpAt(const GameState& s, GameState& probe, FixedHost& host, uint32_t now) {
     if (&probe != &s) copyChangeable(s, probe);
-    probe.frogX = 0;
-    probe.frogY = 1;
+    constexpr int32_t SHOWN_X = 0, SHOWN_Y = 1;
+    static_assert(!hidesTime(SHOWN_X, SHOWN_Y));
+    probe.frogX = SHOWN_X;
+    probe.frogY = SHOWN_Y;
     probe.bonusTicks = 0;
     tickWith(probe, host, now, KEY_NONE);
-    const uint8_t* time = probe.displayFrame.cells[FRAME_ROWS - 1] + VISIBLE_COLUMNS - 2;
+    const uint8_t* time = probe.displayFrame.cells[TIME_ROW] + TIME_COLUMN;
     return probe.frogState == FROG_SQUASHED && time[0] == '0' && time[1] == '0';
 }
 
@@ -314,12 +316,10 @@ void AttemptGraph::noteDeath(const GameState& after, int choice, int tick, int p
         d.kind = DeathCause::JAWS;
     } else {
         // Carried past the side: where riding and the key left the frog.
-        int64_t x = preX;
-        if (preY >= 1 && preY < FRAME_ROWS) x -= laneShift(after, preY - 1);
-        const int8_t key = CHOICE_KEYS[choice];
-        if (key == KEY_LEFT && x > 0) x -= 1;
-        if (key == KEY_RIGHT && x < VISIBLE_COLUMNS - 1) x += 1;
-        if (x < 0 || x >= VISIBLE_COLUMNS) {
+        int32_t x = riddenColumn(after, preX, preY);
+        int32_t y = preY;
+        hop(x, y, static_cast<uint8_t>(CHOICE_KEYS[choice]));
+        if (x < 0 || x > LAST_COLUMN) {
             d.kind = DeathCause::EDGE;
         } else {
             // The byte it landed on, as another key's frame of the same tick shows it.

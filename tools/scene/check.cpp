@@ -37,6 +37,9 @@ std::string hexByte(uint8_t b) {
     return std::string("0x") + hex[b >> 4] + hex[b & 15];
 }
 
+// The home cell's glyph, as a scene file writes it.
+std::string homeText() { return std::string(1, static_cast<char>(cell::HOME)); }
+
 std::string trimmed(std::string s) {
     while (!s.empty() && isValueBlank(s.back())) s.pop_back();
     size_t first = 0;
@@ -117,7 +120,8 @@ public:
 
         if (reads_[0].length == 0) {
             report(0, bytes_.empty() ? "the file is empty: it needs a title, a home row and four lane lines"
-                                     : "the game reads nothing of the file: it starts with a 0x1A byte, which ends it");
+                                     : "the game reads nothing of the file: it starts with a " +
+                                           hexByte(static_cast<uint8_t>(END_OF_FILE_BYTE)) + " byte, which ends it");
             return sorted();
         }
         checkEndMark();
@@ -198,13 +202,14 @@ public:
             return;
         case SettingKey::FROG_X:
             frogXLine_ = n;
-            if (stored < 0 || stored >= VISIBLE_COLUMNS)
-                report(n, said + (held ? ", outside" : " is outside") + " 0..19: the frog is squashed at column " +
-                              (stored < 0 ? "0" : "19") + " on the tick that loads the scene");
+            if (stored < 0 || stored > LAST_COLUMN)
+                report(n, said + (held ? ", outside" : " is outside") + " 0.." + std::to_string(LAST_COLUMN) +
+                              ": the frog is squashed at column " + std::to_string(stored < 0 ? 0 : LAST_COLUMN) +
+                              " on the tick that loads the scene");
             return;
         case SettingKey::FROG_Y:
             frogYLine_ = n;
-            if (held) report(n, said + ": the frog starts in one of the rows 0..4");
+            if (held) report(n, said + ": the frog starts in one of the rows 0.." + std::to_string(START_ROW));
             return;
         case SettingKey::FLY_BONUS:
             if (held) report(n, said + (v.number < 0 ? ": a negative bonus counts as 0" : ", the 32-bit limit"));
@@ -239,8 +244,9 @@ private:
     void checkEndMark() {
         if (!cutShort()) return;
         const size_t after = bytes_.size() - static_cast<size_t>(endMark_) - 1;
-        std::string message =
-            "a 0x1A byte ends the file here: the game reads none of the " + std::to_string(after) + " bytes after it";
+        std::string message = "a " + hexByte(static_cast<uint8_t>(END_OF_FILE_BYTE)) +
+                              " byte ends the file here: the game reads none of the " + std::to_string(after) +
+                              " bytes after it";
         if (timeLine_ == 0) message += ", so the scene it reads has no TIME setting";
         report(lineOfOffset(static_cast<size_t>(endMark_)), message);
     }
@@ -285,12 +291,7 @@ private:
     }
 
     // The frame as the tick that loads the scene draws it, before any lane effect.
-    void drawLoadingFrame() {
-        GameState& g = *g_;
-        clearDisplay(g);
-        drawHomeRow(g);
-        scrollLanes(g, g.sceneStartTick);
-    }
+    void drawLoadingFrame() { drawTerrain(*g_, g_->sceneStartTick); }
 
     void checkHomeRow() {
         const LineRead& read = reads_[1];
@@ -309,7 +310,9 @@ private:
         freeHomes_ = 0;
         for (int c = 0; c < VISIBLE_COLUMNS; ++c)
             if (cellRole(g_->displayFrame.cells[0][c]) == CellRole::HOME) ++freeHomes_;
-        if (freeHomes_ == 0) report(read.line, "home row has no free home (^) in its first 20 cells");
+        if (freeHomes_ == 0)
+            report(read.line, "home row has no free home (" + homeText() + ") in its first " +
+                                  std::to_string(VISIBLE_COLUMNS) + " cells");
     }
 
     void checkLane(int lane) {
@@ -342,13 +345,14 @@ private:
             if (role == CellRole::FLY) flies.push_back(c);
         }
         if (!homes.empty())
-            report(read.line, name + " has a ^ at " + characters(homes) +
+            report(read.line, name + " has a " + homeText() + " at " + characters(homes) +
                                   ": the game takes a frog that lands on it as reaching a home");
         if (!flies.empty())
             report(read.line, name + " has a fly byte (" + hexByte(static_cast<uint8_t>(text[flies[0]])) + ") at " +
                                   characters(flies) +
                                   ": it never moves and the frog eats it for FLY-BONUS points each time; the game "
-                                  "draws flies itself, over \xE2\x96\x93 cells");
+                                  "draws flies itself, over " +
+                                  cp437ToUtf8(cell::SHADE_DARK) + " cells");
     }
 
     // "character 5", "characters 1, 4 and 9": 1-based, as editors count.
@@ -414,7 +418,7 @@ private:
                                    std::to_string(LAST_HOME_POINTS) + " extra points of the last one");
     }
 
-    bool startsHidden() const { return g_->frogY >= FRAME_ROWS - 1 && g_->frogX >= 13; }
+    bool startsHidden() const { return hidesTime(g_->frogX, g_->frogY); }
 
     void checkTime() {
         const int32_t time = g_->timeLimit;
@@ -446,7 +450,7 @@ private:
     // The byte the frog starts on, as the loading tick draws it.
     void checkStart() {
         const GameState& g = *g_;
-        if (g.frogX < 0 || g.frogX >= VISIBLE_COLUMNS) return;   // reported with FROG-X
+        if (g.frogX < 0 || g.frogX > LAST_COLUMN) return;   // reported with FROG-X
         const LineRead& row = reads_[1 + g.frogY];
         if (row.length == 0 || (g.frogY > 0 && laneLength(g, g.frogY - 1) <= 0)) return;
         drawLoadingFrame();

@@ -6,6 +6,7 @@
 #include <set>
 #include <utility>
 
+#include "game/cell_role.h"
 #include "game/engine.h"
 #include "game/keys.h"
 #include "tools/scene/host_fixed.h"
@@ -286,7 +287,7 @@ Proof proveScene(const std::string& sceneBytes, const ProveOptions& options) {
     proof.homesNeeded = loaded->homesNeeded < 1 ? 1 : loaded->homesNeeded;
     // The free homes, as the home row shows them.
     for (int c = 0; c < VISIBLE_COLUMNS; ++c)
-        if (loaded->displayFrame.cells[0][c] == cell::HOME) proof.columns.push_back({c, 0, {}});
+        if (cellRole(loaded->displayFrame.cells[0][c]) == CellRole::HOME) proof.columns.push_back({c, 0, {}});
 
     const std::vector<PhaseStart> phases = startPhases(options.phases < 1 ? 1 : options.phases);
     std::vector<PhaseRun> runs(phases.size());

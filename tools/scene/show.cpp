@@ -26,12 +26,8 @@ bool showScene(const std::string& sceneBytes, const ShowOptions& options,
     }
     for (int i = 0; i < options.frames; ++i) {
         const uint32_t now = options.startClock + static_cast<uint32_t>(i) * options.tickPeriod;
-        clearDisplay(*g);
-        drawHomeRow(*g);
-        scrollLanes(*g, now);
-        applyDives(*g, now);
-        applyJaws(*g, now);
-        moveFlies(*g, now);
+        drawTerrain(*g, now);
+        applyLaneEffects(*g, now);
         FrameRows rows;
         for (int r = 0; r < FRAME_ROWS; ++r) {
             std::string line;
