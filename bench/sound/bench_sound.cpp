@@ -48,7 +48,7 @@ double requestToFirstSamples(SoundPlayer& player, const std::string& programDir)
 }
 
 void closeDevice(SoundPlayer& player) {
-    while (!player.closeWhenIdle()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    while (!player.idle()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
 }
 
 void BM_CueWithTheDeviceClosed(benchmark::State& state) {
@@ -87,8 +87,8 @@ double threadCpuSeconds() {
 }
 
 // The window's thread's own CPU time for one short cue with the device
-// closed: the request that opens the device, and the close once it has
-// played out. The device's thread is not counted.
+// closed: the request alone, since the player's own thread opens and closes
+// the device. Neither that thread nor the device's is counted.
 void BM_CueCostToTheCallingThread(benchmark::State& state) {
     CueFiles files;
     SoundPlayer player;
@@ -97,10 +97,7 @@ void BM_CueCostToTheCallingThread(benchmark::State& state) {
         double spent = threadCpuSeconds();
         player.playCue(files.programDir.c_str(), "short.wav");
         spent = threadCpuSeconds() - spent;
-        std::this_thread::sleep_for(std::chrono::milliseconds(player.msUntilIdle() + 5));
-        const double before = threadCpuSeconds();
         closeDevice(player);
-        spent += threadCpuSeconds() - before;
         state.SetIterationTime(spent);
     }
 }
