@@ -179,6 +179,7 @@ void SoundPlayer::run() {
     }
     lock.unlock();
     closeDevice();
+    SDL_TLSCleanup();   // the library's error text for this thread, which it did not start
 }
 
 void SoundPlayer::start(const Cue* cue) {
