@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -31,17 +32,19 @@ constexpr long SHORT_SAMPLES = OUTPUT_RATE / 10;   // 0.1 s
 bool isQuiet(int s) { return std::abs(s) > 1500 && std::abs(s) < 4500; }
 bool isLoud(int s) { return std::abs(s) > 5000; }
 
-// The output device's threads of this process.
-int audioThreads() {
+// The threads of this process whose names start with `prefix`.
+int threadsNamed(const char* prefix) {
     int n = 0;
     for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
         std::ifstream comm(task.path() / "comm");
         std::string name;
         std::getline(comm, name);
-        n += name.rfind("SDLAudio", 0) == 0;
+        n += name.rfind(prefix, 0) == 0;
     }
     return n;
 }
+// The output device's threads.
+int audioThreads() { return threadsNamed("SDLAudio"); }
 
 // Plays into SDL's disk driver, which writes the device output to a file
 // (anew each time the device opens).
@@ -106,7 +109,8 @@ protected:
 };
 
 TEST_F(Sound, CueOpensTheDeviceAndItClosesOncePlayed) {
-    SoundPlayer player;
+    auto owned = std::make_unique<SoundPlayer>();
+    SoundPlayer& player = *owned;
     player.loadCues(programDir_.c_str(), cues_, 2);
     EXPECT_FALSE(player.deviceOpen());
     EXPECT_EQ(audioThreads(), 0);
@@ -125,6 +129,11 @@ TEST_F(Sound, CueOpensTheDeviceAndItClosesOncePlayed) {
     const std::vector<int16_t> s = samples();
     EXPECT_NEAR(count(s, isLoud), SHORT_SAMPLES, 100);
     EXPECT_NEAR(peak(s), LOUD_LEVEL, 500);
+
+    // The player's own thread ends with it.
+    EXPECT_EQ(threadsNamed("sound-cues"), 1);
+    owned.reset();
+    EXPECT_EQ(threadsNamed("sound-cues"), 0);
 }
 
 TEST_F(Sound, CuesAreReadOnce) {
