@@ -1,7 +1,7 @@
 # make test   installs what is missing, builds with warnings as errors, runs every test,
 #             then again under ASan+UBSan
 # make bench  builds optimised and runs the benchmarks, then the game against
-#             its floor under Xvfb (about 20 minutes; IDLE_CPU="-r 1 -w 5 -p 2"
+#             its floors under Xvfb (about 30 minutes; IDLE_CPU="-r 1 -w 5 -p 2"
 #             for a short run, IDLE_CPU=off to skip it)
 # make run    builds and starts the game with the sign simulator mirroring it
 # make install  installs into PREFIX (default /usr/local), under DESTDIR when set
