@@ -2,7 +2,7 @@
 #             then again under ASan+UBSan
 # make bench  builds optimised and runs the benchmarks (the sign's web page in
 #             headless Chromium among them), then the game against
-#             its floor under Xvfb (about 20 minutes; IDLE_CPU="-r 1 -w 5 -p 2"
+#             its floors under Xvfb (about 30 minutes; IDLE_CPU="-r 1 -w 5 -p 2"
 #             for a short run, IDLE_CPU=off to skip it)
 # make fuzz   builds the fuzz targets (fuzz/) with clang, libFuzzer, ASan and UBSan
 #             and runs each for FUZZ_SECONDS (default 60); findings land in build-fuzz/

@@ -17,20 +17,19 @@ static_assert(MAX_GLYPH_HEIGHT <= FrameFont::CELL_HEIGHT / 2);
 }   // namespace
 
 void FrameFont::drawCells(QPainter& painter, QPoint topLeft, const uint8_t* bytes, int count) const {
-    for (int c = 0; c < count; ++c) {
-        painter.drawImage(topLeft + QPoint(CELL_WIDTH * c, 0), glyphs_,
-                          QRect(bytes[c] * CELL_WIDTH, 0, CELL_WIDTH, CELL_HEIGHT));
-    }
+    for (int c = 0; c < count; ++c) painter.drawImage(topLeft + QPoint(CELL_WIDTH * c, 0), glyphs_[bytes[c]]);
 }
 
-FrameFont::FrameFont(uint32_t colour, const char* psfPath)
-    : colour_(colour), glyphs_(GLYPH_COUNT * CELL_WIDTH, CELL_HEIGHT, QImage::Format_RGB32) {
-    glyphs_.fill(0xFF000000u);
-    consoleFont_ = psfPath != nullptr && loadPsf(psfPath);
-    if (!consoleFont_) renderFallback();
+FrameFont::FrameFont(uint32_t colour, const char* psfPath) : colour_(colour) {
+    QImage strip(GLYPH_COUNT * CELL_WIDTH, CELL_HEIGHT, QImage::Format_RGB32);
+    strip.fill(0xFF000000u);
+    consoleFont_ = psfPath != nullptr && loadPsf(psfPath, strip);
+    if (!consoleFont_) renderFallback(strip);
+    for (int g = 0; g < GLYPH_COUNT; ++g)
+        glyphs_[static_cast<size_t>(g)] = strip.copy(g * CELL_WIDTH, 0, CELL_WIDTH, CELL_HEIGHT);
 }
 
-bool FrameFont::loadPsf(const char* path) {
+bool FrameFont::loadPsf(const char* path, QImage& strip) const {
     const GlyphBits font = loadPsfFile(path);
     if (!font.loaded()) return false;
     const int height = font.height;
@@ -44,7 +43,7 @@ bool FrameFont::loadPsf(const char* path) {
                 if ((bits & (0x80 >> x)) == 0) continue;
                 const int px = g * CELL_WIDTH + 2 * x;
                 for (int dy = 0; dy < 2; ++dy) {
-                    QRgb* line = reinterpret_cast<QRgb*>(glyphs_.scanLine(2 * y + dy));
+                    QRgb* line = reinterpret_cast<QRgb*>(strip.scanLine(2 * y + dy));
                     line[px] = on;
                     line[px + 1] = on;
                 }
@@ -54,7 +53,7 @@ bool FrameFont::loadPsf(const char* path) {
     return true;
 }
 
-void FrameFont::renderFallback() {
+void FrameFont::renderFallback(QImage& strip) const {
     QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     font.setStyleHint(QFont::Monospace);
     font.setStyleStrategy(QFont::NoAntialias);
@@ -69,7 +68,7 @@ void FrameFont::renderFallback() {
     const QFontMetrics metrics(font);
     const int baseline = (CELL_HEIGHT - metrics.height()) / 2 + metrics.ascent();
 
-    QPainter painter(&glyphs_);
+    QPainter painter(&strip);
     painter.setFont(font);
     painter.setPen(QColor::fromRgb(0xFF000000u | colour_));
     painter.setRenderHint(QPainter::TextAntialiasing, false);

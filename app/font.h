@@ -3,6 +3,7 @@
 
 #include <QImage>
 #include <QPoint>
+#include <array>
 #include <cstdint>
 
 #include "cp437/glyphs.h"
@@ -23,21 +24,23 @@ public:
     // The console font was read (false: the monospace fallback is used).
     bool fromConsoleFont() const { return consoleFont_; }
 
-    // All glyphs side by side, glyph b at x = b * CELL_WIDTH: opaque, the
-    // glyph's pixels in the colour, the rest black.
-    const QImage& atlas() const { return glyphs_; }
+    // Glyph b's CELL_WIDTH x CELL_HEIGHT image: opaque, the glyph's pixels
+    // in the colour, the rest black. One image per glyph: the toolkit draws
+    // a whole image faster than a piece of a larger one.
+    const QImage& glyph(uint8_t b) const { return glyphs_[b]; }
 
     // Paints `count` cells of glyph bytes side by side from `topLeft`, one
     // CELL_WIDTH x CELL_HEIGHT cell each.
     void drawCells(QPainter& painter, QPoint topLeft, const uint8_t* bytes, int count) const;
 
 private:
-    bool loadPsf(const char* path);
-    void renderFallback();
+    // Both draw into `strip`, glyph b at x = b * CELL_WIDTH.
+    bool loadPsf(const char* path, QImage& strip) const;
+    void renderFallback(QImage& strip) const;
 
     uint32_t colour_;
     bool consoleFont_ = false;
-    QImage glyphs_;
+    std::array<QImage, GLYPH_COUNT> glyphs_;
 };
 
 }   // namespace marshdash

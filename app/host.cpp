@@ -13,13 +13,6 @@
 
 namespace marshdash {
 
-namespace {
-
-// Slack on the player's estimate of when its cue has played out.
-constexpr int SOUND_CLOSE_SLACK_MS = 10;
-
-}   // namespace
-
 uint32_t monotonicMilliseconds() {
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
@@ -59,11 +52,7 @@ void GameClock::setSource(Source source) {
     offset_ = source_() - current;
 }
 
-WindowHost::WindowHost(const GameState& game, bool muted) : game_(game) {
-    player_.setMuted(muted);
-    soundIdle_.setSingleShot(true);
-    soundIdle_.callOnTimeout([this] { closeSoundWhenPlayed(); });
-}
+WindowHost::WindowHost(const GameState& game, bool muted) : game_(game) { player_.setMuted(muted); }
 
 uint32_t WindowHost::tickCount() { return gameClock_.now(); }
 
@@ -73,11 +62,6 @@ void WindowHost::playSound(const char* cueFile) {
         cuesLoaded_ = true;
     }
     player_.playCue(game_.programDir, cueFile);
-    if (player_.deviceOpen()) soundIdle_.start(static_cast<int>(player_.msUntilIdle()) + SOUND_CLOSE_SLACK_MS);
-}
-
-void WindowHost::closeSoundWhenPlayed() {
-    if (!player_.closeWhenIdle()) soundIdle_.start(static_cast<int>(player_.msUntilIdle()) + SOUND_CLOSE_SLACK_MS);
 }
 
 uint32_t WindowHost::calendarSeconds() { return static_cast<uint32_t>(time(nullptr)); }

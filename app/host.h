@@ -1,7 +1,6 @@
 #pragma once
 // The services the engine asks of the outside world, on Linux.
 
-#include <QTimer>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -53,13 +52,10 @@ public:
     LocalTime localTime() override;
 
 private:
-    void closeSoundWhenPlayed();
-
     const GameState& game_;
     GameClock gameClock_;
     SoundPlayer player_;
     bool cuesLoaded_ = false;
-    QTimer soundIdle_;   // closes the output device once a cue has played out
 };
 
 // The full path of the running program file; empty when it cannot be read.

@@ -2,9 +2,11 @@
 
 #include <SDL.h>
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include "game/path.h"
@@ -62,10 +64,11 @@ void SDLCALL feed(void* userdata, Uint8* stream, int length) {
     }
     const size_t n = std::min(p.cue->samples.size() - p.position, static_cast<size_t>(length));
     const uint8_t* from = p.cue->samples.data() + p.position;
-    if (p.mixVolume >= SDL_MIX_MAXVOLUME) {
+    const int volume = p.mixVolume->load(std::memory_order_relaxed);
+    if (volume >= SDL_MIX_MAXVOLUME) {
         std::memcpy(stream, from, n);
     } else {
-        SDL_MixAudioFormat(stream, from, p.format, static_cast<Uint32>(n), p.mixVolume);
+        SDL_MixAudioFormat(stream, from, p.format, static_cast<Uint32>(n), volume);
     }
     p.position += n;
     if (p.position >= p.cue->samples.size()) p.cue = nullptr;
@@ -76,12 +79,8 @@ int mixVolume(int step) { return SDL_MIX_MAXVOLUME * (step + 1) / SoundPlayer::V
 // Holds the device's thread off the shared playback record.
 class DeviceLock {
 public:
-    explicit DeviceLock(SDL_AudioDeviceID device) : device_(device) {
-        if (device_ != 0) SDL_LockAudioDevice(device_);
-    }
-    ~DeviceLock() {
-        if (device_ != 0) SDL_UnlockAudioDevice(device_);
-    }
+    explicit DeviceLock(SDL_AudioDeviceID device) : device_(device) { SDL_LockAudioDevice(device_); }
+    ~DeviceLock() { SDL_UnlockAudioDevice(device_); }
     DeviceLock(const DeviceLock&) = delete;
     DeviceLock& operator=(const DeviceLock&) = delete;
 
@@ -91,19 +90,36 @@ private:
 
 }   // namespace
 
-SoundPlayer::SoundPlayer() {
+SoundPlayer::SoundPlayer() : mixVolume_(mixVolume(VOLUME_STEPS - 1)) {
     // SDL would otherwise take over SIGINT and SIGTERM from the program.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    QuietStderr quiet;
-    initialised_ = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+    {
+        QuietStderr quiet;
+        initialised_ = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+    }
+    if (!initialised_) return;
+    SDL_AddEventWatch(onLibraryEvent, this);
+    thread_ = std::thread([this] { run(); });
 }
 
 SoundPlayer::~SoundPlayer() {
-    closeDevice();
-    if (initialised_) {
-        QuietStderr quiet;
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    if (!initialised_) return;
+    {
+        const std::lock_guard lock(mutex_);
+        quit_ = true;
     }
+    wake_.notify_one();
+    thread_.join();
+    SDL_DelEventWatch(onLibraryEvent, this);
+    QuietStderr quiet;
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+int SoundPlayer::onLibraryEvent(void* player, SDL_Event* event) {
+    if (event->type == SDL_AUDIODEVICEADDED && event->adevice.iscapture == 0) {
+        static_cast<SoundPlayer*>(player)->deviceAdded_.store(true);
+    }
+    return 1;
 }
 
 void SoundPlayer::loadCues(const char* programDir, const char* const* cueFiles, int count) {
@@ -114,56 +130,116 @@ void SoundPlayer::loadCues(const char* programDir, const char* const* cueFiles, 
 }
 
 void SoundPlayer::playCue(const char* programDir, const char* cueFile) {
-    {
-        // A new request always ends the previous cue, even when its own file
-        // turns out to be unplayable.
-        DeviceLock lock(device_);
-        playback_.cue = nullptr;
-        playback_.silentPeriods = 0;
+    if (!initialised_) return;
+    const Cue* cue = nullptr;
+    if (!muted_ && programDir != nullptr && cueFile != nullptr) {
+        cue = findOrLoad(programDir, cueFile);
+        if (cue != nullptr && cue->samples.empty()) cue = nullptr;
     }
-    if (muted_ || !initialised_ || programDir == nullptr || cueFile == nullptr) return;
-    const Cue* cue = findOrLoad(programDir, cueFile);
-    if (cue == nullptr || cue->samples.empty()) return;
-    if (device_ == 0 && !openDevice()) return;
+    // A new request always ends the previous cue, even when its own file
+    // turns out to be unplayable.
+    {
+        const std::lock_guard lock(mutex_);
+        requested_ = true;
+        request_ = cue;
+    }
+    wake_.notify_one();
+}
+
+void SoundPlayer::run() {
+    pthread_setname_np(pthread_self(), "sound-cues");
+    std::unique_lock lock(mutex_);
+    while (!quit_) {
+        if (requested_) {
+            const Cue* cue = request_;
+            requested_ = false;
+            busy_ = true;
+            lock.unlock();
+            start(cue);
+            lock.lock();
+            busy_ = false;
+            continue;
+        }
+        if (device_ == 0) {
+            wake_.wait(lock);   // nothing sounds: no wake-up until a request
+            continue;
+        }
+        uint32_t left = 0;
+        if (!muted_) {
+            const std::lock_guard device(deviceMutex_);
+            left = msLeftOnDevice();
+        }
+        if (left == 0) {
+            lock.unlock();
+            closeDevice();
+            lock.lock();
+            continue;
+        }
+        wake_.wait_for(lock, std::chrono::milliseconds(left));
+    }
+    lock.unlock();
+    closeDevice();
+    SDL_TLSCleanup();   // the library's error text for this thread, which it did not start
+}
+
+void SoundPlayer::start(const Cue* cue) {
+    if (device_ == 0) {
+        if (cue == nullptr || muted_ || !mayOpen() || !openDevice()) return;
+    }
     {
         DeviceLock lock(device_);
         playback_.cue = cue;
         playback_.position = 0;
         playback_.silentPeriods = 0;
-        playback_.mixVolume = mixVolume(volume_);
     }
     SDL_PauseAudioDevice(device_, 0);   // a new device starts paused
 }
 
-uint32_t SoundPlayer::msUntilIdle() const {
-    if (device_ == 0) return 0;
-    DeviceLock lock(device_);
-    const uint32_t tail = static_cast<uint32_t>(TAIL_PERIODS - playback_.silentPeriods) * periodMs_;
-    if (playback_.cue == nullptr) return tail;
-    const size_t frameBytes = static_cast<size_t>(channels_) * SDL_AUDIO_BITSIZE(format_) / 8;
-    const size_t frames = (playback_.cue->samples.size() - playback_.position) / std::max<size_t>(frameBytes, 1);
-    return static_cast<uint32_t>(frames * 1000 / static_cast<size_t>(frequency_)) + TAIL_PERIODS * periodMs_ + 1;
+bool SoundPlayer::mayOpen() {
+    if (!openFailed_ || deviceAdded_.load()) return true;
+    return SDL_GetTicks() - failedAt_ >= REOPEN_AFTER_MS;
 }
 
-bool SoundPlayer::closeWhenIdle() {
-    if (device_ == 0) return true;
-    {
-        DeviceLock lock(device_);
-        if (playback_.cue != nullptr || playback_.silentPeriods < TAIL_PERIODS) return false;
-    }
-    closeDevice();
-    return true;
+uint32_t SoundPlayer::msUntilIdle() const {
+    const std::scoped_lock lock(mutex_, deviceMutex_);
+    if (!requested_ && !busy_) return msLeftOnDevice();
+    // A request not acted on yet: its cue as a whole, after the device opens.
+    const uint32_t period =
+        device_ != 0 ? periodMs_ : bufferFrames(std::max(frequency_, 1)) * 1000u / std::max(frequency_, 1) + 1;
+    if (request_ == nullptr || muted_) return device_ != 0 ? TAIL_PERIODS * period : 0;
+    return msToPlay(*request_, 0, period);
+}
+
+uint32_t SoundPlayer::msLeftOnDevice() const {
+    if (device_ == 0) return 0;
+    DeviceLock lock(device_);
+    if (playback_.cue == nullptr) return static_cast<uint32_t>(TAIL_PERIODS - playback_.silentPeriods) * periodMs_;
+    return msToPlay(*playback_.cue, playback_.position, periodMs_);
+}
+
+uint32_t SoundPlayer::msToPlay(const Cue& cue, size_t position, uint32_t periodMs) const {
+    const size_t frameBytes = static_cast<size_t>(channels_) * SDL_AUDIO_BITSIZE(format_) / 8;
+    const size_t frames = (cue.samples.size() - position) / std::max<size_t>(frameBytes, 1);
+    return static_cast<uint32_t>(frames * 1000 / static_cast<size_t>(frequency_)) + TAIL_PERIODS * periodMs + 1;
+}
+
+bool SoundPlayer::idle() const {
+    const std::lock_guard lock(mutex_);
+    return !requested_ && !busy_ && !deviceOpen_;
 }
 
 void SoundPlayer::setMuted(bool muted) {
-    muted_ = muted;
-    if (muted_) closeDevice();
+    {
+        const std::lock_guard lock(mutex_);
+        muted_ = muted;
+        if (muted) request_ = nullptr;
+    }
+    wake_.notify_one();   // an open device closes
 }
 
 void SoundPlayer::setVolume(int step) {
     volume_ = std::clamp(step, 0, VOLUME_STEPS - 1);
-    DeviceLock lock(device_);
-    playback_.mixVolume = mixVolume(volume_);
+    mixVolume_.store(mixVolume(volume_));
 }
 
 const SoundPlayer::Cue* SoundPlayer::findOrLoad(const char* programDir, const char* cueFile) {
@@ -216,23 +292,34 @@ bool SoundPlayer::openDevice() {
     wanted.callback = feed;
     wanted.userdata = &playback_;
     SDL_AudioSpec got;
+    ++openAttempts_;
+    deviceAdded_.store(false);
     QuietStderr quiet;
+    const std::lock_guard lock(deviceMutex_);
+    playback_ = Playback{};
+    playback_.mixVolume = &mixVolume_;
     // No changes allowed: SDL converts for the hardware if it must.
     device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, &got, 0);
-    if (device_ == 0) return false;
+    openFailed_ = device_ == 0;
+    if (openFailed_) {
+        failedAt_ = SDL_GetTicks();
+        return false;
+    }
     periodMs_ = static_cast<uint32_t>(got.samples) * 1000 / static_cast<uint32_t>(got.freq) + 1;
-    playback_ = Playback{};
     playback_.format = got.format;
     playback_.silence = got.silence;
+    deviceOpen_ = true;
     return true;
 }
 
 void SoundPlayer::closeDevice() {
     if (device_ == 0) return;
     QuietStderr quiet;
+    const std::lock_guard lock(deviceMutex_);
     SDL_CloseAudioDevice(device_);
     device_ = 0;
     playback_.cue = nullptr;
+    deviceOpen_ = false;
 }
 
 }   // namespace marshdash

@@ -1,9 +1,15 @@
-// The floor: the smallest honest Qt Widgets program doing the game's job in
-// its window. The same menu bar, a timer of the same period, a paint of 100
-// glyphs from a strip built once, SDL audio initialised as the game does it,
-// and one 108-byte send per tick to a loopback listener.
+// The floor: the cheapest Qt Widgets program doing the game's job in its
+// window, written without regard to the game's own choices. The same menu
+// bar, a timer of the same period, 100 glyph cells changed and repainted
+// every tick from one image per glyph (the cheapest of the toolkit's ways,
+// bench_window_paint), and SDL audio initialised as the game does it. It
+// sends nothing unless given a port: then one 108-byte send per tick to a
+// loopback listener.
 //
-// window_floor PERIOD_MS PORT
+// Built a second time as window_floor_game_paint, the glyphs come from the
+// game's own font and paint code (FrameFont) instead.
+//
+// window_floor PERIOD_MS [PORT]
 
 #include <SDL.h>
 #include <arpa/inet.h>
@@ -24,6 +30,11 @@
 
 #include "first_paint.h"
 
+#ifdef FLOOR_GAME_PAINT
+#include "app/font.h"
+#include "app/playfield.h"
+#endif
+
 namespace {
 
 constexpr int ROWS = 5;
@@ -34,16 +45,20 @@ constexpr int PACKET_SIZE = 108;
 
 class FloorField : public QWidget {
 public:
-    FloorField(int period, int socketFd) : fd_(socketFd), strip_(256 * CELL_WIDTH, CELL_HEIGHT, QImage::Format_RGB32) {
+    FloorField(int period, int socketFd) : fd_(socketFd) {
         setFocusPolicy(Qt::StrongFocus);
         setAttribute(Qt::WA_OpaquePaintEvent);
         setAttribute(Qt::WA_NoSystemBackground);
+#ifndef FLOOR_GAME_PAINT
         // Any pattern will do: each glyph a different one.
-        for (int g = 0; g < 256; ++g)
+        for (int g = 0; g < 256; ++g) {
+            QImage& glyph = glyphs_[g];
+            glyph = QImage(CELL_WIDTH, CELL_HEIGHT, QImage::Format_RGB32);
             for (int y = 0; y < CELL_HEIGHT; ++y)
                 for (int x = 0; x < CELL_WIDTH; ++x)
-                    strip_.setPixel(g * CELL_WIDTH + x, y,
-                                    (g >> ((x / 2 + y / 2) % 8)) & 1 ? 0xFFC86432u : 0xFF000000u);
+                    glyph.setPixel(x, y, (g >> ((x / 2 + y / 2) % 8)) & 1 ? 0xFFC86432u : 0xFF000000u);
+        }
+#endif
         std::memset(packet_, ' ', sizeof packet_);
         timer_.start(period, Qt::PreciseTimer, this);
     }
@@ -66,15 +81,23 @@ protected:
         painter.setCompositionMode(QPainter::CompositionMode_Source);
         painter.fillRect(rect(), Qt::black);
         const uint8_t* cells = packet_ + 5;
-        for (int r = 0; r < ROWS; ++r)
+        for (int r = 0; r < ROWS; ++r) {
+#ifdef FLOOR_GAME_PAINT
+            font_.drawCells(painter, QPoint(20, 20 + 32 * r), cells + r * COLUMNS, COLUMNS);
+#else
             for (int c = 0; c < COLUMNS; ++c)
-                painter.drawImage(QPoint(20 + CELL_WIDTH * c, 20 + 32 * r), strip_,
-                                  QRect(cells[r * COLUMNS + c] * CELL_WIDTH, 0, CELL_WIDTH, CELL_HEIGHT));
+                painter.drawImage(QPoint(20 + CELL_WIDTH * c, 20 + 32 * r), glyphs_[cells[r * COLUMNS + c]]);
+#endif
+        }
     }
 
 private:
     int fd_;
-    QImage strip_;
+#ifdef FLOOR_GAME_PAINT
+    marshdash::FrameFont font_{marshdash::GLYPH_COLOUR};
+#else
+    QImage glyphs_[256];
+#endif
     QBasicTimer timer_;
     uint8_t packet_[PACKET_SIZE];
     uint32_t ticks_ = 0;
@@ -82,6 +105,7 @@ private:
 };
 
 int connectLoopback(int port) {
+    if (port <= 0) return -1;
     const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in peer{};
     peer.sin_family = AF_INET;

@@ -3,12 +3,16 @@
 // with the device closed, so that it opens for the cue, and over a cue still
 // sounding. A real driver adds its own output latency after that.
 
+#include <SDL.h>
 #include <benchmark/benchmark.h>
 
 #include <time.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 
@@ -48,7 +52,7 @@ double requestToFirstSamples(SoundPlayer& player, const std::string& programDir)
 }
 
 void closeDevice(SoundPlayer& player) {
-    while (!player.closeWhenIdle()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    while (!player.idle()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
 }
 
 void BM_CueWithTheDeviceClosed(benchmark::State& state) {
@@ -87,8 +91,8 @@ double threadCpuSeconds() {
 }
 
 // The window's thread's own CPU time for one short cue with the device
-// closed: the request that opens the device, and the close once it has
-// played out. The device's thread is not counted.
+// closed: the request alone, since the player's own thread opens and closes
+// the device. Neither that thread nor the device's is counted.
 void BM_CueCostToTheCallingThread(benchmark::State& state) {
     CueFiles files;
     SoundPlayer player;
@@ -97,14 +101,64 @@ void BM_CueCostToTheCallingThread(benchmark::State& state) {
         double spent = threadCpuSeconds();
         player.playCue(files.programDir.c_str(), "short.wav");
         spent = threadCpuSeconds() - spent;
-        std::this_thread::sleep_for(std::chrono::milliseconds(player.msUntilIdle() + 5));
-        const double before = threadCpuSeconds();
         closeDevice(player);
-        spent += threadCpuSeconds() - before;
         state.SetIterationTime(spent);
     }
 }
 BENCHMARK(BM_CueCostToTheCallingThread)->UseManualTime()->Iterations(20)->Unit(benchmark::kMicrosecond);
+
+// The sound library's device threads' CPU time (ns) and voluntary context
+// switches so far, summed.
+struct DeviceThreads {
+    uint64_t cpuNs = 0;
+    uint64_t wakeups = 0;
+};
+DeviceThreads deviceThreads() {
+    DeviceThreads sum;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(task.path() / "comm");
+        std::string name;
+        std::getline(comm, name);
+        if (name.rfind("SDLAudio", 0) != 0) continue;
+        std::ifstream schedstat(task.path() / "schedstat");
+        uint64_t ns = 0;
+        schedstat >> ns;
+        sum.cpuNs += ns;
+        std::ifstream status(task.path() / "status");
+        for (std::string line; std::getline(status, line);) {
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0) sum.wakeups += std::stoull(line.substr(24));
+        }
+    }
+    return sum;
+}
+
+// The other way to keep a cue from waiting for the device: the device open
+// all along and paused between cues. What the paused device's thread costs
+// per second, which the player's own thread, asleep between cues, does not.
+void BM_PausedDeviceAtRest(benchmark::State& state) {
+    CueFiles files;
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_InitSubSystem(SDL_INIT_AUDIO);
+    SDL_AudioSpec wanted{};
+    wanted.freq = 22050;
+    wanted.format = AUDIO_S16SYS;
+    wanted.channels = 1;
+    wanted.samples = 512;
+    wanted.callback = [](void*, Uint8* stream, int length) { std::memset(stream, 0, static_cast<size_t>(length)); };
+    const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
+    if (device == 0) state.SkipWithError("no device");
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const DeviceThreads before = deviceThreads();
+    const auto start = Clock::now();
+    for (auto _ : state) std::this_thread::sleep_for(std::chrono::seconds(2));
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    const DeviceThreads after = deviceThreads();
+    state.counters["wakeups/s"] = static_cast<double>(after.wakeups - before.wakeups) / seconds;
+    state.counters["cpu-us/s"] = static_cast<double>(after.cpuNs - before.cpuNs) / 1e3 / seconds;
+    if (device != 0) SDL_CloseAudioDevice(device);
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+BENCHMARK(BM_PausedDeviceAtRest)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }   // namespace
 

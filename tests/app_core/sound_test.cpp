@@ -1,5 +1,6 @@
 #include "app/sound.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -8,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -30,17 +32,19 @@ constexpr long SHORT_SAMPLES = OUTPUT_RATE / 10;   // 0.1 s
 bool isQuiet(int s) { return std::abs(s) > 1500 && std::abs(s) < 4500; }
 bool isLoud(int s) { return std::abs(s) > 5000; }
 
-// The output device's threads of this process.
-int audioThreads() {
+// The threads of this process whose names start with `prefix`.
+int threadsNamed(const char* prefix) {
     int n = 0;
     for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
         std::ifstream comm(task.path() / "comm");
         std::string name;
         std::getline(comm, name);
-        n += name.rfind("SDLAudio", 0) == 0;
+        n += name.rfind(prefix, 0) == 0;
     }
     return n;
 }
+// The output device's threads.
+int audioThreads() { return threadsNamed("SDLAudio"); }
 
 // Plays into SDL's disk driver, which writes the device output to a file
 // (anew each time the device opens).
@@ -81,7 +85,10 @@ protected:
     }
     // Waits for the cue to play out and the player to close its device.
     static bool playOut(SoundPlayer& player) {
-        return waitFor([&] { return player.closeWhenIdle(); });
+        return waitFor([&] { return player.idle(); });
+    }
+    static bool opens(SoundPlayer& player) {
+        return waitFor([&] { return player.deviceOpen(); });
     }
 
     static long count(const std::vector<int16_t>& s, bool (*kind)(int), size_t from = 0) {
@@ -102,14 +109,16 @@ protected:
 };
 
 TEST_F(Sound, CueOpensTheDeviceAndItClosesOncePlayed) {
-    SoundPlayer player;
+    auto owned = std::make_unique<SoundPlayer>();
+    SoundPlayer& player = *owned;
     player.loadCues(programDir_.c_str(), cues_, 2);
     EXPECT_FALSE(player.deviceOpen());
     EXPECT_EQ(audioThreads(), 0);
-    EXPECT_TRUE(player.closeWhenIdle());
+    EXPECT_TRUE(player.idle());
 
     player.playCue(programDir_.c_str(), "short.wav");
-    EXPECT_TRUE(player.deviceOpen());
+    EXPECT_FALSE(player.idle());
+    EXPECT_TRUE(opens(player));
     EXPECT_TRUE(waitFor([] { return audioThreads() == 1; }));
     EXPECT_GT(player.msUntilIdle(), 0u);
     EXPECT_LE(player.msUntilIdle(), 200u);   // the cue and the device's buffers
@@ -120,6 +129,11 @@ TEST_F(Sound, CueOpensTheDeviceAndItClosesOncePlayed) {
     const std::vector<int16_t> s = samples();
     EXPECT_NEAR(count(s, isLoud), SHORT_SAMPLES, 100);
     EXPECT_NEAR(peak(s), LOUD_LEVEL, 500);
+
+    // The player's own thread ends with it.
+    EXPECT_EQ(threadsNamed("sound-cues"), 1);
+    owned.reset();
+    EXPECT_EQ(threadsNamed("sound-cues"), 0);
 }
 
 TEST_F(Sound, CuesAreReadOnce) {
@@ -145,7 +159,7 @@ TEST_F(Sound, NewerCueCutsTheOlder) {
     player.loadCues(programDir_.c_str(), cues_, 2);
     player.playCue(programDir_.c_str(), "long.wav");
     ASSERT_TRUE(waitForOutput([](const std::vector<int16_t>& s) { return count(s, isQuiet) > 2000; }));
-    EXPECT_FALSE(player.closeWhenIdle());   // still sounding
+    EXPECT_FALSE(player.idle());   // still sounding
     player.playCue(programDir_.c_str(), "short.wav");
     ASSERT_TRUE(playOut(player));
 
@@ -187,7 +201,8 @@ TEST_F(Sound, UnplayableCueOpensNoDevice) {
         SoundPlayer player;
         player.loadCues(c.directory.c_str(), &c.file, 1);
         player.playCue(c.directory.c_str(), c.file);
-        EXPECT_FALSE(player.deviceOpen()) << c.file << " in a directory of " << c.directory.size();
+        ASSERT_TRUE(playOut(player));
+        EXPECT_EQ(player.openAttempts(), 0u) << c.file << " in a directory of " << c.directory.size();
         EXPECT_FALSE(std::filesystem::exists(output_)) << c.file;
     }
 }
@@ -197,15 +212,16 @@ TEST_F(Sound, MutedOpensNoDevice) {
     player.loadCues(programDir_.c_str(), cues_, 2);
     EXPECT_FALSE(player.muted());
     player.playCue(programDir_.c_str(), "long.wav");
-    ASSERT_TRUE(player.deviceOpen());
+    ASSERT_TRUE(opens(player));
     player.setMuted(true);   // cuts the cue sounding
     EXPECT_TRUE(player.muted());
-    EXPECT_FALSE(player.deviceOpen());
-    EXPECT_EQ(audioThreads(), 0);
+    ASSERT_TRUE(playOut(player));
+    EXPECT_TRUE(waitFor([] { return audioThreads() == 0; }));
 
     std::filesystem::remove(output_);
     player.playCue(programDir_.c_str(), "short.wav");
-    EXPECT_FALSE(player.deviceOpen());
+    ASSERT_TRUE(playOut(player));
+    EXPECT_EQ(player.openAttempts(), 1u);
     EXPECT_FALSE(std::filesystem::exists(output_));
 
     player.setMuted(false);
@@ -240,12 +256,56 @@ TEST_F(Sound, WithoutDeviceEverythingIsQuietAndStderrStays) {
         player.loadCues(programDir_.c_str(), cues_, 2);
         player.playCue(programDir_.c_str(), "short.wav");
         player.playCue(nullptr, nullptr);
-        EXPECT_FALSE(player.deviceOpen());
+        EXPECT_TRUE(playOut(player));
     }
     ASSERT_EQ(fstat(2, &after), 0);
     EXPECT_EQ(before.st_dev, after.st_dev);
     EXPECT_EQ(before.st_ino, after.st_ino);
     EXPECT_FALSE(std::filesystem::exists(output_));
+}
+
+// A device that fails to open is tried again only once the sound library
+// reports a new one.
+TEST_F(Sound, FailedDeviceIsRetriedWhenADeviceIsAdded) {
+    const std::string output = dir_.file("later/output.raw");
+    setenv("SDL_DISKAUDIOFILE", output.c_str(), 1);   // no such folder: the open fails
+    SoundPlayer player;
+    player.loadCues(programDir_.c_str(), cues_, 2);
+    player.playCue(programDir_.c_str(), "short.wav");
+    ASSERT_TRUE(playOut(player));
+    EXPECT_EQ(player.openAttempts(), 1u);
+
+    std::filesystem::create_directory(dir_.file("later"));
+    for (int i = 0; i < 3; ++i) {
+        player.playCue(programDir_.c_str(), "short.wav");
+        ASSERT_TRUE(playOut(player));
+    }
+    EXPECT_EQ(player.openAttempts(), 1u);
+    EXPECT_FALSE(std::filesystem::exists(output));
+
+    SDL_Event added{};
+    added.type = SDL_AUDIODEVICEADDED;
+    SDL_PushEvent(&added);
+    player.playCue(programDir_.c_str(), "short.wav");
+    ASSERT_TRUE(playOut(player));
+    EXPECT_EQ(player.openAttempts(), 2u);
+    output_ = output;
+    EXPECT_NEAR(count(samples(), isLoud), SHORT_SAMPLES, 100);
+}
+
+// Requests from the caller never wait for the device: a burst of them while
+// it opens and plays all return, and the last one is what sounds.
+TEST_F(Sound, LastOfABurstOfRequestsSounds) {
+    writeFile(dir_.file("late.wav"), waveFile(22050, 1, 16, 2205, -LOUD_LEVEL));
+    SoundPlayer player;
+    player.loadCues(programDir_.c_str(), cues_, 2);
+    for (int i = 0; i < 200; ++i) player.playCue(programDir_.c_str(), i % 2 ? "long.wav" : "short.wav");
+    player.playCue(programDir_.c_str(), "late.wav");
+    ASSERT_TRUE(playOut(player));
+    const std::vector<int16_t> s = samples();
+    ASSERT_LT(last(s, isLoud), s.size());
+    EXPECT_LT(s[last(s, isLoud)], 0);   // the late cue is the one below zero
+    EXPECT_NEAR(count(s, [](int v) { return v < -5000; }), SHORT_SAMPLES, 100);
 }
 
 }   // namespace

@@ -90,15 +90,17 @@ TEST(WindowHostTest, SoundDeviceOpensForACueAndClosesAfterIt) {
     SoundPlayer& sound = host.sound();
     EXPECT_FALSE(sound.deviceOpen());
     host.playSound("hop.wav");
-    EXPECT_TRUE(sound.deviceOpen());
     QElapsedTimer clock;
     clock.start();
-    while (sound.deviceOpen() && clock.elapsed() < 3000) spin(10);
+    while (!sound.deviceOpen() && clock.elapsed() < 20000) spin(10);
+    EXPECT_TRUE(sound.deviceOpen());
+    while (!sound.idle() && clock.elapsed() < 20000) spin(10);
     EXPECT_FALSE(sound.deviceOpen());
 
     sound.setMuted(true);
     host.playSound("hop.wav");
-    EXPECT_FALSE(sound.deviceOpen());
+    while (!sound.idle() && clock.elapsed() < 20000) spin(10);
+    EXPECT_EQ(sound.openAttempts(), 1u);
 }
 
 }   // namespace

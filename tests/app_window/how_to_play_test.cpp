@@ -142,7 +142,7 @@ TEST(HowToPlayTest, OpensFromTheHelpMenuWithTheLegendInTheGamesGlyphsAndCloses) 
         {"Drowned", {0x4F, 0x2A, 0x6F, 0x2E}},
     };
     ASSERT_EQ(seen.strips.size(), std::size(legend));
-    const QImage& atlas = frame.playfield()->frameFont().atlas();
+    const FrameFont& font = frame.playfield()->frameFont();
     const QRgb orange = 0xFF000000u | GLYPH_COLOUR;
     for (size_t r = 0; r < std::size(legend); ++r) {
         SCOPED_TRACE(legend[r].name);
@@ -155,8 +155,7 @@ TEST(HowToPlayTest, OpensFromTheHelpMenuWithTheLegendInTheGamesGlyphsAndCloses) 
         for (size_t c = 0; c < legend[r].glyphs.size(); ++c) {
             const int x = FrameFont::CELL_WIDTH * static_cast<int>(c);
             EXPECT_EQ(picture.copy(x, 0, FrameFont::CELL_WIDTH, FrameFont::CELL_HEIGHT),
-                      atlas.copy(legend[r].glyphs[c] * FrameFont::CELL_WIDTH, 0, FrameFont::CELL_WIDTH,
-                                 FrameFont::CELL_HEIGHT))
+                      font.glyph(legend[r].glyphs[c]))
                 << "cell " << c;
         }
         for (int y = 0; y < picture.height(); ++y) {

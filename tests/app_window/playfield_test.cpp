@@ -292,13 +292,13 @@ TEST(FrameFontTest, Psf1HeaderChecks) {
 TEST(FrameFontTest, FallbackGlyphsFitTheirCells) {
     const FrameFont font(GLYPH_COLOUR, "/nonexistent/font.psf.gz");
     EXPECT_FALSE(font.fromConsoleFont());
-    const QImage& atlas = font.atlas();
-    ASSERT_EQ(atlas.size(), QSize(256 * FrameFont::CELL_WIDTH, FrameFont::CELL_HEIGHT));
     for (uint8_t byte : {uint8_t('A'), uint8_t('8'), uint8_t(0x94), uint8_t(0x20)}) {
+        const QImage& glyph = font.glyph(byte);
+        ASSERT_EQ(glyph.size(), QSize(FrameFont::CELL_WIDTH, FrameFont::CELL_HEIGHT));
         int lit = 0;
         for (int y = 0; y < FrameFont::CELL_HEIGHT; ++y) {
             for (int x = 0; x < FrameFont::CELL_WIDTH; ++x) {
-                const QRgb pixel = atlas.pixel(byte * FrameFont::CELL_WIDTH + x, y);
+                const QRgb pixel = glyph.pixel(x, y);
                 ASSERT_TRUE(pixel == ORANGE || pixel == BLACK);
                 lit += pixel == ORANGE;
             }
