@@ -11,13 +11,14 @@
 
 #include "app/about.h"
 #include "app/main_frame.h"
+#include "game/keys.h"
 #include "support.h"
 
 using namespace marshdash;
 
 namespace {
 
-constexpr int UP = 0x26, DOWN = 0x28, LEFT = 0x25, RIGHT = 0x27, SPACE = 0x20, RETURN = 0x0D, PLAY = 0xFA;
+using key::DOWN, key::LEFT, key::PLAY, key::RETURN, key::RIGHT, key::SPACE, key::UP;
 
 std::vector<int> keysOf(const PadKeys::Keys& k) { return std::vector<int>(k.code, k.code + k.count); }
 
