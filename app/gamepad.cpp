@@ -9,56 +9,53 @@
 #include <cstdlib>
 
 #include "app/host.h"
-#include "app/keys.h"
 #include "game/keys.h"
 
 namespace marshdash {
 
 namespace {
 
-// The codes the keyboard gives for the keys a pad stands in for.
-int keyCode(Qt::Key key) { return virtualKeyCode(key, Qt::NoModifier); }
-
-constexpr Qt::Key D_PAD_KEYS[] = {Qt::Key_Up, Qt::Key_Down, Qt::Key_Left, Qt::Key_Right};
-constexpr Qt::Key START_KEY = Qt::Key_Space;
+constexpr uint8_t D_PAD_KEYS[] = {key::UP, key::DOWN, key::LEFT, key::RIGHT};
+constexpr uint8_t START_KEY = key::SPACE;
 
 // How far the stick is out towards the direction of `code`.
-int along(const PadSample& s, int code) {
-    if (code == keyCode(Qt::Key_Up)) return -s.stickY;
-    if (code == keyCode(Qt::Key_Down)) return s.stickY;
-    if (code == keyCode(Qt::Key_Left)) return -s.stickX;
-    return s.stickX;
+int along(const PadSample& s, uint8_t code) {
+    switch (code) {
+    case key::UP: return -s.stickY;
+    case key::DOWN: return s.stickY;
+    case key::LEFT: return -s.stickX;
+    default: return s.stickX;
+    }
 }
 
 }   // namespace
 
-int PadKeys::stickKey(const PadSample& s) const {
+uint8_t PadKeys::stickKey(const PadSample& s) const {
     const int ax = std::abs(s.stickX);
     const int ay = std::abs(s.stickY);
-    int pushed = 0;
+    uint8_t pushed = key::NONE;
     if (std::max(ax, ay) >= PUSH) {
-        pushed = ay >= ax ? keyCode(s.stickY < 0 ? Qt::Key_Up : Qt::Key_Down)
-                          : keyCode(s.stickX < 0 ? Qt::Key_Left : Qt::Key_Right);
+        pushed = ay >= ax ? (s.stickY < 0 ? key::UP : key::DOWN) : (s.stickX < 0 ? key::LEFT : key::RIGHT);
     }
-    const int held = heldKey_[STICK];
-    if (held == 0) return pushed;
+    const uint8_t held = heldKey_[STICK];
+    if (held == key::NONE) return pushed;
     // A held push stays held until the stick swings firmly elsewhere or
     // comes back inside the dead zone, so a wobble is never a new push.
     const int out = along(s, held);
     if (out >= PUSH) return held;
-    if (pushed != 0) return pushed;
-    return out > DEAD_ZONE ? held : 0;
+    if (pushed != key::NONE) return pushed;
+    return out > DEAD_ZONE ? held : key::NONE;
 }
 
 PadKeys::Keys PadKeys::update(const PadSample& s, uint32_t now) {
     Keys keys;
-    const auto emitKey = [&keys](int code) {
+    const auto emitKey = [&keys](uint8_t code) {
         if (keys.count < MAX_KEYS) keys.code[keys.count++] = code;
     };
-    const auto hold = [&](int source, int code) {
+    const auto hold = [&](int source, uint8_t code) {
         if (heldKey_[source] == code) return;
         heldKey_[source] = code;
-        if (code != 0) {
+        if (code != key::NONE) {
             emitKey(code);
             repeating_ = source;
             repeatAt_ = now + REPEAT_DELAY;
@@ -67,11 +64,11 @@ PadKeys::Keys PadKeys::update(const PadSample& s, uint32_t now) {
         }
     };
     const bool dPad[] = {s.up, s.down, s.left, s.right};
-    for (int d = D_UP; d <= D_RIGHT; ++d) hold(d, dPad[d] ? keyCode(D_PAD_KEYS[d]) : 0);
+    for (int d = D_UP; d <= D_RIGHT; ++d) hold(d, dPad[d] ? D_PAD_KEYS[d] : key::NONE);
     hold(STICK, stickKey(s));
 
     // Each start button gives one key per press; they do not repeat.
-    if ((s.a && !last_.a) || (s.b && !last_.b)) emitKey(keyCode(START_KEY));
+    if ((s.a && !last_.a) || (s.b && !last_.b)) emitKey(START_KEY);
     if (s.start && !last_.start) emitKey(key::PLAY);   // pauses during a game
     last_ = s;
 
@@ -85,8 +82,8 @@ PadKeys::Keys PadKeys::update(const PadSample& s, uint32_t now) {
 
 void PadKeys::settle(const PadSample& s) {
     const bool dPad[] = {s.up, s.down, s.left, s.right};
-    for (int d = D_UP; d <= D_RIGHT; ++d) heldKey_[d] = dPad[d] ? keyCode(D_PAD_KEYS[d]) : 0;
-    heldKey_[STICK] = 0;
+    for (int d = D_UP; d <= D_RIGHT; ++d) heldKey_[d] = dPad[d] ? D_PAD_KEYS[d] : key::NONE;
+    heldKey_[STICK] = key::NONE;
     heldKey_[STICK] = stickKey(s);
     repeating_ = NONE;
     last_ = s;
@@ -214,7 +211,7 @@ void Gamepads::poll() {
 void Gamepads::press(Pad& pad, uint32_t now, bool deliver) {
     const PadKeys::Keys keys = pad.keys.update(pad.sample, now);
     if (!deliver) return;
-    for (int k = 0; k < keys.count; ++k) emit keyPressed(keys.code[k]);
+    for (int k = 0; k < keys.count; ++k) emit gameKeyPressed(keys.code[k]);
 }
 
 void Gamepads::openPad(int deviceIndex) {

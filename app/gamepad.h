@@ -1,7 +1,7 @@
 #pragma once
-// Game controllers as keys: the D-pad and the left stick give the arrow
-// keys, A and B a start key, Start the pause key (which outside a game
-// starts one). SDL's game controller layer reads the pads; the Qt event
+// Game controllers as game key codes (game/keys.h): the D-pad and the left
+// stick give the arrows, A and B a start key, Start key::PLAY (which pauses
+// a game and outside one starts it). SDL's game controller layer reads the pads; the Qt event
 // loop polls it, slowly while no pad is open.
 
 #include <QBasicTimer>
@@ -21,7 +21,7 @@ struct PadSample {
     bool a = false, b = false, start = false;
 };
 
-// Turns one pad's inputs into key presses, as a keyboard would: a key on
+// Turns one pad's inputs into key codes, as a keyboard would: a code on
 // each press, and the direction held last repeats.
 class PadKeys {
 public:
@@ -32,7 +32,7 @@ public:
 
     static constexpr int MAX_KEYS = 8;
     struct Keys {
-        int code[MAX_KEYS];
+        uint8_t code[MAX_KEYS];
         int count = 0;
     };
 
@@ -44,10 +44,10 @@ public:
 private:
     enum Source { D_UP, D_DOWN, D_LEFT, D_RIGHT, STICK, SOURCES, NONE = SOURCES };
 
-    int stickKey(const PadSample& sample) const;
+    uint8_t stickKey(const PadSample& sample) const;
 
     PadSample last_;
-    int heldKey_[SOURCES] = {};   // per direction source, the key it holds
+    uint8_t heldKey_[SOURCES] = {};   // per direction source, the code it holds
     int repeating_ = NONE;
     uint32_t repeatAt_ = 0;
 };
@@ -65,8 +65,8 @@ public:
     // the first poll, one idle period after this, so it costs the window's
     // first paint nothing; it opens every pad already plugged in. Without the
     // layer nothing is polled.
-    // Keys are given only while `window` is the active window and no menu is
-    // open, as the keyboard's reach the game only then.
+    // Codes are given only while `window` is the active window and no menu
+    // is open, as the keyboard's reach the game only then.
     explicit Gamepads(QWidget* window);
     ~Gamepads() override;
     Gamepads(const Gamepads&) = delete;
@@ -81,8 +81,8 @@ public:
     void poll();
 
 signals:
-    // A key press, as the virtual-key code the keyboard gives for it.
-    void keyPressed(int code);
+    // A press, as the game key code it stands for.
+    void gameKeyPressed(uint8_t code);
 
 protected:
     void timerEvent(QTimerEvent* event) override;

@@ -17,67 +17,67 @@ struct KeyCode {
 // Keys whose code does not follow from a range. Shifted US punctuation and
 // shifted digits give the code of their unshifted key.
 constexpr KeyCode KEY_TABLE[] = {
-    {Qt::Key_Backspace, 0x08},
-    {Qt::Key_Tab, 0x09},
-    {Qt::Key_Backtab, 0x09},
-    {Qt::Key_Clear, 0x0C},
+    {Qt::Key_Backspace, key::BACKSPACE},
+    {Qt::Key_Tab, key::TAB},
+    {Qt::Key_Backtab, key::TAB},
+    {Qt::Key_Clear, key::CLEAR},
     {Qt::Key_Return, key::RETURN},
     {Qt::Key_Enter, key::RETURN},
-    {Qt::Key_Shift, 0x10},
-    {Qt::Key_Control, 0x11},
+    {Qt::Key_Shift, key::SHIFT},
+    {Qt::Key_Control, key::CONTROL},
     {Qt::Key_Pause, key::PAUSE},
-    {Qt::Key_CapsLock, 0x14},
+    {Qt::Key_CapsLock, key::CAPS_LOCK},
     {Qt::Key_Escape, key::ESCAPE},
     {Qt::Key_Space, key::SPACE},
-    {Qt::Key_PageUp, 0x21},
-    {Qt::Key_PageDown, 0x22},
-    {Qt::Key_End, 0x23},
-    {Qt::Key_Home, 0x24},
+    {Qt::Key_PageUp, key::PAGE_UP},
+    {Qt::Key_PageDown, key::PAGE_DOWN},
+    {Qt::Key_End, key::END},
+    {Qt::Key_Home, key::HOME},
     {Qt::Key_Left, key::LEFT},
     {Qt::Key_Up, key::UP},
     {Qt::Key_Right, key::RIGHT},
     {Qt::Key_Down, key::DOWN},
-    {Qt::Key_Print, 0x2C},
-    {Qt::Key_Insert, 0x2D},
-    {Qt::Key_Delete, 0x2E},
-    {Qt::Key_Meta, 0x5B},
-    {Qt::Key_Menu, 0x5D},
-    {Qt::Key_NumLock, 0x90},
-    {Qt::Key_ScrollLock, 0x91},
+    {Qt::Key_Print, key::PRINT},
+    {Qt::Key_Insert, key::INSERT},
+    {Qt::Key_Delete, key::DELETE},
+    {Qt::Key_Meta, key::META},
+    {Qt::Key_Menu, key::MENU},
+    {Qt::Key_NumLock, key::NUM_LOCK},
+    {Qt::Key_ScrollLock, key::SCROLL_LOCK},
     // Shift + digit row
-    {Qt::Key_ParenRight, 0x30},
-    {Qt::Key_Exclam, 0x31},
-    {Qt::Key_At, 0x32},
-    {Qt::Key_NumberSign, 0x33},
-    {Qt::Key_Dollar, 0x34},
-    {Qt::Key_Percent, 0x35},
-    {Qt::Key_AsciiCircum, 0x36},
-    {Qt::Key_Ampersand, 0x37},
-    {Qt::Key_Asterisk, 0x38},
-    {Qt::Key_ParenLeft, 0x39},
+    {Qt::Key_ParenRight, key::DIGIT_0},
+    {Qt::Key_Exclam, key::DIGIT_0 + 1},
+    {Qt::Key_At, key::DIGIT_0 + 2},
+    {Qt::Key_NumberSign, key::DIGIT_0 + 3},
+    {Qt::Key_Dollar, key::DIGIT_0 + 4},
+    {Qt::Key_Percent, key::DIGIT_0 + 5},
+    {Qt::Key_AsciiCircum, key::DIGIT_0 + 6},
+    {Qt::Key_Ampersand, key::DIGIT_0 + 7},
+    {Qt::Key_Asterisk, key::DIGIT_0 + 8},
+    {Qt::Key_ParenLeft, key::DIGIT_0 + 9},
     // US punctuation
-    {Qt::Key_Semicolon, 0xBA},
-    {Qt::Key_Colon, 0xBA},
-    {Qt::Key_Equal, 0xBB},
-    {Qt::Key_Plus, 0xBB},
-    {Qt::Key_Comma, 0xBC},
-    {Qt::Key_Less, 0xBC},
-    {Qt::Key_Minus, 0xBD},
-    {Qt::Key_Underscore, 0xBD},
-    {Qt::Key_Period, 0xBE},
-    {Qt::Key_Greater, 0xBE},
-    {Qt::Key_Slash, 0xBF},
-    {Qt::Key_Question, 0xBF},
-    {Qt::Key_QuoteLeft, 0xC0},
-    {Qt::Key_AsciiTilde, 0xC0},
-    {Qt::Key_BracketLeft, 0xDB},
-    {Qt::Key_BraceLeft, 0xDB},
-    {Qt::Key_Backslash, 0xDC},
-    {Qt::Key_Bar, 0xDC},
-    {Qt::Key_BracketRight, 0xDD},
-    {Qt::Key_BraceRight, 0xDD},
-    {Qt::Key_Apostrophe, 0xDE},
-    {Qt::Key_QuoteDbl, 0xDE},
+    {Qt::Key_Semicolon, key::SEMICOLON},
+    {Qt::Key_Colon, key::SEMICOLON},
+    {Qt::Key_Equal, key::EQUALS},
+    {Qt::Key_Plus, key::EQUALS},
+    {Qt::Key_Comma, key::COMMA},
+    {Qt::Key_Less, key::COMMA},
+    {Qt::Key_Minus, key::MINUS},
+    {Qt::Key_Underscore, key::MINUS},
+    {Qt::Key_Period, key::PERIOD},
+    {Qt::Key_Greater, key::PERIOD},
+    {Qt::Key_Slash, key::SLASH},
+    {Qt::Key_Question, key::SLASH},
+    {Qt::Key_QuoteLeft, key::BACKQUOTE},
+    {Qt::Key_AsciiTilde, key::BACKQUOTE},
+    {Qt::Key_BracketLeft, key::BRACKET_LEFT},
+    {Qt::Key_BraceLeft, key::BRACKET_LEFT},
+    {Qt::Key_Backslash, key::BACKSLASH},
+    {Qt::Key_Bar, key::BACKSLASH},
+    {Qt::Key_BracketRight, key::BRACKET_RIGHT},
+    {Qt::Key_BraceRight, key::BRACKET_RIGHT},
+    {Qt::Key_Apostrophe, key::QUOTE},
+    {Qt::Key_QuoteDbl, key::QUOTE},
 };
 
 // The keypad's digits and operators, when Qt flags the key as a keypad key.
@@ -109,7 +109,7 @@ int virtualKeyCode(int qtKey, Qt::KeyboardModifiers modifiers) {
     if (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9) return key::DIGIT_0 + (qtKey - Qt::Key_0);
     if (qtKey >= Qt::Key_F1 && qtKey <= Qt::Key_F24) return key::F1 + (qtKey - Qt::Key_F1);
     int code = lookUp(std::begin(KEY_TABLE), std::end(KEY_TABLE), qtKey);
-    return code >= 0 ? code : UNKNOWN_KEY;
+    return code >= 0 ? code : key::UNKNOWN;
 }
 
 int gameKeyCode(const KeyMap& map, int qtKey, Qt::KeyboardModifiers modifiers) {
@@ -120,7 +120,7 @@ int gameKeyCode(const KeyMap& map, int qtKey, Qt::KeyboardModifiers modifiers) {
         if (action >= 0) return actionInfo(static_cast<Action>(action)).code;
     }
     for (int a = 0; a < ACTION_COUNT; ++a) {
-        if (code == actionInfo(static_cast<Action>(a)).code) return UNKNOWN_KEY;
+        if (code == actionInfo(static_cast<Action>(a)).code) return key::UNKNOWN;
     }
     return code;
 }

@@ -112,7 +112,7 @@ MainFrame::MainFrame(const FileLocations& files, bool startMuted)
 
     field_ = new Playfield(*game_, host_, signs_, this);
     setCentralWidget(field_);
-    field_->setKeyHandler([this](int code) { gameKey(code); });
+    field_->setKeyHandler([this](uint8_t code) { gameKey(code); });
     field_->setKeyMap(keyMap_);
     connect(field_, &Playfield::menuKeyPressed, this, [this] {
         if (!isFullScreen()) menuBar()->setActiveAction(file_->menuAction());
@@ -127,7 +127,7 @@ MainFrame::MainFrame(const FileLocations& files, bool startMuted)
 
     // Pad presses reach the game as the keyboard's keys do.
     pads_ = new Gamepads(this);
-    connect(pads_, &Gamepads::keyPressed, this, &MainFrame::gameKey);
+    connect(pads_, &Gamepads::gameKeyPressed, this, &MainFrame::gameKey);
 
     pointer_ = new PointerHider(this, POINTER_HIDE_MS);
 
@@ -250,7 +250,7 @@ void MainFrame::onCommand(int id) {
     volumeGroup_->actions()[choices_.volumeStep]->setChecked(true);
 }
 
-void MainFrame::gameKey(int code) {
+void MainFrame::gameKey(uint8_t code) {
     if (code == key::ESCAPE && isFullScreen()) {
         setFullScreen(false);
         return;
@@ -267,7 +267,7 @@ void MainFrame::gameKey(int code) {
     }
     if (isPaused()) {
         // The key only resumes: the frog does not also move.
-        if (userPaused_ && keyActs(*game_, static_cast<int8_t>(static_cast<uint8_t>(code)))) setUserPaused(false);
+        if (userPaused_ && keyActs(*game_, static_cast<int8_t>(code))) setUserPaused(false);
         return;
     }
     field_->storeKey(code);

@@ -4,6 +4,7 @@
 // full screen and the status bar.
 
 #include <QMainWindow>
+#include <cstdint>
 #include <memory>
 
 #include "app/host.h"
@@ -79,12 +80,12 @@ public:
     // The one handler of every menu command.
     void onCommand(int id);
 
-    // Every key meant for the game comes through here, from the keyboard or
-    // any other source: Esc leaves full screen; during a game the pause
+    // Every key code meant for the game comes through here, from the
+    // keyboard (through the player's keys) or a pad: Esc leaves full screen; during a game the pause
     // keys (the player's, a pad's Start) pause and resume, and while paused
     // a key the game would act on resumes without reaching it; outside a
     // game they start one. Any other key is stored for the next tick.
-    void gameKey(int code);
+    void gameKey(uint8_t code);
 
     // Runs a modal dialog; the game is paused while it is open.
     int runDialog(QDialog& dialog);

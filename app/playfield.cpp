@@ -89,15 +89,16 @@ void Playfield::keyPressEvent(QKeyEvent* event) {
         }
         return;
     }
+    const auto gameCode = static_cast<uint8_t>(code);
     if (keyHandler_) {
-        keyHandler_(code);
+        keyHandler_(gameCode);
     } else {
-        storeKey(code);
+        storeKey(gameCode);
     }
     event->accept();
 }
 
-void Playfield::storeKey(int code) { game_.lastKey = static_cast<int8_t>(static_cast<uint8_t>(code)); }
+void Playfield::storeKey(uint8_t code) { game_.lastKey = static_cast<int8_t>(code); }
 
 bool Playfield::focusNextPrevChild(bool) {
     return false;   // Tab is a game key, not a focus move

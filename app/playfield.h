@@ -47,8 +47,8 @@ public:
     bool isPaused() const { return paused_; }
 
     // Key codes go to `handler` when set, else straight into lastKey.
-    void setKeyHandler(std::function<void(int)> handler) { keyHandler_ = std::move(handler); }
-    void storeKey(int code);
+    void setKeyHandler(std::function<void(uint8_t)> handler) { keyHandler_ = std::move(handler); }
+    void storeKey(uint8_t code);
     // The player's keys, which the key presses are read with.
     void setKeyMap(const KeyMap& map) { keyMap_ = map; }
 
@@ -88,7 +88,7 @@ private:
     int period_ = 0;
     uint32_t paints_ = 0;
     bool paused_ = false;
-    std::function<void(int)> keyHandler_;
+    std::function<void(uint8_t)> keyHandler_;
     KeyMap keyMap_ = KeyMap::arrows();
     uint8_t requested_[FRAME_ROWS][VISIBLE_COLUMNS] = {};   // the picture last asked to be painted
 };

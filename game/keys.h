@@ -7,8 +7,42 @@
 namespace marshdash::key {
 
 constexpr uint8_t NONE = 0x00;
+constexpr uint8_t BACKSPACE = 0x08;
+constexpr uint8_t TAB = 0x09;
+constexpr uint8_t CLEAR = 0x0C;   // the keypad's 5 with Num Lock off
 constexpr uint8_t RETURN = 0x0D;
+constexpr uint8_t SHIFT = 0x10;
+constexpr uint8_t CONTROL = 0x11;
+constexpr uint8_t CAPS_LOCK = 0x14;
 constexpr uint8_t SPACE = 0x20;
+constexpr uint8_t PAGE_UP = 0x21;
+constexpr uint8_t PAGE_DOWN = 0x22;
+constexpr uint8_t END = 0x23;
+constexpr uint8_t HOME = 0x24;
+constexpr uint8_t PRINT = 0x2C;
+constexpr uint8_t INSERT = 0x2D;
+constexpr uint8_t DELETE = 0x2E;
+constexpr uint8_t META = 0x5B;   // the left logo key
+constexpr uint8_t MENU = 0x5D;   // the context-menu key
+constexpr uint8_t NUM_LOCK = 0x90;
+constexpr uint8_t SCROLL_LOCK = 0x91;
+
+// The US layout's punctuation keys, named by their unshifted character.
+constexpr uint8_t SEMICOLON = 0xBA;
+constexpr uint8_t EQUALS = 0xBB;
+constexpr uint8_t COMMA = 0xBC;
+constexpr uint8_t MINUS = 0xBD;
+constexpr uint8_t PERIOD = 0xBE;
+constexpr uint8_t SLASH = 0xBF;
+constexpr uint8_t BACKQUOTE = 0xC0;
+constexpr uint8_t BRACKET_LEFT = 0xDB;
+constexpr uint8_t BACKSLASH = 0xDC;
+constexpr uint8_t BRACKET_RIGHT = 0xDD;
+constexpr uint8_t QUOTE = 0xDE;
+
+// A key the host has no code for; the game takes it as a key like any
+// other that neither starts nor moves.
+constexpr uint8_t UNKNOWN = 0xFF;
 
 // Keys the window takes for itself while a game is in progress.
 constexpr uint8_t PAUSE = 0x13;

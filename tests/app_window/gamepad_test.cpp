@@ -11,13 +11,14 @@
 
 #include "app/about.h"
 #include "app/main_frame.h"
+#include "game/keys.h"
 #include "support.h"
 
 using namespace marshdash;
 
 namespace {
 
-constexpr int UP = 0x26, DOWN = 0x28, LEFT = 0x25, RIGHT = 0x27, SPACE = 0x20, RETURN = 0x0D, PLAY = 0xFA;
+using key::DOWN, key::LEFT, key::PLAY, key::RETURN, key::RIGHT, key::SPACE, key::UP;
 
 std::vector<int> keysOf(const PadKeys::Keys& k) { return std::vector<int>(k.code, k.code + k.count); }
 
@@ -167,13 +168,18 @@ protected:
         pads_ = frame_->gamepads();
         ASSERT_TRUE(pads_->available());
         padsBefore_ = pads_->padCount();
+        QObject::connect(pads_, &Gamepads::gameKeyPressed, [this](uint8_t code) { sent_.push_back(code); });
     }
     int8_t& lastKey() { return frame_->gameState().lastKey; }
-    // The key `press` gives reaches the game, and letting go gives none.
-    void expectKey(VirtualPad& pad, int code, const std::function<void(VirtualPad&, bool)>& press) {
+    // `press` makes the pad send `sent` first, the game gets `code`, and
+    // letting go gives none.
+    void expectKey(VirtualPad& pad, int sent, int code, const std::function<void(VirtualPad&, bool)>& press) {
         lastKey() = 0;
+        sent_.clear();
         press(pad, true);
         EXPECT_TRUE(spinUntil([&] { return lastKey() == code; })) << "key " << code;
+        ASSERT_FALSE(sent_.empty());
+        EXPECT_EQ(sent_.front(), sent);
         lastKey() = 0;
         press(pad, false);
         spin(3 * Gamepads::ACTIVE_POLL_MS);
@@ -185,6 +191,7 @@ protected:
     std::unique_ptr<MainFrame> frame_;
     Gamepads* pads_ = nullptr;
     int padsBefore_ = 0;
+    std::vector<int> sent_;   // the codes the pads have sent
 };
 
 TEST_F(GamepadWindowTest, AVirtualPadsDPadStickAndButtonsReachTheGameAsKeys) {
@@ -200,24 +207,24 @@ TEST_F(GamepadWindowTest, AVirtualPadsDPadStickAndButtonsReachTheGameAsKeys) {
     };
     const struct {
         const char* name;
-        int code;
+        int sent, code;
         std::function<void(VirtualPad&, bool)> press;
     } inputs[] = {
-        {"d-pad up", UP, button(SDL_CONTROLLER_BUTTON_DPAD_UP)},
-        {"d-pad down", DOWN, button(SDL_CONTROLLER_BUTTON_DPAD_DOWN)},
-        {"d-pad left", LEFT, button(SDL_CONTROLLER_BUTTON_DPAD_LEFT)},
-        {"d-pad right", RIGHT, button(SDL_CONTROLLER_BUTTON_DPAD_RIGHT)},
-        {"stick up", UP, stickTo(SDL_CONTROLLER_AXIS_LEFTY, -30000)},
-        {"stick down", DOWN, stickTo(SDL_CONTROLLER_AXIS_LEFTY, 30000)},
-        {"stick left", LEFT, stickTo(SDL_CONTROLLER_AXIS_LEFTX, -30000)},
-        {"stick right", RIGHT, stickTo(SDL_CONTROLLER_AXIS_LEFTX, 30000)},
-        {"A", SPACE, button(SDL_CONTROLLER_BUTTON_A)},
-        {"B", SPACE, button(SDL_CONTROLLER_BUTTON_B)},
-        {"Start", RETURN, button(SDL_CONTROLLER_BUTTON_START)},   // outside a game: starts one
+        {"d-pad up", UP, UP, button(SDL_CONTROLLER_BUTTON_DPAD_UP)},
+        {"d-pad down", DOWN, DOWN, button(SDL_CONTROLLER_BUTTON_DPAD_DOWN)},
+        {"d-pad left", LEFT, LEFT, button(SDL_CONTROLLER_BUTTON_DPAD_LEFT)},
+        {"d-pad right", RIGHT, RIGHT, button(SDL_CONTROLLER_BUTTON_DPAD_RIGHT)},
+        {"stick up", UP, UP, stickTo(SDL_CONTROLLER_AXIS_LEFTY, -30000)},
+        {"stick down", DOWN, DOWN, stickTo(SDL_CONTROLLER_AXIS_LEFTY, 30000)},
+        {"stick left", LEFT, LEFT, stickTo(SDL_CONTROLLER_AXIS_LEFTX, -30000)},
+        {"stick right", RIGHT, RIGHT, stickTo(SDL_CONTROLLER_AXIS_LEFTX, 30000)},
+        {"A", SPACE, SPACE, button(SDL_CONTROLLER_BUTTON_A)},
+        {"B", SPACE, SPACE, button(SDL_CONTROLLER_BUTTON_B)},
+        {"Start", PLAY, RETURN, button(SDL_CONTROLLER_BUTTON_START)},   // outside a game: starts one
     };
     for (const auto& input : inputs) {
         SCOPED_TRACE(input.name);
-        expectKey(pad, input.code, input.press);
+        expectKey(pad, input.sent, input.code, input.press);
     }
 
     // Other buttons and the right stick are not game keys.
@@ -238,12 +245,12 @@ TEST_F(GamepadWindowTest, PadsPluggedInAndOutWhileRunningAllWork) {
     EXPECT_EQ(pads_->pollInterval(), Gamepads::ACTIVE_POLL_MS);
     VirtualPad second;
     ASSERT_TRUE(spinUntil([&] { return pads_->padCount() == padsBefore_ + 2; }));
-    expectKey(second, UP, dPadUp);
-    expectKey(*first, RETURN, start);
+    expectKey(second, UP, UP, dPadUp);
+    expectKey(*first, PLAY, RETURN, start);
 
     first.reset();   // unplugged; the other one goes on
     ASSERT_TRUE(spinUntil([&] { return pads_->padCount() == padsBefore_ + 1; }));
-    expectKey(second, UP, dPadUp);
+    expectKey(second, UP, UP, dPadUp);
 
     second.detach();
     ASSERT_TRUE(spinUntil([&] { return pads_->padCount() == padsBefore_; }));
@@ -253,7 +260,7 @@ TEST_F(GamepadWindowTest, PadsPluggedInAndOutWhileRunningAllWork) {
 
     VirtualPad again;   // plugged in once more
     ASSERT_TRUE(spinUntil([&] { return pads_->padCount() == padsBefore_ + 1; }));
-    expectKey(again, RETURN, start);
+    expectKey(again, PLAY, RETURN, start);
 }
 
 TEST_F(GamepadWindowTest, StartOnAPadStartsAGameNotPastADialogOrAnotherWindowThenPauses) {

@@ -37,7 +37,7 @@ TEST(KeyMapTest, BoundKeysGiveTheirActionsCodesAndUnboundArrowsNothing) {
         {"wasd: Ctrl+W is no hop", KeyMap::wasdAndArrows(), Qt::Key_W, Qt::ControlModifier, 0x57},
         {"wasd: F10 the menu's", KeyMap::wasdAndArrows(), Qt::Key_F10, Qt::NoModifier, MENU_KEY},
         {"up on W: W", upOnW, Qt::Key_W, Qt::NoModifier, key::UP},
-        {"up on W: Up does nothing", upOnW, Qt::Key_Up, Qt::NoModifier, UNKNOWN_KEY},
+        {"up on W: Up does nothing", upOnW, Qt::Key_Up, Qt::NoModifier, key::UNKNOWN},
         {"up on W: Down", upOnW, Qt::Key_Down, Qt::NoModifier, key::DOWN},
     };
     for (const auto& c : cases) EXPECT_EQ(gameKeyCode(c.map, c.qtKey, c.modifiers), c.code) << c.name;

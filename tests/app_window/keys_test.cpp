@@ -2,8 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "game/keys.h"
+
 using marshdash::MENU_KEY;
-using marshdash::UNKNOWN_KEY;
 using marshdash::virtualKeyCode;
 
 namespace {
@@ -61,6 +62,11 @@ const KeyCase KEY_CASES[] = {
     {Qt::Key_Home, NONE, 0x24},
     {Qt::Key_Insert, NONE, 0x2D},
     {Qt::Key_Delete, NONE, 0x2E},
+    {Qt::Key_Clear, NONE, 0x0C},
+    {Qt::Key_Print, NONE, 0x2C},
+    {Qt::Key_Meta, NONE, 0x5B},
+    {Qt::Key_Menu, NONE, 0x5D},
+    {Qt::Key_Comma, PAD, 0x6C},
     {Qt::Key_NumLock, NONE, 0x90},
     {Qt::Key_ScrollLock, NONE, 0x91},
     {Qt::Key_Semicolon, NONE, 0xBA},
@@ -86,8 +92,8 @@ const KeyCase KEY_CASES[] = {
     {Qt::Key_Apostrophe, NONE, 0xDE},
     {Qt::Key_QuoteDbl, SHIFT, 0xDE},
     // Not in the table: still a key press.
-    {Qt::Key_VolumeUp, NONE, UNKNOWN_KEY},
-    {Qt::Key_Eacute, NONE, UNKNOWN_KEY},
+    {Qt::Key_VolumeUp, NONE, marshdash::key::UNKNOWN},
+    {Qt::Key_Eacute, NONE, marshdash::key::UNKNOWN},
     // The menu's keys.
     {Qt::Key_Alt, Qt::AltModifier, MENU_KEY},
     {Qt::Key_F, Qt::AltModifier, MENU_KEY},

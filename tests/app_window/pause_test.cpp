@@ -9,6 +9,7 @@
 
 #include "app/playfield.h"
 #include "frame_fixture.h"
+#include "game/keys.h"
 
 using namespace marshdash;
 
@@ -83,7 +84,7 @@ TEST_F(PauseTest, AKeyTheGameActsOnResumesWithoutMovingTheFrog) {
     key(Qt::Key_Up);
     EXPECT_FALSE(frame_->isPaused());
     EXPECT_FALSE(frame_->optionsMenu()->actions()[0]->isChecked());
-    EXPECT_NE(game.lastKey, 0x26);
+    EXPECT_NE(game.lastKey, key::UP);
     step();
     EXPECT_EQ(game.frogY, row);
     key(Qt::Key_Up);
@@ -96,7 +97,7 @@ TEST_F(PauseTest, OutsideAGameEveryKeyReachesIt) {
     showActive();
     key(Qt::Key_P);
     EXPECT_FALSE(frame_->isPaused());
-    EXPECT_EQ(frame_->gameState().lastKey, 0x0D);   // a pause key starts a game
+    EXPECT_EQ(frame_->gameState().lastKey, key::RETURN);   // a pause key starts a game
     frame_->playfield()->step();
     EXPECT_EQ(frame_->gameState().gameMode, PLAYING);
 
@@ -104,7 +105,7 @@ TEST_F(PauseTest, OutsideAGameEveryKeyReachesIt) {
     frame_->optionsMenu()->actions()[0]->trigger();   // nothing to pause
     EXPECT_FALSE(frame_->isPaused());
     key(Qt::Key_P);
-    EXPECT_EQ(frame_->gameState().lastKey, 0x0D);
+    EXPECT_EQ(frame_->gameState().lastKey, key::RETURN);
 }
 
 TEST_F(PauseTest, MenusDialogsAndALostFocusHoldTheGame) {
