@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "game/flow.h"
 #include "terminal/sign_config.h"
 
 namespace marshdash {
@@ -26,7 +27,8 @@ namespace setting {
 // machine), its TCP port, and the milliseconds per game step.
 inline constexpr SettingKey IP_ADDRESS{"Settings", "IPAddress", "127.0.0.1", 0, true, false};
 inline constexpr SettingKey IP_PORT{"Settings", "IPPort", nullptr, DEFAULT_TCP_SIGN_PORT, true, false};
-inline constexpr SettingKey UPDATE_SPEED{"Settings", "UpdateSpeed", nullptr, 300, true, false};
+inline constexpr SettingKey UPDATE_SPEED{"Settings", "UpdateSpeed", nullptr, static_cast<int32_t>(DEFAULT_TICK_PERIOD),
+                                         true,       false};
 // Which signs are driven: all, sections or none.
 inline constexpr SettingKey SIGNS{"Settings", "Signs", "all", 0, false, false};
 // The high score.
