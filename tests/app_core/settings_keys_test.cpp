@@ -45,7 +45,14 @@ TEST(SettingsKeys, TheManualPageNamesEveryKeyUnderItsSectionWithItsDefault) {
         const std::string fallback = key->text != nullptr ? key->text : std::to_string(key->number);
         EXPECT_NE(body.find(fallback), std::string::npos) << key->name << " default " << fallback << " in\n" << entry;
     }
-    EXPECT_NE(page.find("**[Sign2]** ... **[Sign8]**"), std::string::npos);
+    // The [SignN] sections' keys, each kind's.
+    const size_t signs = page.find("**[Sign2]** ... **[Sign8]**");
+    ASSERT_NE(signs, std::string::npos);
+    const std::string signEntry = page.substr(signs, page.find("\n**[", signs) - signs);
+    for (const SignKind kind : {SignKind::TCP, SignKind::SERIAL, SignKind::MATRIX}) {
+        for (const auto& [name, value] : signSectionKeys(defaultSign(kind)))
+            EXPECT_NE(signEntry.find("**" + name + "**"), std::string::npos) << kindText(kind) << " " << name;
+    }
 }
 
 // A file as an older game and a player left it: every section, comments,
