@@ -5,8 +5,9 @@ add_library(marshdash_settings STATIC
     ${CMAKE_CURRENT_LIST_DIR}/profile.cpp
     ${CMAKE_CURRENT_LIST_DIR}/settings.cpp
 )
-marshdash_headers(marshdash_settings FILES app/high_scores.h app/locations.h app/profile.h app/settings.h)
-target_link_libraries(marshdash_settings PUBLIC marshdash_game)
+marshdash_headers(marshdash_settings FILES app/high_scores.h app/locations.h app/profile.h app/settings.h
+    app/settings_keys.h)
+target_link_libraries(marshdash_settings PUBLIC marshdash_game marshdash_sign_config)
 # The installed data folder as seen from the installed program (dist/).
 if(DEFINED MARSHDASH_DATA_FROM_PROGRAM)
     target_compile_definitions(marshdash_settings PRIVATE MARSHDASH_DATA_FROM_PROGRAM="${MARSHDASH_DATA_FROM_PROGRAM}")

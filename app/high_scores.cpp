@@ -6,14 +6,15 @@
 #include <utility>
 
 #include "app/profile.h"
+#include "app/settings_keys.h"
 
 namespace marshdash {
 
 namespace {
 
-constexpr char SECTION[] = "HighScores";
+const char* const SECTION = setting::BEST_SCORE.section;
 
-std::string keyOf(const char* field, int place) { return field + std::to_string(place + 1); }
+std::string keyOf(const SettingKey& field, int place) { return field.name + std::to_string(place + 1); }
 
 std::string readText(const std::string& key, const std::string& path) {
     char buffer[256];
@@ -40,11 +41,11 @@ HighScoreTable loadHighScores(const std::string& settingsPath) {
     if (settingsPath.empty()) return table;
     for (int place = 0; place < HIGH_SCORE_PLACES; ++place) {
         HighScoreEntry entry;
-        entry.score = readCount(keyOf("Score", place), settingsPath);
+        entry.score = readCount(keyOf(setting::BEST_SCORE, place), settingsPath);
         if (entry.score <= 0) continue;
-        entry.name = readText(keyOf("Name", place), settingsPath).substr(0, MAX_PLAYER_NAME * 4);
-        entry.stage = readCount(keyOf("Stage", place), settingsPath);
-        entry.date = readText(keyOf("Date", place), settingsPath).substr(0, 10);
+        entry.name = readText(keyOf(setting::BEST_NAME, place), settingsPath).substr(0, MAX_PLAYER_NAME * 4);
+        entry.stage = readCount(keyOf(setting::BEST_STAGE, place), settingsPath);
+        entry.date = readText(keyOf(setting::BEST_DATE, place), settingsPath).substr(0, 10);
         table.push_back(std::move(entry));
     }
     std::stable_sort(table.begin(), table.end(), [](const auto& a, const auto& b) { return a.score > b.score; });
@@ -58,10 +59,10 @@ bool saveHighScores(const std::string& settingsPath, const HighScoreTable& table
         const bool filled = place < static_cast<int>(table.size());
         const HighScoreEntry empty;
         const HighScoreEntry& entry = filled ? table[static_cast<size_t>(place)] : empty;
-        values.emplace_back(keyOf("Name", place), entry.name);
-        values.emplace_back(keyOf("Score", place), filled ? std::to_string(entry.score) : "");
-        values.emplace_back(keyOf("Stage", place), filled ? std::to_string(entry.stage) : "");
-        values.emplace_back(keyOf("Date", place), entry.date);
+        values.emplace_back(keyOf(setting::BEST_NAME, place), entry.name);
+        values.emplace_back(keyOf(setting::BEST_SCORE, place), filled ? std::to_string(entry.score) : "");
+        values.emplace_back(keyOf(setting::BEST_STAGE, place), filled ? std::to_string(entry.stage) : "");
+        values.emplace_back(keyOf(setting::BEST_DATE, place), entry.date);
     }
     return writeProfileStrings(SECTION, values, settingsPath.c_str());
 }

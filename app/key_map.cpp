@@ -10,28 +10,44 @@ namespace marshdash {
 
 namespace {
 
-constexpr char SECTION[] = "Keys";
-
 constexpr ActionInfo ACTIONS[ACTION_COUNT] = {
-    {"Left", "Hop left", key::LEFT}, {"Right", "Hop right", key::RIGHT},     {"Up", "Hop up", key::UP},
-    {"Down", "Hop down", key::DOWN}, {"Start", "Start a game", key::RETURN}, {"Pause", "Pause and resume", key::PAUSE},
+    {&setting::KEY_LEFT, "Hop left", key::LEFT},
+    {&setting::KEY_RIGHT, "Hop right", key::RIGHT},
+    {&setting::KEY_UP, "Hop up", key::UP},
+    {&setting::KEY_DOWN, "Hop down", key::DOWN},
+    {&setting::KEY_START, "Start a game", key::RETURN},
+    {&setting::KEY_PAUSE, "Pause and resume", key::PAUSE},
 };
 
 // Keys the window keeps for itself whatever the menus hold.
 constexpr int WINDOW_KEYS[] = {Qt::Key_F10,  Qt::Key_Alt,     Qt::Key_AltGr,   Qt::Key_Escape, Qt::Key_Control,
                                Qt::Key_Meta, Qt::Key_Super_L, Qt::Key_Super_R, Qt::Key_Shift};
 
+// One action's keys from a [Keys] line: one or two key names separated by
+// a comma. False when the line is not that.
+bool readKeysLine(const QString& text, std::array<int, KEYS_PER_ACTION>& keys) {
+    // "," names a key of its own only alone; between two names it separates them.
+    const QString line = text.trimmed();
+    const QStringList names = line == QStringLiteral(",") ? QStringList{line} : line.split(QLatin1Char(','));
+    keys = {};
+    bool good = !line.isEmpty() && names.size() <= KEYS_PER_ACTION;
+    for (int i = 0; good && i < static_cast<int>(names.size()); ++i) {
+        keys[static_cast<size_t>(i)] = keyNamed(names[i]);
+        good = keys[static_cast<size_t>(i)] != 0 && refusalFor(keys[static_cast<size_t>(i)], {}, {}).isEmpty();
+    }
+    if (good && keys[0] == keys[1]) keys[1] = 0;
+    return good;
+}
+
 }   // namespace
 
 const ActionInfo& actionInfo(Action action) { return ACTIONS[static_cast<int>(action)]; }
 
 KeyMap KeyMap::arrows() {
-    return KeyMap{{{{Qt::Key_Left, 0},
-                    {Qt::Key_Right, 0},
-                    {Qt::Key_Up, 0},
-                    {Qt::Key_Down, 0},
-                    {Qt::Key_Return, Qt::Key_Space},
-                    {Qt::Key_P, Qt::Key_Pause}}}};
+    KeyMap map{};
+    for (int a = 0; a < ACTION_COUNT; ++a)
+        readKeysLine(QString::fromUtf8(ACTIONS[a].setting->text), map.keys[static_cast<size_t>(a)]);
+    return map;
 }
 
 KeyMap KeyMap::wasdAndArrows() {
@@ -76,18 +92,10 @@ KeyMap loadKeyMap(const std::string& settingsPath) {
     KeyMap read = map;
     for (int a = 0; a < ACTION_COUNT; ++a) {
         char text[128];
-        getProfileString(SECTION, ACTIONS[a].settingsKey, "", text, sizeof text, settingsPath.c_str());
-        // "," names a key of its own only alone; between two names it separates them.
-        const QString line = QString::fromUtf8(text).trimmed();
-        const QStringList names = line == QStringLiteral(",") ? QStringList{line} : line.split(QLatin1Char(','));
+        const SettingKey& line = *ACTIONS[a].setting;
+        getProfileString(line.section, line.name, "", text, sizeof text, settingsPath.c_str());
         std::array<int, KEYS_PER_ACTION> keys{};
-        bool good = !line.isEmpty() && names.size() <= KEYS_PER_ACTION;
-        for (int i = 0; good && i < static_cast<int>(names.size()); ++i) {
-            keys[static_cast<size_t>(i)] = keyNamed(names[i]);
-            good = keys[static_cast<size_t>(i)] != 0 && refusalFor(keys[static_cast<size_t>(i)], {}, {}).isEmpty();
-        }
-        if (good && keys[0] == keys[1]) keys[1] = 0;
-        if (good) read.keys[static_cast<size_t>(a)] = keys;
+        if (readKeysLine(QString::fromUtf8(text), keys)) read.keys[static_cast<size_t>(a)] = keys;
     }
     // A key given to two actions makes the section unusable as a whole.
     for (int a = 0; a < ACTION_COUNT; ++a) {
@@ -106,9 +114,9 @@ bool saveKeyMap(const std::string& settingsPath, const KeyMap& map) {
         for (const int k : map.keys[static_cast<size_t>(a)]) {
             if (k != 0) names << keyName(k);
         }
-        values.emplace_back(ACTIONS[a].settingsKey, names.join(QLatin1Char(',')).toStdString());
+        values.emplace_back(ACTIONS[a].setting->name, names.join(QLatin1Char(',')).toStdString());
     }
-    return writeProfileStrings(SECTION, values, settingsPath.c_str());
+    return writeProfileStrings(setting::KEY_LEFT.section, values, settingsPath.c_str());
 }
 
 QString refusalFor(int qtKey, Qt::KeyboardModifiers modifiers, const QList<QKeySequence>& menuKeys) {

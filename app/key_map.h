@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <string>
 
+#include "app/settings_keys.h"
+
 namespace marshdash {
 
 enum class Action : int { LEFT, RIGHT, UP, DOWN, START, PAUSE };
@@ -19,7 +21,7 @@ constexpr int ACTION_COUNT = 6;
 constexpr int KEYS_PER_ACTION = 2;
 
 struct ActionInfo {
-    const char* settingsKey;   // its line in [Keys]
+    const SettingKey* setting;   // its line in [Keys], with its default keys
     const char* label;   // as the Keys dialog and How to Play name it
     uint8_t code;   // the key code the game receives for it
 };
@@ -31,7 +33,7 @@ struct KeyMap {
     std::array<std::array<int, KEYS_PER_ACTION>, ACTION_COUNT> keys;
 
     // The arrows, Return and Space, P and Pause: the keys the game has
-    // always had.
+    // always had, the [Keys] defaults.
     static KeyMap arrows();
     // The same with W, A, S and D first for the hops.
     static KeyMap wasdAndArrows();

@@ -9,15 +9,17 @@
 #include <cstring>
 
 #include "app/profile.h"
+#include "app/settings_keys.h"
 #include "game/path.h"
 
 namespace marshdash {
 
 namespace {
 
-constexpr char DEFAULT_ADDRESS[] = "127.0.0.1";   // the sign simulator on this machine
-constexpr int32_t DEFAULT_PORT = 2001;
-constexpr int32_t DEFAULT_UPDATE_SPEED = 300;
+// A number key as the INI layer reads it, its default when missing.
+int32_t readNumber(const SettingKey& key, const char* path) {
+    return static_cast<int32_t>(getProfileInt(key.section, key.name, key.number, path));
+}
 
 // programDir followed by "Settings.ini"; false when it does not fit.
 bool settingsPath(const GameState& game, char (&path)[PATH_SIZE]) {
@@ -27,10 +29,11 @@ bool settingsPath(const GameState& game, char (&path)[PATH_SIZE]) {
 AppSettings readSettings(GameState& game, const char* path) {
     AppSettings settings;
     std::memset(settings.ipAddress, 0, sizeof settings.ipAddress);
-    getProfileString("Settings", "IPAddress", DEFAULT_ADDRESS, settings.ipAddress, 99, path);
-    settings.ipPort = static_cast<int32_t>(getProfileInt("Settings", "IPPort", DEFAULT_PORT, path));
-    settings.updateSpeed = static_cast<int32_t>(getProfileInt("Settings", "UpdateSpeed", DEFAULT_UPDATE_SPEED, path));
-    game.highScore = static_cast<int32_t>(getProfileInt("GameInfo", "HighScore", 0, path));
+    getProfileString(setting::IP_ADDRESS.section, setting::IP_ADDRESS.name, setting::IP_ADDRESS.text,
+                     settings.ipAddress, 99, path);
+    settings.ipPort = readNumber(setting::IP_PORT, path);
+    settings.updateSpeed = readNumber(setting::UPDATE_SPEED, path);
+    game.highScore = readNumber(setting::HIGH_SCORE, path);
     return settings;
 }
 
@@ -54,13 +57,10 @@ void setProgramDir(GameState& game, const char* programPath) {
     }
 }
 
-constexpr int32_t VOLUME_PERCENT_STEP = 25;
-
 // A value that is a plain decimal number in [low, high], or `fallback`.
-int32_t readBounded(const char* section, const char* key, int32_t low, int32_t high, int32_t fallback,
-                    const char* path) {
+int32_t readBounded(const SettingKey& key, int32_t low, int32_t high, int32_t fallback, const char* path) {
     char text[16];
-    const uint32_t length = getProfileString(section, key, "", text, sizeof text, path);
+    const uint32_t length = getProfileString(key.section, key.name, "", text, sizeof text, path);
     if (length == 0 || length >= sizeof text - 1) return fallback;
     int32_t value = 0;
     for (uint32_t i = 0; i < length; ++i) {
@@ -71,14 +71,14 @@ int32_t readBounded(const char* section, const char* key, int32_t low, int32_t h
     return value < low ? fallback : value;
 }
 
-bool readFlag(const char* section, const char* key, bool fallback, const char* path) {
-    return readBounded(section, key, 0, 1, fallback ? 1 : 0, path) == 1;
+bool readFlag(const SettingKey& key, bool fallback, const char* path) {
+    return readBounded(key, 0, 1, fallback ? 1 : 0, path) == 1;
 }
 
-void writeNumber(const char* section, const char* key, int32_t value, const char* path) {
+void writeNumber(const SettingKey& key, int32_t value, const char* path) {
     char text[16];
     std::snprintf(text, sizeof text, "%d", static_cast<int>(value));
-    writeProfileString(section, key, text, path);
+    writeProfileString(key.section, key.name, text, path);
 }
 
 // Creates the folder and its missing parents; the new ones with `mode`.
@@ -134,15 +134,26 @@ AppSettings loadSettings(GameState& game, const FileLocations& files) {
 bool saveHighScore(const GameState& game, const std::string& settingsPath) {
     char value[16];
     std::snprintf(value, sizeof value, "%d", static_cast<int>(game.highScore));
-    if (!settingsPath.empty() && writeProfileString("GameInfo", "HighScore", value, settingsPath.c_str())) return true;
+    if (!settingsPath.empty() &&
+        writeProfileString(setting::HIGH_SCORE.section, setting::HIGH_SCORE.name, value, settingsPath.c_str()))
+        return true;
     std::fprintf(stderr, "marshdash: could not save the high score %s in %s\n", value,
                  settingsPath.empty() ? "a settings file (no home folder)" : settingsPath.c_str());
     return false;
 }
 
 std::string defaultSettingsText() {
-    return std::string("[Settings]\nIPAddress=") + DEFAULT_ADDRESS + "\nIPPort=" + std::to_string(DEFAULT_PORT) +
-           "\nUpdateSpeed=" + std::to_string(DEFAULT_UPDATE_SPEED) + "\n";
+    std::string text;
+    const char* section = nullptr;
+    for (const SettingKey* key : setting::ALL) {
+        if (!key->inFreshFile) continue;
+        if (section == nullptr || std::strcmp(section, key->section) != 0) {
+            section = key->section;
+            text += std::string("[") + section + "]\n";
+        }
+        text += std::string(key->name) + "=" + (key->text != nullptr ? key->text : std::to_string(key->number)) + "\n";
+    }
+    return text;
 }
 
 bool prepareSettingsFile(const FileLocations& files) {
@@ -162,14 +173,14 @@ WindowSettings loadWindowSettings(const std::string& settingsPath) {
     WindowSettings settings;
     if (settingsPath.empty()) return settings;
     const char* path = settingsPath.c_str();
-    settings.zoom = readBounded("Window", "Zoom", 1, MAX_ZOOM, 0, path);
+    settings.zoom = readBounded(setting::ZOOM, 1, MAX_ZOOM, 0, path);
     settings.zoomSaved = settings.zoom != 0;
-    if (!settings.zoomSaved) settings.zoom = 1;
-    settings.fullScreen = readFlag("Window", "FullScreen", settings.fullScreen, path);
-    settings.statusBar = readFlag("Window", "StatusBar", settings.statusBar, path);
-    settings.muted = readFlag("Sound", "Muted", settings.muted, path);
+    if (!settings.zoomSaved) settings.zoom = setting::ZOOM.number;
+    settings.fullScreen = readFlag(setting::FULL_SCREEN, settings.fullScreen, path);
+    settings.statusBar = readFlag(setting::STATUS_BAR, settings.statusBar, path);
+    settings.muted = readFlag(setting::MUTED, settings.muted, path);
     const int32_t percent =
-        readBounded("Sound", "Volume", VOLUME_PERCENT_STEP, 100, (settings.volumeStep + 1) * VOLUME_PERCENT_STEP, path);
+        readBounded(setting::VOLUME, VOLUME_PERCENT_STEP, 100, (settings.volumeStep + 1) * VOLUME_PERCENT_STEP, path);
     if (percent % VOLUME_PERCENT_STEP == 0) settings.volumeStep = percent / VOLUME_PERCENT_STEP - 1;
     return settings;
 }
@@ -177,12 +188,12 @@ WindowSettings loadWindowSettings(const std::string& settingsPath) {
 void saveWindowSettings(const std::string& settingsPath, const WindowSettings& before, const WindowSettings& now) {
     if (settingsPath.empty()) return;
     const char* path = settingsPath.c_str();
-    if (now.zoom != before.zoom) writeNumber("Window", "Zoom", now.zoom, path);
-    if (now.fullScreen != before.fullScreen) writeNumber("Window", "FullScreen", now.fullScreen, path);
-    if (now.statusBar != before.statusBar) writeNumber("Window", "StatusBar", now.statusBar, path);
-    if (now.muted != before.muted) writeNumber("Sound", "Muted", now.muted, path);
+    if (now.zoom != before.zoom) writeNumber(setting::ZOOM, now.zoom, path);
+    if (now.fullScreen != before.fullScreen) writeNumber(setting::FULL_SCREEN, now.fullScreen, path);
+    if (now.statusBar != before.statusBar) writeNumber(setting::STATUS_BAR, now.statusBar, path);
+    if (now.muted != before.muted) writeNumber(setting::MUTED, now.muted, path);
     if (now.volumeStep != before.volumeStep)
-        writeNumber("Sound", "Volume", (now.volumeStep + 1) * VOLUME_PERCENT_STEP, path);
+        writeNumber(setting::VOLUME, (now.volumeStep + 1) * VOLUME_PERCENT_STEP, path);
 }
 
 }   // namespace marshdash

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/locations.h"
+#include "app/settings_keys.h"
 #include "game/state.h"
 
 namespace marshdash {
@@ -43,16 +44,17 @@ bool prepareSettingsFile(const FileLocations& files);
 std::string defaultSettingsText();
 
 constexpr int32_t MAX_ZOOM = 8;
+constexpr int32_t VOLUME_PERCENT_STEP = 25;
 
 // The window's own choices: [Window] Zoom, FullScreen, StatusBar and
 // [Sound] Muted, Volume (25, 50, 75 or 100 per cent). A missing or bad
 // value gives its default.
 struct WindowSettings {
-    int32_t zoom = 1;   // 1..MAX_ZOOM
-    bool fullScreen = false;
-    bool statusBar = true;
-    bool muted = false;
-    int32_t volumeStep = 3;   // 0..3, a quarter of full loudness each
+    int32_t zoom = setting::ZOOM.number;   // 1..MAX_ZOOM
+    bool fullScreen = setting::FULL_SCREEN.number != 0;
+    bool statusBar = setting::STATUS_BAR.number != 0;
+    bool muted = setting::MUTED.number != 0;
+    int32_t volumeStep = setting::VOLUME.number / VOLUME_PERCENT_STEP - 1;   // 0..3, a quarter of full loudness each
     bool zoomSaved = false;   // the file holds a zoom of its own
 };
 

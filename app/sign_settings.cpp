@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/profile.h"
+#include "app/settings_keys.h"
 #include "cp437/glyphs.h"
 #include "terminal/address.h"
 #include "terminal/serial_line.h"
@@ -11,9 +12,8 @@ namespace marshdash {
 
 namespace {
 
-constexpr const char* SETTINGS_SECTION = "Settings";
-constexpr const char* SIGNS_KEY = "Signs";
 constexpr const char* USE_TEXTS[] = {"all", "sections", "none"};   // by SignUse
+static_assert(std::string_view(USE_TEXTS[static_cast<int>(SignUse::ALL)]) == setting::SIGNS.text);
 constexpr const char* KIND_TEXTS[] = {"tcp", "serial", "matrix"};   // by SignKind
 constexpr size_t HOST_LIMIT = 98;   // as [Settings] IPAddress
 constexpr int32_t LARGEST_OFFSET = 32767;
@@ -142,9 +142,9 @@ struct SignKey {
 const SignKey SIGN_KEYS[] = {
     {"Kind", TCP | SERIAL | MATRIX, true, [] { return std::string("tcp, serial or matrix"); }, readKind,
      [](const SignConfig& s) { return std::string(kindText(s.kind)); }},
-    {"IPAddress", TCP | MATRIX, true, [] { return std::string("a dotted IPv4 address or a host name"); }, readHost,
-     [](const SignConfig& s) { return s.host; }},
-    {"IPPort", TCP | MATRIX, false, [] { return std::string("a number from 1 to 65535"); }, readPort,
+    {setting::IP_ADDRESS.name, TCP | MATRIX, true, [] { return std::string("a dotted IPv4 address or a host name"); },
+     readHost, [](const SignConfig& s) { return s.host; }},
+    {setting::IP_PORT.name, TCP | MATRIX, false, [] { return std::string("a number from 1 to 65535"); }, readPort,
      [](const SignConfig& s) { return std::to_string(s.port); }},
     {"Device", SERIAL, true, [] { return std::string("a device path such as /dev/ttyUSB0"); }, readDevice,
      [](const SignConfig& s) { return s.device; }},
@@ -173,7 +173,9 @@ const SignKey* findKey(std::string_view name) {
     return nullptr;
 }
 
-std::string sectionName(size_t number) { return "Sign" + std::to_string(number); }
+std::string sectionName(size_t number) { return setting::SIGN_SECTION_STEM + std::to_string(number); }
+
+constexpr size_t FIRST_SECTION = setting::FIRST_SIGN_SECTION;
 
 // The sign a section holds. Without the section: none and no problem; with a
 // missing or bad key: none, and `problem` says which.
@@ -227,16 +229,16 @@ SignSettings loadSignSettings(const AppSettings& settings, const std::string& pa
     signs.first.port = settings.ipPort;
     if (path.empty()) return signs;
     std::string use;
-    if (findProfileValue(SETTINGS_SECTION, SIGNS_KEY, path.c_str(), use)) {
+    if (findProfileValue(setting::SIGNS.section, setting::SIGNS.name, path.c_str(), use)) {
         const int found = indexOf(USE_TEXTS, use);
         if (found >= 0)
             signs.use = static_cast<SignUse>(found);
         else if (err != nullptr)
-            std::fprintf(err, "marshdash: %s [Settings]: bad key Signs=%s (all, sections or none); every sign used\n",
-                         path.c_str(), use.c_str());
+            std::fprintf(err, "marshdash: %s [%s]: bad key %s=%s (all, sections or none); every sign used\n",
+                         path.c_str(), setting::SIGNS.section, setting::SIGNS.name, use.c_str());
     }
     std::string problem;
-    for (size_t number = 2; number <= static_cast<size_t>(MAX_SIGNS); ++number) {
+    for (size_t number = FIRST_SECTION; number <= static_cast<size_t>(MAX_SIGNS); ++number) {
         const std::optional<SignConfig> sign = readSection(path, number, problem);
         if (sign) {
             signs.more.push_back(*sign);
@@ -253,20 +255,22 @@ bool saveSignSettings(const std::string& path, const SignSettings& before, const
     std::vector<ProfileChange> changes;
     if (now.use != before.use) {
         if (now.use == SignUse::ALL)
-            changes.push_back(ProfileChange::removeKey(SETTINGS_SECTION, SIGNS_KEY));
+            changes.push_back(ProfileChange::removeKey(setting::SIGNS.section, setting::SIGNS.name));
         else
-            changes.push_back(ProfileChange::setKey(SETTINGS_SECTION, SIGNS_KEY, USE_TEXTS[static_cast<int>(now.use)]));
+            changes.push_back(ProfileChange::setKey(setting::SIGNS.section, setting::SIGNS.name,
+                                                    USE_TEXTS[static_cast<int>(now.use)]));
     }
     if (now.first.host != before.first.host)
-        changes.push_back(ProfileChange::setKey(SETTINGS_SECTION, "IPAddress", now.first.host));
+        changes.push_back(ProfileChange::setKey(setting::IP_ADDRESS.section, setting::IP_ADDRESS.name, now.first.host));
     if (now.first.port != before.first.port)
-        changes.push_back(ProfileChange::setKey(SETTINGS_SECTION, "IPPort", std::to_string(now.first.port)));
+        changes.push_back(
+            ProfileChange::setKey(setting::IP_PORT.section, setting::IP_PORT.name, std::to_string(now.first.port)));
     std::string problem;
-    for (size_t number = 2; number <= static_cast<size_t>(MAX_SIGNS); ++number) {
+    for (size_t number = FIRST_SECTION; number <= static_cast<size_t>(MAX_SIGNS); ++number) {
         const std::string section = sectionName(number);
         const std::optional<SignConfig> held = readSection(path, number, problem);
-        if (number - 2 < now.more.size()) {
-            const auto keys = signSectionKeys(now.more[number - 2]);
+        if (number - FIRST_SECTION < now.more.size()) {
+            const auto keys = signSectionKeys(now.more[number - FIRST_SECTION]);
             if (!held || signSectionKeys(*held) != keys)
                 changes.push_back(ProfileChange::replaceSection(section, keys));
         } else if (held || !problem.empty()) {

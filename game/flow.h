@@ -9,6 +9,9 @@ namespace marshdash {
 // Points counted into the score per tick of the well-done and all-done screens.
 constexpr int32_t COUNT_UP_STEP = 75;
 
+// Milliseconds from one tick to the next unless the settings say otherwise.
+constexpr uint32_t DEFAULT_TICK_PERIOD = 300;
+
 // Runs the handler of the current screen.
 void tick(GameState&, Host&);
 

@@ -312,6 +312,15 @@ TEST_F(FirstRun, TheShippedDefaultHoldsTheDefaults) {
     EXPECT_STREQ(s.ipAddress, none.ipAddress);
     EXPECT_EQ(s.ipPort, none.ipPort);
     EXPECT_EQ(s.updateSpeed, none.updateSpeed);
+    // Its lines other than the comments are the fresh file's.
+    std::string settingLines;
+    const std::string text = readFile(shipped.settingsPath);
+    for (size_t at = 0; at < text.size();) {
+        const size_t end = text.find('\n', at) == std::string::npos ? text.size() : text.find('\n', at) + 1;
+        if (text[at] != ';') settingLines += text.substr(at, end - at);
+        at = end;
+    }
+    EXPECT_EQ(settingLines, defaultSettingsText());
 }
 
 TEST_F(FirstRun, StartRemovesLeftoversOfAKilledSave) {

@@ -79,6 +79,23 @@ TEST(KeyMapTest, KeysSectionReadsOneOrTwoNamesAndFallsBackPerLine) {
     EXPECT_EQ(loadKeyMap(ini), KeyMap::arrows());
 }
 
+TEST(KeyMapTest, DefaultsAreTheArrowsReturnSpacePAndPauseAndAnOldSectionWritesBackAsItWas) {
+    const KeyMap defaults{{{{Qt::Key_Left, 0},
+                            {Qt::Key_Right, 0},
+                            {Qt::Key_Up, 0},
+                            {Qt::Key_Down, 0},
+                            {Qt::Key_Return, Qt::Key_Space},
+                            {Qt::Key_P, Qt::Key_Pause}}}};
+    EXPECT_EQ(KeyMap::arrows(), defaults);
+    TempDir dir;
+    const std::string old =
+        "; mine\r\n[Keys]\r\nLeft=A,Left\r\nRight=D\r\nUp=W,Up\r\nDown=S\r\nStart=Return\r\n"
+        "Pause=P\r\n[Other]\r\nKeep=this\r\n";
+    const std::string ini = dir.write("Settings.ini", old);
+    ASSERT_TRUE(saveKeyMap(ini, loadKeyMap(ini)));
+    EXPECT_EQ(dir.read("Settings.ini"), old);
+}
+
 class KeysTest : public MainFrameTest {};
 
 TEST_F(KeysTest, TheDialogRefusesMenuKeysAndKeysTakenElsewhere) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "game/flow.h"
 #include "game/keys.h"
 #include "game/state.h"
 #include "tools/scene/host_fixed.h"
@@ -40,7 +41,8 @@ struct SearchLimits {
     int maxTicks = 20'000;   // ticks of one attempt
 };
 
-constexpr uint32_t DEFAULT_TICK_PERIOD = 300;
+// The game's own default, as the tool's options name it.
+using marshdash::DEFAULT_TICK_PERIOD;
 
 // What prove and rate search: at which tick period, from how many start
 // phases, within which limits.

@@ -6,11 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "game/flow.h"
+
 namespace marshdash::scenetool {
 
 struct ShowOptions {
     int frames = 40;
-    uint32_t tickPeriod = 300;
+    uint32_t tickPeriod = DEFAULT_TICK_PERIOD;
     uint32_t startClock = 60'000;
 };
 
