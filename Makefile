@@ -57,7 +57,7 @@ bench: bench-build
 
 # Every tracked C++ file as clang-format leaves it; every source through
 # clang-tidy with the compile commands of the plain build.
-TIDY_FILES = '/(game|terminal|sign|cp437|icon|app|tools|tests|bench|fuzz)/.*\.cpp$$'
+TIDY_FILES = '/(cli|game|terminal|sign|cp437|icon|app|tools|tests|bench|fuzz)/.*\.cpp$$'
 lint: build
 	git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
 	run-clang-tidy -quiet -j $(JOBS) -p build $(TIDY_FILES) > build/clang-tidy.log 2>&1 || { cat build/clang-tidy.log; exit 1; }

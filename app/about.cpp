@@ -8,6 +8,7 @@
 #include <QScreen>
 #include <QShowEvent>
 
+#include "cli/version.h"
 #include "icon/icon.h"
 
 namespace marshdash {
@@ -15,9 +16,8 @@ namespace marshdash {
 namespace {
 
 constexpr int DIALOG_POINT_SIZE = 8;
-// MARSHDASH_VERSION: the build's one version string.
 constexpr const char* ABOUT_TEXT =
-    "Marshdash\nVersion " MARSHDASH_VERSION "\n\nA frog's way home.\nBy the Marshdash developers\nMIT licence";
+    "Marshdash\nVersion %1\n\nA frog's way home.\nBy the Marshdash developers\nMIT licence";
 
 // a * b / c rounded to nearest, halves away from zero.
 int mulDiv(int a, int b, int c) {
@@ -93,7 +93,7 @@ AboutDialog::AboutDialog(QWidget* owner) : QDialog(owner) {
     icon->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     place(icon, ICON);
 
-    auto* text = new QLabel(QString::fromLatin1(ABOUT_TEXT), this);
+    auto* text = new QLabel(QString::fromLatin1(ABOUT_TEXT).arg(QLatin1String(VERSION)), this);
     text->setToolTip(QStringLiteral("Released under the MIT licence; see /usr/share/doc/marshdash/copyright."));
     text->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     text->setWordWrap(true);

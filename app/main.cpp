@@ -22,7 +22,6 @@ namespace {
 
 constexpr int EXIT_CLOSED = 0;
 constexpr int EXIT_NO_WINDOW = 1;
-constexpr int EXIT_USAGE = 2;
 
 // --print-sign: one line per sign the game would drive, as the settings say.
 int printSign(const marshdash::FileLocations& files) {
@@ -39,11 +38,8 @@ int printSign(const marshdash::FileLocations& files) {
 
 int main(int argc, char** argv) {
     marshdash::CommandLine commandLine;
-    switch (marshdash::parseCommandLine(argc, argv, commandLine, stdout, stderr)) {
-    case marshdash::ParseResult::EXIT_OK: return EXIT_CLOSED;
-    case marshdash::ParseResult::EXIT_USAGE: return EXIT_USAGE;
-    case marshdash::ParseResult::RUN: break;
-    }
+    const marshdash::cli::Parsed parsed = marshdash::parseCommandLine(argc, argv, commandLine, stdout, stderr);
+    if (parsed != marshdash::cli::Parsed::RUN) return marshdash::cli::exitStatus(parsed);
 
     const std::string programPath = marshdash::programFilePath();
     const marshdash::FileLocations files =

@@ -14,49 +14,45 @@
 
 namespace marshdash {
 
-bool isSerialOption(const std::string& name) {
-    return name == "--serial" || name == "--baud" || name == "--format" || name == "--flow";
-}
-
-bool setSerialOption(const char* program, const std::string& name, const std::string& value, SerialOptions& into) {
-    if (name == "--serial") {
-        if (value.empty()) {
-            std::fprintf(stderr, "%s: --serial needs a device path or 'pty'\n", program);
-            return false;
-        }
-        into.device = value;
-        return true;
-    }
-    if (name == "--baud") {
-        char* end = nullptr;
-        errno = 0;
-        const long baud = std::strtol(value.c_str(), &end, 10);
-        if (value.empty() || *end != '\0' || errno != 0 || baud < 1 || baud > 4000000 ||
-            !serialBaudOffered(static_cast<int32_t>(baud))) {
-            std::fprintf(stderr, "%s: --baud needs a rate a serial port offers (such as 9600), not '%s'\n", program,
-                         value.c_str());
-            return false;
-        }
-        into.line.baud = static_cast<int32_t>(baud);
-        return true;
-    }
-    if (name == "--format") {
-        if (parseLineFormat(value, into.line)) return true;
-        std::fprintf(stderr, "%s: --format needs data bits, parity and stop bits such as 8N1, not '%s'\n", program,
-                     value.c_str());
+std::vector<cli::Option> serialOptions(SerialOptions& into) {
+    const auto refuse = [](std::string& error, const std::string& why, const std::string& value) {
+        error = why + ", not '" + value + "'";
         return false;
-    }
-    if (parseFlowControl(value, into.line.flow)) return true;
-    std::fprintf(stderr, "%s: --flow needs none, rtscts or xonxoff, not '%s'\n", program, value.c_str());
-    return false;
-}
-
-const char* serialUsage() {
-    return "  --serial PATH       read a serial port instead of listening on TCP; 'pty' makes\n"
-           "                      a pseudo-terminal and prints the path for the game's sign\n"
-           "  --baud N            the port's rate (default 9600)\n"
-           "  --format 8N1        data bits, parity (N, E, O) and stop bits (default 8N1)\n"
-           "  --flow MODE         none, rtscts or xonxoff (default none)\n";
+    };
+    return {
+        {"--serial", "PATH",
+         "read a serial port instead of listening on TCP; 'pty' makes a pseudo-terminal and prints the path for "
+         "the game's sign",
+         [&into](const std::string& value, std::string& error) {
+             if (value.empty()) {
+                 error = "--serial needs a device path or 'pty'";
+                 return false;
+             }
+             into.device = value;
+             return true;
+         }},
+        {"--baud", "N", "the port's rate (default 9600)",
+         [&into, refuse](const std::string& value, std::string& error) {
+             char* end = nullptr;
+             errno = 0;
+             const long baud = std::strtol(value.c_str(), &end, 10);
+             if (value.empty() || *end != '\0' || errno != 0 || baud < 1 || baud > 4000000 ||
+                 !serialBaudOffered(static_cast<int32_t>(baud)))
+                 return refuse(error, "--baud needs a rate a serial port offers (such as 9600)", value);
+             into.line.baud = static_cast<int32_t>(baud);
+             return true;
+         }},
+        {"--format", "8N1", "data bits, parity (N, E, O) and stop bits (default 8N1)",
+         [&into, refuse](const std::string& value, std::string& error) {
+             return parseLineFormat(value, into.line) ||
+                    refuse(error, "--format needs data bits, parity and stop bits such as 8N1", value);
+         }},
+        {"--flow", "MODE", "none, rtscts or xonxoff (default none)",
+         [&into, refuse](const std::string& value, std::string& error) {
+             return parseFlowControl(value, into.line.flow) ||
+                    refuse(error, "--flow needs none, rtscts or xonxoff", value);
+         }},
+    };
 }
 
 SerialInput::~SerialInput() {

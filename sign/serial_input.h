@@ -4,7 +4,9 @@
 // reads a TCP connection.
 
 #include <string>
+#include <vector>
 
+#include "cli/options.h"
 #include "terminal/sign_config.h"
 
 namespace marshdash {
@@ -14,12 +16,8 @@ struct SerialOptions {
     SerialLine line;
 };
 
-// Whether `name` is one of the serial options (--serial, --baud, --format, --flow).
-bool isSerialOption(const std::string& name);
-// Stores the option's value; prints why not and returns false when it is bad.
-bool setSerialOption(const char* program, const std::string& name, const std::string& value, SerialOptions& into);
-// The serial options' lines for --help.
-const char* serialUsage();
+// The serial options (--serial, --baud, --format, --flow), storing into `into`.
+std::vector<cli::Option> serialOptions(SerialOptions& into);
 
 class SerialInput {
 public:

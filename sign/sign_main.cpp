@@ -10,12 +10,14 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <climits>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "cli/options.h"
 #include "cp437/cp437.h"
 #include "cp437/glyphs.h"
 #include "sign/packet_reader.h"
@@ -43,73 +45,22 @@ volatile sig_atomic_t stopRequested = 0;
 
 void onStopSignal(int) { stopRequested = 1; }
 
-void printUsage(FILE* to) {
-    std::fprintf(to,
-                 "usage: %s [--listen HOST:PORT] [--web [ADDRESS:]PORT] [--frames N] [--plain]\n"
-                 "  --listen HOST:PORT  address to accept the game on (default %s)\n"
-                 "  --web [ADDRESS:]PORT  also show the sign on a web page there (address 127.0.0.1\n"
-                 "                      unless named)\n"
-                 "  --frames N          exit after N good frames\n"
-                 "  --plain             print each frame as five lines of text, nothing else\n"
-                 "%s"
-                 "  --help              show this help and exit\n"
-                 "  --version           show the version and exit\n",
-                 PROGRAM, DEFAULT_LISTEN, serialUsage());
-}
-
-// Parses the command line; on a bad option prints why and returns false.
-bool parseOptions(int argc, char** argv, Options& options) {
-    for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i];
-        std::string value;
-        bool hasValue = false;
-        if (auto eq = arg.find('='); arg.rfind("--", 0) == 0 && eq != std::string::npos) {
-            value = arg.substr(eq + 1);
-            arg = arg.substr(0, eq);
-            hasValue = true;
-        }
-        auto takeValue = [&]() -> bool {
-            if (hasValue) return true;
-            if (i + 1 >= argc) {
-                std::fprintf(stderr, "%s: option %s needs a value\n", PROGRAM, arg.c_str());
-                return false;
-            }
-            value = argv[++i];
-            return true;
-        };
-        if (arg == "--plain" && !hasValue) {
-            options.plain = true;
-        } else if (arg == "--listen") {
-            if (!takeValue()) return false;
-            options.listen = value;
-        } else if (arg == "--web") {
-            if (!takeValue()) return false;
-            options.web = value;
-        } else if (arg == "--frames") {
-            if (!takeValue()) return false;
-            char* end = nullptr;
-            errno = 0;
-            long n = std::strtol(value.c_str(), &end, 10);
-            if (value.empty() || *end != '\0' || errno != 0 || n < 1) {
-                std::fprintf(stderr, "%s: --frames needs a whole number of at least 1, not '%s'\n", PROGRAM,
-                             value.c_str());
-                return false;
-            }
-            options.frameLimit = n;
-        } else if (isSerialOption(arg)) {
-            if (!takeValue() || !setSerialOption(PROGRAM, arg, value, options.serial)) return false;
-        } else if ((arg == "--help" || arg == "-h") && !hasValue) {
-            printUsage(stdout);
-            std::exit(0);
-        } else if (arg == "--version" && !hasValue) {
-            std::printf("%s %s\n", PROGRAM, MARSHDASH_VERSION);
-            std::exit(0);
-        } else {
-            std::fprintf(stderr, "%s: unknown option '%s'\n", PROGRAM, argv[i]);
-            return false;
-        }
-    }
-    return true;
+// Reads the command line into `options`: RUN, or the exit status's cause.
+cli::Parsed parseOptions(int argc, char** argv, Options& options) {
+    const cli::Program program{PROGRAM,
+                               {"[OPTION]..."},
+                               "Stands in for the LED sign: shows each frame the game sends as code page 437 glyphs.",
+                               ""};
+    std::vector<cli::Option> table = {
+        cli::text("--listen", "HOST:PORT",
+                  std::string("address to accept the game on (default ") + DEFAULT_LISTEN + ")", options.listen),
+        cli::text("--web", "[ADDRESS:]PORT", "also show the sign on a web page there (address 127.0.0.1 unless named)",
+                  options.web),
+        cli::number("--frames", "N", "exit after N good frames", options.frameLimit, 1, LONG_MAX),
+        cli::flag("--plain", "print each frame as five lines of text, nothing else", options.plain),
+    };
+    for (cli::Option& serial : serialOptions(options.serial)) table.push_back(std::move(serial));
+    return cli::parse(program, table, argc, argv, nullptr, stdout, stderr);
 }
 
 // Resolves HOST:PORT to an IPv4 address; prints why not and returns false on failure.
@@ -375,10 +326,8 @@ std::unique_ptr<WebView> startWebView(const std::string& text) {
 
 int main(int argc, char** argv) {
     Options options;
-    if (!parseOptions(argc, argv, options)) {
-        std::fprintf(stderr, "Try '%s --help' for more information.\n", PROGRAM);
-        return 2;
-    }
+    const cli::Parsed parsed = parseOptions(argc, argv, options);
+    if (parsed != cli::Parsed::RUN) return cli::exitStatus(parsed);
     // Set before the web view's threads start, so they never take a stop signal.
     const sigset_t waitMask = stopMask();
     if (!options.serial.device.empty()) {
@@ -389,7 +338,7 @@ int main(int argc, char** argv) {
         return serve(-1, &serial, options, serial.description(), waitMask, web.get());
     }
     sockaddr_in address{};
-    if (!parseListenAddress(options.listen, address)) return 2;
+    if (!parseListenAddress(options.listen, address)) return cli::EXIT_USAGE;
 
     int listenFd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     int yes = 1;

@@ -12,6 +12,8 @@
 #include <QScreen>
 #include <QTest>
 
+#include "cli/version.h"
+
 #include "support.h"
 
 using namespace marshdash;
@@ -107,8 +109,8 @@ TEST(AboutDialogTest, ControlsSitAtTheirTemplatePlaces) {
             EXPECT_EQ(label->geometry(), textPlace);
             // The build's one version string, the credits and the licence.
             EXPECT_EQ(label->text(),
-                      QStringLiteral("Marshdash\nVersion " MARSHDASH_VERSION
-                                     "\n\nA frog's way home.\nBy the Marshdash developers\nMIT licence"));
+                      QStringLiteral("Marshdash\nVersion ") + QLatin1String(VERSION) +
+                          QStringLiteral("\n\nA frog's way home.\nBy the Marshdash developers\nMIT licence"));
             EXPECT_TRUE(label->alignment() & Qt::AlignHCenter);
         }
     }

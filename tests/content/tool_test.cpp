@@ -10,10 +10,10 @@
 #include <memory>
 #include <random>
 #include <string>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "game/engine.h"
+#include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
 #include "tools/scene/check.h"
 #include "tools/scene/host_fixed.h"
@@ -34,15 +34,8 @@ struct ToolRun {
 };
 
 ToolRun runTool(const std::string& args) {
-    ToolRun run{-1, {}};
-    std::FILE* pipe = popen(("\"" + std::string(SCENE_TOOL) + "\" " + args + " 2>&1").c_str(), "r");
-    if (pipe == nullptr) return run;
-    char buffer[512];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) run.output.append(buffer, n);
-    const int raw = pclose(pipe);
-    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    return run;
+    const test::ProgramRun run = test::runProgram(SCENE_TOOL, args);
+    return {run.status, run.out + run.err};
 }
 
 class ToolFiles : public ::testing::Test {
@@ -81,17 +74,17 @@ TEST_F(ToolFiles, ExitStatusAndMessages) {
         {"rate --phases 2 --games 50 " + good, 0, "whole stage, fresh game (3 lives): random "},
         {"rate --games 50 " + second, 0, "whole stage, from scene1.txt on:"},
         {"rate --games 50 " + lonely, 0, "scene1.txt to scene4.txt are not all there"},
-        {"rate --games 0 " + good, 2, "--games takes a number from 1 to 1000000000, not \"0\""},
+        {"rate --games 0 " + good, 2, "--games needs a whole number from 1 to 1000000000, not '0'"},
         {"rate --limit 5 --games 50 " + good, 3, "(search limit reached)"},
         {"rate " + missing, 2, "cannot open"},
         {"prove --phases 1 " + bad, 1, "NOT proven"},
         {"show --frames 2 " + good, 0, "|00000000000000000000|"},
         {"show " + missing, 2, "cannot open"},
         {"check", 2, "usage"},
-        {"prove --phases zero " + good, 2, "--phases takes a number from 1 to 100000, not \"zero\""},
-        {"show --frames ", 2, "--frames needs a number"},
-        {"check --verbose " + good, 2, "unknown option \"--verbose\""},
-        {"frobnicate " + good, 2, "unknown command \"frobnicate\""},
+        {"prove --phases zero " + good, 2, "--phases needs a whole number from 1 to 100000, not 'zero'"},
+        {"show --frames ", 2, "option '--frames' needs a value"},
+        {"check --verbose " + good, 2, "unknown option '--verbose'"},
+        {"frobnicate " + good, 2, "unknown command 'frobnicate'"},
         {"show " + good + " " + good, 2, "show takes one FILE, not 2"},
         {"show " + empty, 1, empty + ": the file is empty"},
         {"check " + dir_.path, 2, dir_.path + ": is a directory"},

@@ -6,22 +6,24 @@
 #include <QFile>
 #include <QImage>
 #include <cstdio>
-#include <cstring>
+#include <string>
+#include <vector>
 
+#include "cli/options.h"
 #include "icon/icon.h"
 
 int main(int argc, char** argv) {
-    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
-        std::puts(
-            "usage: marshdash-icons OUTDIR\nWrites OUTDIR/hicolor/SIZExSIZE/apps/marshdash.png and "
-            "OUTDIR/hicolor/scalable/apps/marshdash.svg.");
-        return 0;
-    }
-    if (argc != 2 || argv[1][0] == '-') {
-        std::fputs("usage: marshdash-icons OUTDIR\n", stderr);
-        return 2;
-    }
-    const QString out = QString::fromLocal8Bit(argv[1]) + QStringLiteral("/hicolor/");
+    namespace cli = marshdash::cli;
+    const cli::Program program{"marshdash-icons",
+                               {"[OPTION]... OUTDIR"},
+                               "Writes OUTDIR/hicolor/SIZExSIZE/apps/marshdash.png and "
+                               "OUTDIR/hicolor/scalable/apps/marshdash.svg.",
+                               ""};
+    std::vector<std::string> operands;
+    const cli::Parsed parsed = cli::parse(program, {}, argc, argv, &operands, stdout, stderr);
+    if (parsed != cli::Parsed::RUN) return cli::exitStatus(parsed);
+    if (operands.size() != 1) return cli::badOperands(program, stderr);
+    const QString out = QString::fromLocal8Bit(operands.front().c_str()) + QStringLiteral("/hicolor/");
     for (int size : marshdash::ICON_SIZES) {
         const QString dir = out + QStringLiteral("%1x%1/apps").arg(size);
         if (!QDir().mkpath(dir) || !marshdash::iconImage(size).save(dir + QStringLiteral("/marshdash.png"), "PNG")) {

@@ -5,13 +5,13 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <map>
 #include <string>
 #include <thread>
 #include <unistd.h>
 #include <vector>
 
+#include "cli/options.h"
 #include "tools/scene/check.h"
 #include "tools/scene/prove.h"
 #include "tools/scene/file_bytes.h"
@@ -22,50 +22,13 @@
 #include "tools/scene/stages.h"
 
 using namespace marshdash::scenetool;
+namespace cli = marshdash::cli;
 
 namespace {
 
 constexpr int EXIT_PROBLEMS = 1;
-constexpr int EXIT_USAGE = 2;
+constexpr int EXIT_USAGE = cli::EXIT_USAGE;
 constexpr int EXIT_LIMIT = 3;   // a search stopped at its limit before it could decide
-
-constexpr const char* USAGE =
-    "usage: marshdash-scene check FILE...\n"
-    "       marshdash-scene prove [--phases N] [--period MS] [--limit STATES] [--all] FILE...\n"
-    "       marshdash-scene rate [--phases N] [--period MS] [--limit STATES] [--games N] [--seed N] FILE...\n"
-    "       marshdash-scene show [--frames N] [--period MS] FILE\n";
-
-int usage() {
-    std::fputs(USAGE, stderr);
-    return EXIT_USAGE;
-}
-
-// --help and --version anywhere on the line: true when one was answered.
-bool answerHelpOrVersion(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--help") == 0) {
-            std::fputs(USAGE, stdout);
-            std::puts(
-                "\n  check   print the problems of each scene file\n"
-                "  prove   show that every home of each scene can be reached\n"
-                "  rate    how hard each scene is for two kinds of random player\n"
-                "  show    print the frames of a scene's lanes\n"
-                "  --help, --version   show this help or the version and exit");
-            return true;
-        }
-        if (std::strcmp(argv[i], "--version") == 0) {
-            std::printf("marshdash-scene %s\n", MARSHDASH_VERSION);
-            return true;
-        }
-    }
-    return false;
-}
-
-// One line naming what was wrong, and where to read more.
-int usageError(const std::string& error) {
-    std::fprintf(stderr, "marshdash-scene: %s\nTry 'marshdash-scene --help' for more information.\n", error.c_str());
-    return EXIT_USAGE;
-}
 
 bool parseNumber(const char* text, long lo, long hi, long& out) {
     char* end = nullptr;
@@ -87,38 +50,31 @@ struct Args {
     bool all = false;
 };
 
-// False with `error` naming the argument at fault; an empty error means
-// nothing was wrong but the files.
-bool parseArgs(int argc, char** argv, Args& args, std::string& error) {
-    for (int i = 2; i < argc; ++i) {
-        const std::string a = argv[i];
-        if (a == "--all") {
-            args.all = true;
-        } else if (a == "--limit") {
-            if (i + 1 >= argc || !parseNumber(argv[++i], 1, 1'000'000'000, args.limit)) return false;
-        } else if (a == "--phases" || a == "--period" || a == "--frames" || a == "--games" || a == "--seed") {
-            if (i + 1 >= argc) {
-                error = a + " needs a number";
-                return false;
-            }
-            long& target = a == "--phases"   ? args.phases
-                           : a == "--period" ? args.period
-                           : a == "--games"  ? args.games
-                           : a == "--seed"   ? args.seed
-                                             : args.frames;
-            const long most = a == "--period" ? 60'000 : a == "--games" || a == "--seed" ? 1'000'000'000 : 100'000;
-            if (!parseNumber(argv[++i], 1, most, target)) {
-                error = a + " takes a number from 1 to " + std::to_string(most) + ", not \"" + argv[i] + "\"";
-                return false;
-            }
-        } else if (a.size() > 1 && a[0] == '-') {
-            error = "unknown option \"" + a + "\"";
-            return false;
-        } else {
-            args.files.push_back(a);
-        }
-    }
-    return !args.files.empty();
+const cli::Program PROGRAM{"marshdash-scene",
+                           {"check FILE...", "prove [--phases N] [--period MS] [--limit STATES] [--all] FILE...",
+                            "rate [--phases N] [--period MS] [--limit STATES] [--games N] [--seed N] FILE...",
+                            "show [--frames N] [--period MS] FILE"},
+                           "\n  check   print the problems of each scene file\n"
+                           "  prove   show that every home of each scene can be reached\n"
+                           "  rate    how hard each scene is for two kinds of random player\n"
+                           "  show    print the frames of a scene's lanes",
+                           ""};
+
+std::vector<cli::Option> optionTable(Args& args) {
+    const auto byDefault = [](long value) { return " (default " + std::to_string(value) + ")"; };
+    return {
+        cli::number("--phases", "N", "clock phases to prove and rate at" + byDefault(args.phases), args.phases, 1,
+                    100'000),
+        cli::number("--period", "MS", "milliseconds per game step" + byDefault(args.period), args.period, 1, 60'000),
+        cli::number("--limit", "STATES", "states a search may visit before it stops" + byDefault(args.limit),
+                    args.limit, 1, 1'000'000'000),
+        cli::flag("--all", "prove: print the key sequence of every phase and home", args.all),
+        cli::number("--games", "N", "rate: games each random player plays" + byDefault(args.games), args.games, 1,
+                    1'000'000'000),
+        cli::number("--seed", "N", "rate: the random players' seed" + byDefault(args.seed), args.seed, 1,
+                    1'000'000'000),
+        cli::number("--frames", "N", "show: frames to print" + byDefault(args.frames), args.frames, 1, 100'000),
+    };
 }
 
 bool load(const std::string& path, std::string& bytes) {
@@ -358,8 +314,7 @@ int runRate(const Args& args) {
 
 int runShow(const Args& args) {
     if (args.files.size() != 1) {
-        std::fprintf(stderr, "marshdash-scene: show takes one FILE, not %zu\n", args.files.size());
-        return usage();
+        return cli::usageError(PROGRAM, stderr, "show takes one FILE, not " + std::to_string(args.files.size()));
     }
     std::string bytes;
     if (!load(args.files[0], bytes)) return EXIT_USAGE;
@@ -394,19 +349,16 @@ int runShow(const Args& args) {
 }   // namespace
 
 int main(int argc, char** argv) {
-    if (answerHelpOrVersion(argc, argv)) return 0;
-    if (argc < 2) return usage();
-    const std::string command = argv[1];
-    if (command[0] == '-') return usageError("unknown option \"" + command + "\"");
-    if (command != "check" && command != "prove" && command != "rate" && command != "show") {
-        return usageError("unknown command \"" + command + "\"");
-    }
     Args args;
-    std::string error;
-    if (!parseArgs(argc, argv, args, error)) {
-        if (!error.empty()) return usageError(error);
-        return usage();
-    }
+    std::vector<std::string> operands;
+    const cli::Parsed parsed = cli::parse(PROGRAM, optionTable(args), argc, argv, &operands, stdout, stderr);
+    if (parsed != cli::Parsed::RUN) return cli::exitStatus(parsed);
+    if (operands.empty()) return cli::badOperands(PROGRAM, stderr);
+    const std::string command = operands.front();
+    if (command != "check" && command != "prove" && command != "rate" && command != "show")
+        return cli::usageError(PROGRAM, stderr, "unknown command '" + command + "'");
+    args.files.assign(operands.begin() + 1, operands.end());
+    if (args.files.empty()) return cli::badOperands(PROGRAM, stderr);
     if (command == "check") return runCheck(args);
     if (command == "prove") return runProve(args);
     if (command == "rate") return runRate(args);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/options.h"
 #include "game/cues.h"
 
 namespace {
@@ -187,26 +188,14 @@ std::vector<Cue> cues() {
 }   // namespace
 
 int main(int argc, char** argv) {
-    const std::string first = argc > 1 ? argv[1] : "";
-    if (argc == 2 && first == "--help") {
-        std::printf("usage: marshdash-synth OUTDIR\nRenders the six sound cues of Marshdash into OUTDIR.\n");
-        return 0;
-    }
-    if (argc == 2 && first == "--version") {
-        std::printf("marshdash-synth %s\n", MARSHDASH_VERSION);
-        return 0;
-    }
-    if (argc == 2 && first.size() > 1 && first[0] == '-') {
-        std::fprintf(stderr,
-                     "marshdash-synth: unknown option '%s'\nTry 'marshdash-synth --help' for more information.\n",
-                     first.c_str());
-        return 2;
-    }
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: marshdash-synth OUTDIR\nTry 'marshdash-synth --help' for more information.\n");
-        return 2;
-    }
-    std::string dir = argv[1];
+    namespace cli = marshdash::cli;
+    const cli::Program program{
+        "marshdash-synth", {"[OPTION]... OUTDIR"}, "Renders the six sound cues of Marshdash into OUTDIR.", ""};
+    std::vector<std::string> operands;
+    const cli::Parsed parsed = cli::parse(program, {}, argc, argv, &operands, stdout, stderr);
+    if (parsed != cli::Parsed::RUN) return cli::exitStatus(parsed);
+    if (operands.size() != 1) return cli::badOperands(program, stderr);
+    std::string dir = operands.front();
     if (!dir.empty() && dir.back() != '/') dir += '/';
     const std::vector<Cue> list = cues();
     // The build expects every cue of the game's list and no other file.

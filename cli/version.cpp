@@ -1,0 +1,7 @@
+#include "cli/version.h"
+
+namespace marshdash {
+
+const char* const VERSION = MARSHDASH_VERSION;
+
+}   // namespace marshdash
