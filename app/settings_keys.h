@@ -25,7 +25,7 @@ namespace setting {
 
 // The first sign: its IPv4 address or host name (the sign simulator on this
 // machine), its TCP port, and the milliseconds per game step.
-inline constexpr SettingKey IP_ADDRESS{"Settings", "IPAddress", "127.0.0.1", 0, true, false};
+inline constexpr SettingKey IP_ADDRESS{"Settings", "IPAddress", DEFAULT_SIGN_HOST, 0, true, false};
 inline constexpr SettingKey IP_PORT{"Settings", "IPPort", nullptr, DEFAULT_TCP_SIGN_PORT, true, false};
 inline constexpr SettingKey UPDATE_SPEED{"Settings", "UpdateSpeed", nullptr, static_cast<int32_t>(DEFAULT_TICK_PERIOD),
                                          true,       false};

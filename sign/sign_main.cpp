@@ -23,6 +23,7 @@
 #include "sign/packet_reader.h"
 #include "sign/serial_input.h"
 #include "sign/web_view.h"
+#include "terminal/sign_config.h"
 #include "terminal/address.h"
 
 namespace {
@@ -31,7 +32,8 @@ using namespace marshdash;
 using Clock = std::chrono::steady_clock;
 
 constexpr const char* PROGRAM = "marshdash-sign";
-constexpr const char* DEFAULT_LISTEN = "127.0.0.1:2001";
+// Where the game looks for a sign when its settings say nothing.
+const std::string DEFAULT_LISTEN = std::string(DEFAULT_SIGN_HOST) + ":" + std::to_string(DEFAULT_TCP_SIGN_PORT);
 
 struct Options {
     std::string listen = DEFAULT_LISTEN;

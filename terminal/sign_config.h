@@ -8,6 +8,9 @@
 namespace marshdash {
 
 constexpr int MAX_SIGNS = 8;
+// Where a sign is looked for when nothing says otherwise: the sign
+// simulator on this machine.
+constexpr const char* DEFAULT_SIGN_HOST = "127.0.0.1";
 constexpr int32_t DEFAULT_TCP_SIGN_PORT = 2001;
 constexpr int32_t DEFAULT_MATRIX_PORT = 1337;
 constexpr int32_t DEFAULT_BAUD = 9600;
