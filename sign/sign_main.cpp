@@ -67,27 +67,11 @@ cli::Parsed parseOptions(int argc, char** argv, Options& options) {
 
 // Resolves HOST:PORT to an IPv4 address; prints why not and returns false on failure.
 bool parseListenAddress(const std::string& text, sockaddr_in& out) {
-    std::string host;
-    uint16_t port = 0;
-    switch (splitHostPort(text, host, port)) {
-    case HostPortFault::NOT_HOST_PORT:
-        std::fprintf(stderr, "%s: --listen needs HOST:PORT, not '%s'\n", PROGRAM, text.c_str());
-        return false;
-    case HostPortFault::BAD_PORT:
-        std::fprintf(stderr, "%s: port must be 0..65535, not '%s'\n", PROGRAM,
-                     text.substr(text.rfind(':') + 1).c_str());
-        return false;
-    case HostPortFault::NONE: break;
-    }
-    out = sockaddr_in{};
-    out.sin_family = AF_INET;
-    out.sin_port = htons(port);
     std::string why;
-    if (!resolveIPv4(host.c_str(), out.sin_addr, &why)) {
-        std::fprintf(stderr, "%s: cannot resolve '%s': %s\n", PROGRAM, host.c_str(), why.c_str());
-        return false;
-    }
-    return true;
+    if (socketAddressOf(text, out, why)) return true;
+    if (why.empty()) why = "--listen needs HOST:PORT, not '" + text + "'";
+    std::fprintf(stderr, "%s: %s\n", PROGRAM, why.c_str());
+    return false;
 }
 
 std::string addressText(const sockaddr_in& address) {

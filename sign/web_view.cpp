@@ -51,24 +51,9 @@ bool namesLoopback(const std::string& hostHeader) {
 
 bool parseWebAddress(const std::string& text, sockaddr_in& out, std::string& why) {
     const std::string full = text.find(':') == std::string::npos ? "127.0.0.1:" + text : text;
-    std::string host;
-    uint16_t port = 0;
-    switch (splitHostPort(full, host, port)) {
-    case HostPortFault::NOT_HOST_PORT: why = "--web needs [ADDRESS:]PORT, not '" + text + "'"; return false;
-    case HostPortFault::BAD_PORT:
-        why = "port must be 0..65535, not '" + full.substr(full.rfind(':') + 1) + "'";
-        return false;
-    case HostPortFault::NONE: break;
-    }
-    out = sockaddr_in{};
-    out.sin_family = AF_INET;
-    out.sin_port = htons(port);
-    std::string lookup;
-    if (!resolveIPv4(host.c_str(), out.sin_addr, &lookup)) {
-        why = "cannot resolve '" + host + "': " + lookup;
-        return false;
-    }
-    return true;
+    if (socketAddressOf(full, out, why)) return true;
+    if (why.empty()) why = "--web needs [ADDRESS:]PORT, not '" + text + "'";
+    return false;
 }
 
 std::string streamEvent(const SignSnapshot& snapshot) {

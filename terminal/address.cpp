@@ -64,4 +64,26 @@ bool resolveIPv4(const char* host, in_addr& out, std::string* why) {
     return (resolver != nullptr ? resolver : systemResolve)(host, out, why);
 }
 
+bool socketAddressOf(const std::string& text, sockaddr_in& out, std::string& why) {
+    std::string host;
+    uint16_t port = 0;
+    why.clear();
+    switch (splitHostPort(text, host, port)) {
+    case HostPortFault::NOT_HOST_PORT: return false;
+    case HostPortFault::BAD_PORT:
+        why = "port must be 0..65535, not '" + text.substr(text.rfind(':') + 1) + "'";
+        return false;
+    case HostPortFault::NONE: break;
+    }
+    out = sockaddr_in{};
+    out.sin_family = AF_INET;
+    out.sin_port = htons(port);
+    std::string lookup;
+    if (!resolveIPv4(host.c_str(), out.sin_addr, &lookup)) {
+        why = "cannot resolve '" + host + "': " + lookup;
+        return false;
+    }
+    return true;
+}
+
 }   // namespace marshdash

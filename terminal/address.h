@@ -32,4 +32,10 @@ bool resolveIPv4(const char* host, in_addr& out, std::string* why = nullptr);
 using NameResolver = bool (*)(const char* host, in_addr& out, std::string* why);
 void setNameResolver(NameResolver resolver);
 
+// "HOST:PORT" resolved to an IPv4 socket address, for a program to listen
+// on. False when it cannot be; `why` then says what was wrong, except for
+// text that is not HOST:PORT at all, which leaves it empty for the caller
+// to name the form it wants.
+bool socketAddressOf(const std::string& text, sockaddr_in& out, std::string& why);
+
 }   // namespace marshdash
