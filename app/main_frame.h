@@ -26,25 +26,6 @@ class Gamepads;
 class Playfield;
 class PointerHider;
 
-// Menu command identifiers, kept as the actions' data.
-enum Command : int {
-    ID_FILE_NEW = 0xE100,
-    ID_FILE_HIGH_SCORES = 0xE101,
-    ID_APP_ABOUT = 0xE140,
-    ID_APP_EXIT = 0xE141,
-    ID_HELP_HOW_TO_PLAY = 0xE142,
-    ID_VIEW_ACTUAL_SIZE = 0xE200,
-    ID_VIEW_ZOOM_IN,
-    ID_VIEW_ZOOM_OUT,
-    ID_VIEW_FULL_SCREEN,
-    ID_VIEW_STATUS_BAR,
-    ID_OPTIONS_PAUSE = 0xE210,
-    ID_OPTIONS_SOUND,
-    ID_OPTIONS_VOLUME,   // + the step, 0..3
-    ID_OPTIONS_SIGNS = 0xE220,
-    ID_OPTIONS_KEYS = ID_OPTIONS_VOLUME + 4,
-};
-
 class MainFrame : public QMainWindow {
     Q_OBJECT
 public:
@@ -76,9 +57,6 @@ public:
     const WindowSettings& windowSettings() const { return choices_; }
     Gamepads* gamepads() const { return pads_; }
 
-    // The one handler of every menu command.
-    void onCommand(int id);
-
     // Every key meant for the game comes through here, from the keyboard or
     // any other source: Esc leaves full screen; during a game the pause
     // keys (the player's, a pad's Start) pause and resume, and while paused
@@ -109,9 +87,34 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
 
+private slots:
+    // One per menu command.
+    void newGame();
+    void showHighScores();
+    void exit();
+    void actualSize();
+    void zoomIn();
+    void zoomOut();
+    void toggleFullScreen();
+    void toggleStatusBar();
+    void togglePause();
+    void toggleSound();
+    void setVolume(int step);
+    void showSigns();
+    void showKeys();
+    void howToPlay();
+    void about();
+
 private:
-    QAction* addCommand(QMenu* menu, const char* text, int id, QKeySequence shortcut = {});
+    void createActions();
+    void createMenus();
+    QAction* newAction(const char* text, void (MainFrame::*slot)(), QKeySequence shortcut = {});
+    QAction* newToggle(const char* text, void (MainFrame::*slot)(), bool checked, QKeySequence shortcut = {});
     void watchMenu(QMenu* menu);
+    // Checkable items follow the state, whatever changed it.
+    void syncChecks();
+    // The window a dialog opens over: the active one, else this.
+    QWidget* dialogOwner();
     void updatePause();
     void setUserPaused(bool paused);
     void afterStep();
@@ -139,12 +142,23 @@ private:
     QMenu* file_ = nullptr;
     QMenu* view_ = nullptr;
     QMenu* options_ = nullptr;
+    QMenu* volume_ = nullptr;
     QMenu* help_ = nullptr;
-    QAction* fullScreenAction_ = nullptr;
-    QAction* statusBarAction_ = nullptr;
-    QAction* pauseAction_ = nullptr;
-    QAction* soundAction_ = nullptr;
+    QAction* newAct_ = nullptr;
+    QAction* highScoresAct_ = nullptr;
+    QAction* exitAct_ = nullptr;
+    QAction* actualSizeAct_ = nullptr;
+    QAction* zoomInAct_ = nullptr;
+    QAction* zoomOutAct_ = nullptr;
+    QAction* fullScreenAct_ = nullptr;
+    QAction* statusBarAct_ = nullptr;
+    QAction* pauseAct_ = nullptr;
+    QAction* soundAct_ = nullptr;
     QActionGroup* volumeGroup_ = nullptr;
+    QAction* signsAct_ = nullptr;
+    QAction* keysAct_ = nullptr;
+    QAction* howToPlayAct_ = nullptr;
+    QAction* aboutAct_ = nullptr;
     PointerHider* pointer_ = nullptr;
     bool userPaused_ = false;
     int openMenus_ = 0;

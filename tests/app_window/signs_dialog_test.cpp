@@ -226,7 +226,7 @@ SignsDialog* shownSignsDialog() {
 TEST_F(MainFrameTest, SignsDialogHoldsTheGameAndCancelBringsTheSignsBack) {
     open(100000);
     showActive();
-    frame_->onCommand(ID_FILE_NEW);
+    choose(frame_->fileMenu(), "&New\tCtrl+N");
     const std::string before = dir_.read("Settings.ini");
     bool seen = false;
     bool paused = false;
@@ -245,7 +245,7 @@ TEST_F(MainFrameTest, SignsDialogHoldsTheGameAndCancelBringsTheSignsBack) {
     QTimer::singleShot(5000, [] {   // never left hanging
         if (SignsDialog* d = shownSignsDialog()) d->reject();
     });
-    frame_->onCommand(ID_OPTIONS_SIGNS);   // returns when the dialog has ended
+    choose(frame_->optionsMenu(), "Si&gns...");   // returns when the dialog has ended
     ASSERT_TRUE(seen);
     EXPECT_TRUE(paused);
     EXPECT_EQ(signsWindowOnly, 0u);

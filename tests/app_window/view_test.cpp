@@ -164,7 +164,7 @@ TEST_F(ViewTest, StatusBarShowsChangedValuesOnceAndToggles) {
 TEST_F(ViewTest, StatusBarKeepsEveryFigureWholeAtActualSize) {
     open(100000, "", false);
     showActive();
-    frame_->onCommand(ID_VIEW_ACTUAL_SIZE);
+    choose(frame_->viewMenu(), "&Actual Size");
     frame_->signs().close();
     GameState& game = frame_->gameState();
     game.gameMode = DIED;
