@@ -66,6 +66,20 @@ MainFrame::MainFrame(const FileLocations& files, bool startMuted)
 
     signs_.open(signSettings_.active());
 
+    createPlayfield();
+    createStatusBar();
+    createInputs();
+
+    clearDisplay(*game_);
+    status_->showValues(statusOf(*game_, signStatus(signs_)));
+    restoreView();
+    field_->setFocus();
+    host_.playSound(cue::START);
+}
+
+MainFrame::~MainFrame() { signs_.close(); }
+
+void MainFrame::createPlayfield() {
     field_ = new Playfield(*game_, host_, signs_, this);
     setCentralWidget(field_);
     field_->setKeyHandler([this](int code) { gameKey(code); });
@@ -75,29 +89,30 @@ MainFrame::MainFrame(const FileLocations& files, bool startMuted)
     });
     connect(field_, &Playfield::stepped, this, &MainFrame::afterStep);
     field_->startTicking(settings_.updateSpeed);
+}
 
+void MainFrame::createStatusBar() {
     status_ = new GameStatusBar(this);
     setStatusBar(status_);
     status_->setSigns(&signs_);
     status_->setVisible(choices_.statusBar);
+}
 
-    // Pad presses reach the game as the keyboard's keys do.
+// Pad presses reach the game as the keyboard's keys do; the pointer hides
+// while still in full screen.
+void MainFrame::createInputs() {
     pads_ = new Gamepads(this);
     connect(pads_, &Gamepads::keyPressed, this, &MainFrame::gameKey);
-
     pointer_ = new PointerHider(this, POINTER_HIDE_MS);
+}
 
-    clearDisplay(*game_);
-    status_->showValues(statusOf(*game_, signStatus(signs_)));
-
+// The remembered zoom, clamped to the screen, or a first one that fits; full
+// screen if the window was left so.
+void MainFrame::restoreView() {
     choices_.zoom = choices_.zoomSaved ? std::min(choices_.zoom, largestZoom()) : firstZoom();
     resizeField(QSize(CLIENT_WIDTH, CLIENT_HEIGHT) * choices_.zoom);
     if (choices_.fullScreen) setWindowState(windowState() | Qt::WindowFullScreen);
-    field_->setFocus();
-    host_.playSound(cue::START);
 }
-
-MainFrame::~MainFrame() { signs_.close(); }
 
 // Menu texts as they read on the menu. The shortcuts are also the window's
 // own, so they work while the menu bar is hidden.

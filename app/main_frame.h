@@ -108,6 +108,10 @@ private slots:
 private:
     void createActions();
     void createMenus();
+    void createPlayfield();
+    void createStatusBar();
+    void createInputs();
+    void restoreView();
     QAction* newAction(const char* text, void (MainFrame::*slot)(), QKeySequence shortcut = {});
     QAction* newToggle(const char* text, void (MainFrame::*slot)(), bool checked, QKeySequence shortcut = {});
     void watchMenu(QMenu* menu);
