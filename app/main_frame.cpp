@@ -12,6 +12,7 @@
 #include <algorithm>
 
 #include "app/about.h"
+#include "app/game_loop.h"
 #include "app/gamepad.h"
 #include "app/high_scores_dialog.h"
 #include "app/how_to_play.h"
@@ -67,6 +68,7 @@ MainFrame::MainFrame(const FileLocations& files, bool startMuted)
     signs_.open(signSettings_.active());
 
     createPlayfield();
+    createLoop();
     createStatusBar();
     createInputs();
 
@@ -80,15 +82,19 @@ MainFrame::MainFrame(const FileLocations& files, bool startMuted)
 MainFrame::~MainFrame() { signs_.close(); }
 
 void MainFrame::createPlayfield() {
-    field_ = new Playfield(*game_, host_, signs_, this);
+    field_ = new Playfield(*game_, this);
     setCentralWidget(field_);
     field_->setKeyHandler([this](int code) { gameKey(code); });
     field_->setKeyMap(keyMap_);
     connect(field_, &Playfield::menuKeyPressed, this, [this] {
         if (!isFullScreen()) menuBar()->setActiveAction(file_->menuAction());
     });
-    connect(field_, &Playfield::stepped, this, &MainFrame::afterStep);
-    field_->startTicking(settings_.updateSpeed);
+}
+
+void MainFrame::createLoop() {
+    loop_ = new GameLoop(*game_, host_, signs_, *field_, this);
+    connect(loop_, &GameLoop::stepped, this, &MainFrame::afterStep);
+    loop_->start(settings_.updateSpeed);
 }
 
 void MainFrame::createStatusBar() {
@@ -339,7 +345,7 @@ int MainFrame::runDialog(QDialog& dialog) {
     return result;
 }
 
-bool MainFrame::isPaused() const { return field_->isPaused(); }
+bool MainFrame::isPaused() const { return loop_->isPaused(); }
 
 bool MainFrame::pointerHidden() const { return pointer_->pointerHidden(); }
 
@@ -355,12 +361,13 @@ void MainFrame::updatePause() {
     if (!gameInProgress(*game_)) userPaused_ = false;
     const bool held = openMenus_ > 0 || openDialogs_ > 0 || !isActiveWindow();
     const bool pause = gameInProgress(*game_) && (userPaused_ || held);
-    if (pause == field_->isPaused()) return;
+    if (pause == loop_->isPaused()) return;
     if (pause) {
         host_.clock().pause();
     } else {
         host_.clock().resume();
     }
+    loop_->setPaused(pause);
     field_->setPaused(pause);
 }
 
@@ -442,7 +449,7 @@ void MainFrame::setFullScreen(bool on) {
 
 void MainFrame::changeEvent(QEvent* event) {
     QMainWindow::changeEvent(event);
-    if (field_ == nullptr) return;   // still being set up
+    if (pointer_ == nullptr) return;   // still being set up
     if (event->type() == QEvent::WindowStateChange) fullScreenChanged();
     if (event->type() == QEvent::ActivationChange) updatePause();
 }

@@ -21,6 +21,7 @@ class QMenu;
 
 namespace marshdash {
 
+class GameLoop;
 class GameStatusBar;
 class Gamepads;
 class Playfield;
@@ -49,6 +50,7 @@ public:
     void useSigns(const SignSettings& next);
     WindowHost& windowHost() { return host_; }
     Playfield* playfield() const { return field_; }
+    GameLoop* gameLoop() const { return loop_; }
     GameStatusBar* gameStatusBar() const { return status_; }
     QMenu* fileMenu() const { return file_; }
     QMenu* viewMenu() const { return view_; }
@@ -109,6 +111,7 @@ private:
     void createActions();
     void createMenus();
     void createPlayfield();
+    void createLoop();
     void createStatusBar();
     void createInputs();
     void restoreView();
@@ -141,6 +144,7 @@ private:
     SignSettings signSettings_;
     SignSet signs_;
     Playfield* field_ = nullptr;
+    GameLoop* loop_ = nullptr;
     GameStatusBar* status_ = nullptr;
     Gamepads* pads_ = nullptr;
     QMenu* file_ = nullptr;

@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "app/game_loop.h"
 #include "app/main_frame.h"
 #include "app/playfield.h"
 #include "support.h"

@@ -28,7 +28,7 @@ protected:
         std::filesystem::copy_file(std::string(MARSHDASH_SOURCE_DIR) + "/levels/scene1.txt", dir_.file("scene1.txt"),
                                    std::filesystem::copy_options::overwrite_existing);
         frame_->fileMenu()->actions()[0]->trigger();
-        frame_->playfield()->step();
+        frame_->gameLoop()->step();
         ASSERT_EQ(frame_->gameState().gameMode, PLAYING);
     }
 
@@ -89,7 +89,7 @@ TEST_F(HighScoreTest, GameOverEntersTheScoreThenAsksForTheName) {
             ask->edit()->setText(c.typed);
             QTest::keyClick(ask->edit(), Qt::Key_Return);
         });
-        frame_->playfield()->step();
+        frame_->gameLoop()->step();
         EXPECT_EQ(frame_->gameState().gameMode, GAME_OVER);
         EXPECT_NE(dir_.read("Settings.ini").find("HighScore=" + std::to_string(score)), std::string::npos);
         ASSERT_TRUE(
@@ -103,7 +103,7 @@ TEST_F(HighScoreTest, GameOverEntersTheScoreThenAsksForTheName) {
         EXPECT_EQ(saved[0].stage, 3);
         EXPECT_EQ(saved[0].date.size(), 10u);
         // Once only: the game-over screen's further steps enter nothing.
-        frame_->playfield()->step();
+        frame_->gameLoop()->step();
         EXPECT_EQ(table().size(), saved.size());
         frame_.reset();
         score += 1000;
@@ -125,7 +125,7 @@ TEST_F(HighScoreTest, AllDoneEntersTheScoreToo) {
         asked = qobject_cast<NameDialog*>(dialog) != nullptr;
         QTest::keyClick(dialog, Qt::Key_Escape);
     });
-    frame_->playfield()->step();
+    frame_->gameLoop()->step();
     EXPECT_EQ(game.gameMode, ALL_DONE);
     ASSERT_TRUE(QTest::qWaitFor([&] { return asked && QApplication::activeModalWidget() == nullptr; }));
     const HighScoreTable saved = table();
@@ -143,7 +143,7 @@ TEST_F(HighScoreTest, AScoreOutsideTheTableAsksNothing) {
     showActive();
     for (int32_t score : {0, 5000}) {
         loseLastLife(score);
-        frame_->playfield()->step();
+        frame_->gameLoop()->step();
         spin(30);
         EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << score;
         EXPECT_EQ(table(), full);

@@ -44,7 +44,7 @@ TEST_F(MainFrameTest, StartsInTheAttractScreenWithA400By200ClientArea) {
     EXPECT_TRUE(iconSizes.contains(QSize(16, 16)));
     EXPECT_TRUE(frame_->findChildren<QToolBar*>().isEmpty());
     EXPECT_TRUE(frame_->gameStatusBar()->isVisible());
-    frame_->playfield()->step();   // the link looks at its connection once per tick
+    frame_->gameLoop()->step();   // the link looks at its connection once per tick
     EXPECT_EQ(frame_->gameStatusBar()->signText(), QStringLiteral("sign connected"));
 }
 
@@ -55,7 +55,7 @@ TEST_F(MainFrameTest, StepTicksThenSendsThenRepaints) {
     Playfield* field = frame_->playfield();
     const uint32_t paintsBefore = field->paintCount();
 
-    field->step();
+    frame_->gameLoop()->step();
     EXPECT_EQ(field->paintCount(), paintsBefore);   // repaint requested, not yet done
 
     // The packet carries the frame the tick has just built.
@@ -157,7 +157,7 @@ TEST_F(MainFrameTest, AClosingMenuHasTheStillFrameRepainted) {
     game.gameMode = ALL_DONE;
     game.score = 100;
     game.stateTick = frame_->windowHost().clock().now();
-    frame_->playfield()->step();
+    frame_->gameLoop()->step();
     spin(50);
     const auto sent = test::cutPackets(sign_.receive(test::PACKET * 2, 500));
     ASSERT_FALSE(sent.cells.empty());

@@ -30,7 +30,7 @@ protected:
         ASSERT_EQ(frame_->gameState().frogState, FROG_ALIVE);
     }
 
-    void step() { frame_->playfield()->step(); }
+    void step() { frame_->gameLoop()->step(); }
 
     // The remaining time as the frame shows it.
     std::string remaining() const {
@@ -97,7 +97,7 @@ TEST_F(PauseTest, OutsideAGameEveryKeyReachesIt) {
     key(Qt::Key_P);
     EXPECT_FALSE(frame_->isPaused());
     EXPECT_EQ(frame_->gameState().lastKey, 0x0D);   // a pause key starts a game
-    frame_->playfield()->step();
+    frame_->gameLoop()->step();
     EXPECT_EQ(frame_->gameState().gameMode, PLAYING);
 
     frame_->gameState().gameMode = GAME_OVER;

@@ -262,7 +262,7 @@ TEST(SignStatusTest, WindowOnlyMakesNoConnectionAttemptAndSaysSo) {
     dir.write("Settings.ini", settingsFor(sign.port, 10) + "Signs=none\n");
     MainFrame frame(dir.program().c_str());
     frame.show();
-    for (int i = 0; i < 20; ++i) frame.playfield()->step();
+    for (int i = 0; i < 20; ++i) frame.gameLoop()->step();
     spin(100);
     EXPECT_EQ(frame.signs().size(), 0u);
     EXPECT_EQ(marshdash::test::acceptWithin(sign.listenFd, 500), -1);
@@ -288,7 +288,7 @@ TEST(SignStatusTest, StatusBarCountsConnectedSignsAndItsTooltipNamesEach) {
     GameStatusBar* bar = frame.gameStatusBar();
     const auto start = marshdash::test::Clock::now();
     while (bar->signToolTip() != details && msSince(start) < 10000) {
-        frame.playfield()->step();
+        frame.gameLoop()->step();
         spin(10);
     }
     EXPECT_EQ(bar->signText(), "2 of 3 signs connected");
