@@ -46,8 +46,6 @@ public:
     GameState& gameState() { return *game_; }
     SignSet& signs() { return signs_; }
     const SignSettings& signSettings() const { return signSettings_; }
-    // Drives these signs from now on and keeps them as the settings say.
-    void useSigns(const SignSettings& next);
     WindowHost& windowHost() { return host_; }
     Playfield* playfield() const { return field_; }
     GameLoop* gameLoop() const { return loop_; }
@@ -56,7 +54,6 @@ public:
     QMenu* viewMenu() const { return view_; }
     QMenu* optionsMenu() const { return options_; }
     QMenu* helpMenu() const { return help_; }
-    const WindowSettings& windowSettings() const { return choices_; }
     Gamepads* gamepads() const { return pads_; }
 
     // Every key meant for the game comes through here, from the keyboard or
@@ -65,12 +62,6 @@ public:
     // a key the game would act on resumes without reaching it; outside a
     // game they start one. Any other key is stored for the next tick.
     void gameKey(int code);
-
-    // Runs a modal dialog; the game is paused while it is open.
-    int runDialog(QDialog& dialog);
-
-    // The name offered for a new high score.
-    void setPlayerName(const QString& name) { playerName_ = name; }
 
     const KeyMap& keyMap() const { return keyMap_; }
     // The shortcuts the window's menus own, which no game key may take.
@@ -122,6 +113,10 @@ private:
     void syncChecks();
     // The window a dialog opens over: the active one, else this.
     QWidget* dialogOwner();
+    // Runs a modal dialog; the game is paused while it is open.
+    int runDialog(QDialog& dialog);
+    // Drives these signs from now on and keeps them as the settings say.
+    void useSigns(const SignSettings& next);
     void updatePause();
     void setUserPaused(bool paused);
     void afterStep();

@@ -64,28 +64,28 @@ TEST(NameRules, NamesAreTrimmedCutAndNeverEmpty) {
 }
 
 // Saved before the name is asked for, so a program killed while the dialog
-// is up keeps the game; the typed name replaces the login name.
+// is up keeps the game; the typed name replaces the login name offered.
 TEST_F(HighScoreTest, GameOverEntersTheScoreThenAsksForTheName) {
+    const QString offered = loginName();   // the name a new window offers
     const struct {
         QString typed;
         QString kept;
     } cases[] = {
         {"  Zoe  ", "Zoe"},
-        {"", "offered"},
+        {"", offered},
         {QString(60, 'y'), QString(MAX_PLAYER_NAME, 'y')},
     };
     int32_t score = 1000;
     for (const auto& c : cases) {
         open(100000);
         showActive();
-        frame_->setPlayerName("offered");
         loseLastLife(score, 3);
         HighScoreTable whileAsked;
         whenModal([&](QWidget* dialog) {
             whileAsked = table();
             auto* ask = qobject_cast<NameDialog*>(dialog);
             ASSERT_NE(ask, nullptr);
-            EXPECT_EQ(ask->edit()->text(), "offered");
+            EXPECT_EQ(ask->edit()->text(), offered);
             ask->edit()->setText(c.typed);
             QTest::keyClick(ask->edit(), Qt::Key_Return);
         });
@@ -95,7 +95,7 @@ TEST_F(HighScoreTest, GameOverEntersTheScoreThenAsksForTheName) {
         ASSERT_TRUE(
             QTest::qWaitFor([&] { return !whileAsked.empty() && QApplication::activeModalWidget() == nullptr; }));
         ASSERT_FALSE(whileAsked.empty());
-        EXPECT_EQ(whileAsked[0].name, "offered");
+        EXPECT_EQ(whileAsked[0].name, offered.toStdString());
         EXPECT_EQ(whileAsked[0].score, score);
         const HighScoreTable saved = table();
         ASSERT_FALSE(saved.empty());

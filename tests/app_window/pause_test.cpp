@@ -4,7 +4,6 @@
 
 #include <QDialog>
 #include <QMenu>
-#include <QTimer>
 #include <string>
 
 #include "app/playfield.h"
@@ -117,12 +116,11 @@ TEST_F(PauseTest, MenusDialogsAndALostFocusHoldTheGame) {
     EXPECT_TRUE(spinUntil([this] { return !frame_->isPaused(); }));
 
     bool pausedMeanwhile = false;
-    QDialog dialog(frame_.get());
-    QTimer::singleShot(50, [&] {
+    whenModal([&](QWidget* dialog) {
         pausedMeanwhile = frame_->isPaused();
-        dialog.accept();
+        qobject_cast<QDialog*>(dialog)->reject();
     });
-    frame_->runDialog(dialog);
+    choose(frame_->helpMenu(), "&About Marshdash...");   // returns when the box has closed
     EXPECT_TRUE(pausedMeanwhile);
     showActive();
     EXPECT_FALSE(frame_->isPaused());
