@@ -12,6 +12,7 @@
 #include <algorithm>
 
 #include "app/about.h"
+#include "app/game_loop.h"
 #include "app/gamepad.h"
 #include "app/high_scores_dialog.h"
 #include "app/how_to_play.h"
@@ -61,97 +62,147 @@ MainFrame::MainFrame(const FileLocations& files, bool startMuted)
     QGuiApplication::setDesktopFileName(QStringLiteral("marshdash"));
     host_.sound().setVolume(choices_.volumeStep);
 
-    // Menu texts as they read on the menu. The shortcuts are also the
-    // window's own, so they work while the menu bar is hidden.
-    file_ = menuBar()->addMenu(QStringLiteral("&File"));
-    addCommand(file_, "&New\tCtrl+N", ID_FILE_NEW, QKeySequence(Qt::CTRL | Qt::Key_N));
-    addCommand(file_, "&High Scores...", ID_FILE_HIGH_SCORES, QKeySequence(Qt::CTRL | Qt::Key_H));
-    file_->addSeparator();
-    addCommand(file_, "E&xit", ID_APP_EXIT, QKeySequence(Qt::CTRL | Qt::Key_Q));
-
-    view_ = menuBar()->addMenu(QStringLiteral("&View"));
-    addCommand(view_, "&Actual Size", ID_VIEW_ACTUAL_SIZE, QKeySequence(Qt::CTRL | Qt::Key_0));
-    QAction* zoomIn = addCommand(view_, "Zoom &In", ID_VIEW_ZOOM_IN, QKeySequence(Qt::CTRL | Qt::Key_Plus));
-    // Ctrl+= as well: the same key without Shift on most layouts.
-    zoomIn->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)});
-    addCommand(view_, "Zoom &Out", ID_VIEW_ZOOM_OUT, QKeySequence(Qt::CTRL | Qt::Key_Minus));
-    view_->addSeparator();
-    fullScreenAction_ = addCommand(view_, "&Full Screen", ID_VIEW_FULL_SCREEN, QKeySequence(Qt::Key_F11));
-    fullScreenAction_->setCheckable(true);
-    view_->addSeparator();
-    statusBarAction_ = addCommand(view_, "&Status Bar", ID_VIEW_STATUS_BAR);
-    statusBarAction_->setCheckable(true);
-    statusBarAction_->setChecked(choices_.statusBar);
-
-    options_ = menuBar()->addMenu(QStringLiteral("&Options"));
-    pauseAction_ = addCommand(options_, "&Pause", ID_OPTIONS_PAUSE, QKeySequence(Qt::CTRL | Qt::Key_P));
-    pauseAction_->setCheckable(true);
-    options_->addSeparator();
-    soundAction_ = addCommand(options_, "&Sound", ID_OPTIONS_SOUND, QKeySequence(Qt::CTRL | Qt::Key_M));
-    soundAction_->setCheckable(true);
-    soundAction_->setChecked(!host_.sound().muted());
-    QMenu* volume = options_->addMenu(QStringLiteral("&Volume"));
-    volumeGroup_ = new QActionGroup(this);
-    for (int step = 0; step < SoundPlayer::VOLUME_STEPS; ++step) {
-        QAction* level = addCommand(volume, VOLUME_TEXTS[step], ID_OPTIONS_VOLUME + step);
-        level->setCheckable(true);
-        level->setChecked(step == choices_.volumeStep);
-        volumeGroup_->addAction(level);
-    }
-    options_->addSeparator();
-    addCommand(options_, "Si&gns...", ID_OPTIONS_SIGNS);
-    addCommand(options_, "&Keys...", ID_OPTIONS_KEYS);
-
-    help_ = menuBar()->addMenu(QStringLiteral("&Help"));
-    addCommand(help_, "&How to Play", ID_HELP_HOW_TO_PLAY, QKeySequence(Qt::Key_F1));
-    help_->addSeparator();
-    addCommand(help_, "&About Marshdash...", ID_APP_ABOUT);
-    for (QMenu* menu : {file_, view_, options_, volume, help_}) watchMenu(menu);
+    createActions();
+    createMenus();
 
     signs_.open(signSettings_.active());
 
-    field_ = new Playfield(*game_, host_, signs_, this);
-    setCentralWidget(field_);
-    field_->setKeyHandler([this](uint8_t code) { gameKey(code); });
-    field_->setKeyMap(keyMap_);
-    connect(field_, &Playfield::menuKeyPressed, this, [this] {
-        if (!isFullScreen()) menuBar()->setActiveAction(file_->menuAction());
-    });
-    connect(field_, &Playfield::stepped, this, &MainFrame::afterStep);
-    field_->startTicking(settings_.updateSpeed);
-
-    status_ = new GameStatusBar(this);
-    setStatusBar(status_);
-    status_->setSigns(&signs_);
-    status_->setVisible(choices_.statusBar);
-
-    // Pad presses reach the game as the keyboard's keys do.
-    pads_ = new Gamepads(this);
-    connect(pads_, &Gamepads::gameKeyPressed, this, &MainFrame::gameKey);
-
-    pointer_ = new PointerHider(this, POINTER_HIDE_MS);
+    createPlayfield();
+    createLoop();
+    createStatusBar();
+    createInputs();
 
     clearDisplay(*game_);
     status_->showValues(statusOf(*game_, signStatus(signs_)));
-
-    choices_.zoom = choices_.zoomSaved ? std::min(choices_.zoom, largestZoom()) : firstZoom();
-    resizeField(QSize(CLIENT_WIDTH, CLIENT_HEIGHT) * choices_.zoom);
-    if (choices_.fullScreen) setWindowState(windowState() | Qt::WindowFullScreen);
+    restoreView();
     field_->setFocus();
     host_.playSound(cue::START);
 }
 
 MainFrame::~MainFrame() { signs_.close(); }
 
-QAction* MainFrame::addCommand(QMenu* menu, const char* text, int id, QKeySequence shortcut) {
-    QAction* action = menu->addAction(QString::fromLatin1(text));
-    action->setData(id);
+void MainFrame::createPlayfield() {
+    field_ = new Playfield(*game_, this);
+    setCentralWidget(field_);
+    field_->setKeyHandler([this](uint8_t code) { gameKey(code); });
+    field_->setKeyMap(keyMap_);
+    connect(field_, &Playfield::menuKeyPressed, this, [this] {
+        if (!isFullScreen()) menuBar()->setActiveAction(file_->menuAction());
+    });
+}
+
+void MainFrame::createLoop() {
+    loop_ = new GameLoop(*game_, host_, signs_, *field_, this);
+    connect(loop_, &GameLoop::stepped, this, &MainFrame::afterStep);
+    loop_->start(settings_.updateSpeed);
+}
+
+void MainFrame::createStatusBar() {
+    status_ = new GameStatusBar(this);
+    setStatusBar(status_);
+    status_->setSigns(&signs_);
+    status_->setVisible(choices_.statusBar);
+}
+
+// Pad presses reach the game as the keyboard's keys do; the pointer hides
+// while still in full screen.
+void MainFrame::createInputs() {
+    pads_ = new Gamepads(this);
+    connect(pads_, &Gamepads::gameKeyPressed, this, &MainFrame::gameKey);
+    pointer_ = new PointerHider(this, POINTER_HIDE_MS);
+}
+
+// The remembered zoom, clamped to the screen, or a first one that fits; full
+// screen if the window was left so.
+void MainFrame::restoreView() {
+    choices_.zoom = choices_.zoomSaved ? std::min(choices_.zoom, largestZoom()) : firstZoom();
+    resizeField(QSize(CLIENT_WIDTH, CLIENT_HEIGHT) * choices_.zoom);
+    if (choices_.fullScreen) setWindowState(windowState() | Qt::WindowFullScreen);
+}
+
+// Menu texts as they read on the menu. The shortcuts are also the window's
+// own, so they work while the menu bar is hidden.
+void MainFrame::createActions() {
+    newAct_ = newAction("&New\tCtrl+N", &MainFrame::newGame, QKeySequence(Qt::CTRL | Qt::Key_N));
+    highScoresAct_ = newAction("&High Scores...", &MainFrame::showHighScores, QKeySequence(Qt::CTRL | Qt::Key_H));
+    exitAct_ = newAction("E&xit", &MainFrame::exit, QKeySequence(Qt::CTRL | Qt::Key_Q));
+
+    actualSizeAct_ = newAction("&Actual Size", &MainFrame::actualSize, QKeySequence(Qt::CTRL | Qt::Key_0));
+    zoomInAct_ = newAction("Zoom &In", &MainFrame::zoomIn, QKeySequence(Qt::CTRL | Qt::Key_Plus));
+    // Ctrl+= as well: the same key without Shift on most layouts.
+    zoomInAct_->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)});
+    zoomOutAct_ = newAction("Zoom &Out", &MainFrame::zoomOut, QKeySequence(Qt::CTRL | Qt::Key_Minus));
+    fullScreenAct_ = newToggle("&Full Screen", &MainFrame::toggleFullScreen, false, QKeySequence(Qt::Key_F11));
+    statusBarAct_ = newToggle("&Status Bar", &MainFrame::toggleStatusBar, choices_.statusBar);
+
+    pauseAct_ = newToggle("&Pause", &MainFrame::togglePause, false, QKeySequence(Qt::CTRL | Qt::Key_P));
+    soundAct_ =
+        newToggle("&Sound", &MainFrame::toggleSound, !host_.sound().muted(), QKeySequence(Qt::CTRL | Qt::Key_M));
+    volumeGroup_ = new QActionGroup(this);
+    for (int step = 0; step < SoundPlayer::VOLUME_STEPS; ++step) {
+        auto* level = new QAction(QString::fromLatin1(VOLUME_TEXTS[step]), this);
+        volumeGroup_->addAction(level);
+        level->setCheckable(true);
+        level->setChecked(step == choices_.volumeStep);
+        connect(level, &QAction::triggered, this, [this, step] { setVolume(step); });
+        connect(level, &QAction::triggered, this, &MainFrame::syncChecks);
+    }
+    signsAct_ = newAction("Si&gns...", &MainFrame::showSigns);
+    keysAct_ = newAction("&Keys...", &MainFrame::showKeys);
+
+    howToPlayAct_ = newAction("&How to Play", &MainFrame::howToPlay, QKeySequence(Qt::Key_F1));
+    aboutAct_ = newAction("&About Marshdash...", &MainFrame::about);
+}
+
+QAction* MainFrame::newAction(const char* text, void (MainFrame::*slot)(), QKeySequence shortcut) {
+    auto* action = new QAction(QString::fromLatin1(text), this);
     if (!shortcut.isEmpty()) {
         action->setShortcut(shortcut);
         addAction(action);
     }
-    connect(action, &QAction::triggered, this, [this, id] { onCommand(id); });
+    connect(action, &QAction::triggered, this, slot);
+    connect(action, &QAction::triggered, this, &MainFrame::syncChecks);
     return action;
+}
+
+QAction* MainFrame::newToggle(const char* text, void (MainFrame::*slot)(), bool checked, QKeySequence shortcut) {
+    QAction* action = newAction(text, slot, shortcut);
+    action->setCheckable(true);
+    action->setChecked(checked);
+    return action;
+}
+
+void MainFrame::createMenus() {
+    file_ = menuBar()->addMenu(QStringLiteral("&File"));
+    file_->addAction(newAct_);
+    file_->addAction(highScoresAct_);
+    file_->addSeparator();
+    file_->addAction(exitAct_);
+
+    view_ = menuBar()->addMenu(QStringLiteral("&View"));
+    view_->addAction(actualSizeAct_);
+    view_->addAction(zoomInAct_);
+    view_->addAction(zoomOutAct_);
+    view_->addSeparator();
+    view_->addAction(fullScreenAct_);
+    view_->addSeparator();
+    view_->addAction(statusBarAct_);
+
+    options_ = menuBar()->addMenu(QStringLiteral("&Options"));
+    options_->addAction(pauseAct_);
+    options_->addSeparator();
+    options_->addAction(soundAct_);
+    volume_ = options_->addMenu(QStringLiteral("&Volume"));
+    volume_->addActions(volumeGroup_->actions());
+    options_->addSeparator();
+    options_->addAction(signsAct_);
+    options_->addAction(keysAct_);
+
+    help_ = menuBar()->addMenu(QStringLiteral("&Help"));
+    help_->addAction(howToPlayAct_);
+    help_->addSeparator();
+    help_->addAction(aboutAct_);
+    for (QMenu* menu : {file_, view_, options_, volume_, help_}) watchMenu(menu);
 }
 
 // An open menu holds the game.
@@ -166,87 +217,93 @@ void MainFrame::watchMenu(QMenu* menu) {
     });
 }
 
-void MainFrame::onCommand(int id) {
+QWidget* MainFrame::dialogOwner() {
+    QWidget* owner = QApplication::activeWindow();
+    return owner != nullptr ? owner : this;
+}
+
+void MainFrame::newGame() {
+    if (!confirmNewGame()) return;
+    marshdash::newGame(*game_);
+    userPaused_ = false;
+    updatePause();
+    status_->showValues(statusOf(*game_, signStatus(signs_)));
+}
+
+void MainFrame::showHighScores() {
+    HighScoresDialog table(dialogOwner(), settingsFile_);
+    runDialog(table);
+}
+
+void MainFrame::exit() {
+    // Posted: the close runs when the event loop reaches it.
+    QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+}
+
+void MainFrame::actualSize() { setZoom(1); }
+
+void MainFrame::zoomIn() { setZoom(choices_.zoom + 1); }
+
+void MainFrame::zoomOut() { setZoom(choices_.zoom - 1); }
+
+void MainFrame::toggleFullScreen() { setFullScreen(!isFullScreen()); }
+
+void MainFrame::toggleStatusBar() {
+    const QSize fieldSize = field_->size();
     WindowSettings next = choices_;
-    switch (id) {
-    case ID_APP_EXIT:
-        // Posted: the close runs when the event loop reaches it.
-        QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
-        break;
-    case ID_APP_ABOUT: {
-        QWidget* owner = QApplication::activeWindow();
-        AboutDialog about(owner != nullptr ? owner : this);
-        runDialog(about);
-        break;
-    }
-    case ID_HELP_HOW_TO_PLAY: {
-        QWidget* owner = QApplication::activeWindow();
-        HowToPlayDialog howTo(owner != nullptr ? owner : this, field_->frameFont(), keyGuide(keyMap_, menuBar()));
-        runDialog(howTo);
-        break;
-    }
-    case ID_OPTIONS_SIGNS: {
-        QWidget* owner = QApplication::activeWindow();
-        SignsDialog signs(owner != nullptr ? owner : this, signs_, signSettings_, settingsFile_,
-                          [this](const SignSettings& next) { useSigns(next); });
-        runDialog(signs);
-        break;
-    }
-    case ID_FILE_HIGH_SCORES: {
-        QWidget* owner = QApplication::activeWindow();
-        HighScoresDialog table(owner != nullptr ? owner : this, settingsFile_);
-        runDialog(table);
-        break;
-    }
-    case ID_FILE_NEW:
-        if (!confirmNewGame()) break;
-        newGame(*game_);
-        userPaused_ = false;
-        updatePause();
-        status_->showValues(statusOf(*game_, signStatus(signs_)));
-        break;
-    case ID_VIEW_ACTUAL_SIZE: setZoom(1); break;
-    case ID_VIEW_ZOOM_IN: setZoom(choices_.zoom + 1); break;
-    case ID_VIEW_ZOOM_OUT: setZoom(choices_.zoom - 1); break;
-    case ID_VIEW_FULL_SCREEN: setFullScreen(!isFullScreen()); break;
-    case ID_VIEW_STATUS_BAR: {
-        const QSize fieldSize = field_->size();
-        next.statusBar = !choices_.statusBar;
-        status_->setVisible(next.statusBar);
-        layout()->activate();   // the smallest size without the bar, before the resize
-        changeChoices(next);
-        // The playfield keeps its size; the window grows or shrinks.
-        if (!isFullScreen() && !isMaximized()) resizeField(fieldSize);
-        break;
-    }
-    case ID_OPTIONS_PAUSE: setUserPaused(!userPaused_); break;
-    case ID_OPTIONS_KEYS: {
-        QWidget* owner = QApplication::activeWindow();
-        KeysDialog keys(owner != nullptr ? owner : this, keyMap_, menuKeys());
-        if (runDialog(keys) != QDialog::Accepted || keys.keyMap() == keyMap_) break;
-        keyMap_ = keys.keyMap();
-        field_->setKeyMap(keyMap_);
-        saveKeyMap(settingsFile_, keyMap_);
-        break;
-    }
-    case ID_OPTIONS_SOUND:
-        next.muted = !host_.sound().muted();
-        host_.sound().setMuted(next.muted);
-        changeChoices(next);
-        break;
-    default:
-        if (id >= ID_OPTIONS_VOLUME && id < ID_OPTIONS_VOLUME + SoundPlayer::VOLUME_STEPS) {
-            next.volumeStep = id - ID_OPTIONS_VOLUME;
-            host_.sound().setVolume(next.volumeStep);
-            changeChoices(next);
-        }
-        break;
-    }
-    // Checkable items follow the state, whatever toggled them.
-    fullScreenAction_->setChecked(isFullScreen());
-    statusBarAction_->setChecked(choices_.statusBar);
-    pauseAction_->setChecked(userPaused_);
-    soundAction_->setChecked(!host_.sound().muted());
+    next.statusBar = !choices_.statusBar;
+    status_->setVisible(next.statusBar);
+    layout()->activate();   // the smallest size without the bar, before the resize
+    changeChoices(next);
+    // The playfield keeps its size; the window grows or shrinks.
+    if (!isFullScreen() && !isMaximized()) resizeField(fieldSize);
+}
+
+void MainFrame::togglePause() { setUserPaused(!userPaused_); }
+
+void MainFrame::toggleSound() {
+    WindowSettings next = choices_;
+    next.muted = !host_.sound().muted();
+    host_.sound().setMuted(next.muted);
+    changeChoices(next);
+}
+
+void MainFrame::setVolume(int step) {
+    WindowSettings next = choices_;
+    next.volumeStep = step;
+    host_.sound().setVolume(step);
+    changeChoices(next);
+}
+
+void MainFrame::showSigns() {
+    SignsDialog signs(dialogOwner(), signs_, signSettings_, settingsFile_,
+                      [this](const SignSettings& next) { useSigns(next); });
+    runDialog(signs);
+}
+
+void MainFrame::showKeys() {
+    KeysDialog keys(dialogOwner(), keyMap_, menuKeys());
+    if (runDialog(keys) != QDialog::Accepted || keys.keyMap() == keyMap_) return;
+    keyMap_ = keys.keyMap();
+    field_->setKeyMap(keyMap_);
+    saveKeyMap(settingsFile_, keyMap_);
+}
+
+void MainFrame::howToPlay() {
+    HowToPlayDialog howTo(dialogOwner(), field_->frameFont(), keyGuide(keyMap_, menuBar()));
+    runDialog(howTo);
+}
+
+void MainFrame::about() {
+    AboutDialog about(dialogOwner());
+    runDialog(about);
+}
+
+void MainFrame::syncChecks() {
+    fullScreenAct_->setChecked(isFullScreen());
+    statusBarAct_->setChecked(choices_.statusBar);
+    pauseAct_->setChecked(userPaused_);
+    soundAct_->setChecked(!host_.sound().muted());
     volumeGroup_->actions()[choices_.volumeStep]->setChecked(true);
 }
 
@@ -288,14 +345,14 @@ int MainFrame::runDialog(QDialog& dialog) {
     return result;
 }
 
-bool MainFrame::isPaused() const { return field_->isPaused(); }
+bool MainFrame::isPaused() const { return loop_->isPaused(); }
 
 bool MainFrame::pointerHidden() const { return pointer_->pointerHidden(); }
 
 void MainFrame::setUserPaused(bool paused) {
     userPaused_ = paused && gameInProgress(*game_);
     updatePause();
-    pauseAction_->setChecked(userPaused_);
+    pauseAct_->setChecked(userPaused_);
 }
 
 // Paused while a game is in progress and the player asked for it, a menu
@@ -304,12 +361,13 @@ void MainFrame::updatePause() {
     if (!gameInProgress(*game_)) userPaused_ = false;
     const bool held = openMenus_ > 0 || openDialogs_ > 0 || !isActiveWindow();
     const bool pause = gameInProgress(*game_) && (userPaused_ || held);
-    if (pause == field_->isPaused()) return;
+    if (pause == loop_->isPaused()) return;
     if (pause) {
         host_.clock().pause();
     } else {
         host_.clock().resume();
     }
+    loop_->setPaused(pause);
     field_->setPaused(pause);
 }
 
@@ -391,7 +449,7 @@ void MainFrame::setFullScreen(bool on) {
 
 void MainFrame::changeEvent(QEvent* event) {
     QMainWindow::changeEvent(event);
-    if (field_ == nullptr) return;   // still being set up
+    if (pointer_ == nullptr) return;   // still being set up
     if (event->type() == QEvent::WindowStateChange) fullScreenChanged();
     if (event->type() == QEvent::ActivationChange) updatePause();
 }
@@ -400,7 +458,7 @@ void MainFrame::changeEvent(QEvent* event) {
 void MainFrame::fullScreenChanged() {
     const bool on = isFullScreen();
     menuBar()->setVisible(!on);
-    fullScreenAction_->setChecked(on);
+    fullScreenAct_->setChecked(on);
     // Moves without a button pressed count too.
     field_->setMouseTracking(on);
     status_->setMouseTracking(on);

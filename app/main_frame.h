@@ -22,29 +22,11 @@ class QMenu;
 
 namespace marshdash {
 
+class GameLoop;
 class GameStatusBar;
 class Gamepads;
 class Playfield;
 class PointerHider;
-
-// Menu command identifiers, kept as the actions' data.
-enum Command : int {
-    ID_FILE_NEW = 0xE100,
-    ID_FILE_HIGH_SCORES = 0xE101,
-    ID_APP_ABOUT = 0xE140,
-    ID_APP_EXIT = 0xE141,
-    ID_HELP_HOW_TO_PLAY = 0xE142,
-    ID_VIEW_ACTUAL_SIZE = 0xE200,
-    ID_VIEW_ZOOM_IN,
-    ID_VIEW_ZOOM_OUT,
-    ID_VIEW_FULL_SCREEN,
-    ID_VIEW_STATUS_BAR,
-    ID_OPTIONS_PAUSE = 0xE210,
-    ID_OPTIONS_SOUND,
-    ID_OPTIONS_VOLUME,   // + the step, 0..3
-    ID_OPTIONS_SIGNS = 0xE220,
-    ID_OPTIONS_KEYS = ID_OPTIONS_VOLUME + 4,
-};
 
 class MainFrame : public QMainWindow {
     Q_OBJECT
@@ -65,20 +47,15 @@ public:
     GameState& gameState() { return *game_; }
     SignSet& signs() { return signs_; }
     const SignSettings& signSettings() const { return signSettings_; }
-    // Drives these signs from now on and keeps them as the settings say.
-    void useSigns(const SignSettings& next);
     WindowHost& windowHost() { return host_; }
     Playfield* playfield() const { return field_; }
+    GameLoop* gameLoop() const { return loop_; }
     GameStatusBar* gameStatusBar() const { return status_; }
     QMenu* fileMenu() const { return file_; }
     QMenu* viewMenu() const { return view_; }
     QMenu* optionsMenu() const { return options_; }
     QMenu* helpMenu() const { return help_; }
-    const WindowSettings& windowSettings() const { return choices_; }
     Gamepads* gamepads() const { return pads_; }
-
-    // The one handler of every menu command.
-    void onCommand(int id);
 
     // Every key code meant for the game comes through here, from the
     // keyboard (through the player's keys) or a pad: Esc leaves full screen; during a game the pause
@@ -86,12 +63,6 @@ public:
     // a key the game would act on resumes without reaching it; outside a
     // game they start one. Any other key is stored for the next tick.
     void gameKey(uint8_t code);
-
-    // Runs a modal dialog; the game is paused while it is open.
-    int runDialog(QDialog& dialog);
-
-    // The name offered for a new high score.
-    void setPlayerName(const QString& name) { playerName_ = name; }
 
     const KeyMap& keyMap() const { return keyMap_; }
     // The shortcuts the window's menus own, which no game key may take.
@@ -110,9 +81,43 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
 
+private slots:
+    // One per menu command.
+    void newGame();
+    void showHighScores();
+    void exit();
+    void actualSize();
+    void zoomIn();
+    void zoomOut();
+    void toggleFullScreen();
+    void toggleStatusBar();
+    void togglePause();
+    void toggleSound();
+    void setVolume(int step);
+    void showSigns();
+    void showKeys();
+    void howToPlay();
+    void about();
+
 private:
-    QAction* addCommand(QMenu* menu, const char* text, int id, QKeySequence shortcut = {});
+    void createActions();
+    void createMenus();
+    void createPlayfield();
+    void createLoop();
+    void createStatusBar();
+    void createInputs();
+    void restoreView();
+    QAction* newAction(const char* text, void (MainFrame::*slot)(), QKeySequence shortcut = {});
+    QAction* newToggle(const char* text, void (MainFrame::*slot)(), bool checked, QKeySequence shortcut = {});
     void watchMenu(QMenu* menu);
+    // Checkable items follow the state, whatever changed it.
+    void syncChecks();
+    // The window a dialog opens over: the active one, else this.
+    QWidget* dialogOwner();
+    // Runs a modal dialog; the game is paused while it is open.
+    int runDialog(QDialog& dialog);
+    // Drives these signs from now on and keeps them as the settings say.
+    void useSigns(const SignSettings& next);
     void updatePause();
     void setUserPaused(bool paused);
     void afterStep();
@@ -135,17 +140,29 @@ private:
     SignSettings signSettings_;
     SignSet signs_;
     Playfield* field_ = nullptr;
+    GameLoop* loop_ = nullptr;
     GameStatusBar* status_ = nullptr;
     Gamepads* pads_ = nullptr;
     QMenu* file_ = nullptr;
     QMenu* view_ = nullptr;
     QMenu* options_ = nullptr;
+    QMenu* volume_ = nullptr;
     QMenu* help_ = nullptr;
-    QAction* fullScreenAction_ = nullptr;
-    QAction* statusBarAction_ = nullptr;
-    QAction* pauseAction_ = nullptr;
-    QAction* soundAction_ = nullptr;
+    QAction* newAct_ = nullptr;
+    QAction* highScoresAct_ = nullptr;
+    QAction* exitAct_ = nullptr;
+    QAction* actualSizeAct_ = nullptr;
+    QAction* zoomInAct_ = nullptr;
+    QAction* zoomOutAct_ = nullptr;
+    QAction* fullScreenAct_ = nullptr;
+    QAction* statusBarAct_ = nullptr;
+    QAction* pauseAct_ = nullptr;
+    QAction* soundAct_ = nullptr;
     QActionGroup* volumeGroup_ = nullptr;
+    QAction* signsAct_ = nullptr;
+    QAction* keysAct_ = nullptr;
+    QAction* howToPlayAct_ = nullptr;
+    QAction* aboutAct_ = nullptr;
     PointerHider* pointer_ = nullptr;
     bool userPaused_ = false;
     int openMenus_ = 0;

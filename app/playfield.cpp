@@ -3,13 +3,10 @@
 #include <QKeyEvent>
 #include <QPaintEvent>
 #include <QPainter>
-#include <QTimerEvent>
 #include <QTransform>
 #include <algorithm>
-#include <cstring>
 
 #include "app/keys.h"
-#include "game/flow.h"
 
 namespace marshdash {
 
@@ -26,8 +23,7 @@ int pictureScale(QSize deviceSize) {
     return scale < 1 ? 1 : scale;
 }
 
-Playfield::Playfield(GameState& game, Host& host, SignSet& signs, QWidget* parent)
-    : QWidget(parent), game_(game), host_(host), signs_(signs), font_(GLYPH_COLOUR) {
+Playfield::Playfield(GameState& game, QWidget* parent) : QWidget(parent), game_(game), font_(GLYPH_COLOUR) {
     setFocusPolicy(Qt::StrongFocus);
     setMinimumSize(CLIENT_WIDTH, CLIENT_HEIGHT);
     // Every paint covers the whole widget, black first.
@@ -35,47 +31,10 @@ Playfield::Playfield(GameState& game, Host& host, SignSet& signs, QWidget* paren
     setAttribute(Qt::WA_NoSystemBackground);
 }
 
-void Playfield::startTicking(int32_t periodMs) {
-    period_ = periodMs < MIN_TICK_PERIOD ? MIN_TICK_PERIOD : periodMs;
-    // A timer that falls behind fires once when the thread is free again;
-    // missed periods are not made up.
-    timer_.start(period_, Qt::PreciseTimer, this);
-}
-
-void Playfield::step() {
-    if (paused_) return;
-    tick(game_, host_);
-    signs_.sendFrame(game_.displayFrame);
-    if (pictureChanged()) update();
-    emit stepped();
-}
-
 void Playfield::setPaused(bool pause) {
     if (pause == paused_) return;
     paused_ = pause;
-    if (paused_) {
-        timer_.stop();
-    } else if (period_ > 0) {
-        timer_.start(period_, Qt::PreciseTimer, this);
-    }
     update();
-}
-
-bool Playfield::pictureChanged() {
-    bool changed = false;
-    for (int r = 0; r < FRAME_ROWS; ++r) {
-        const uint8_t* row = visibleRow(game_, r);
-        if (std::memcmp(requested_[r], row, VISIBLE_COLUMNS) != 0) {
-            std::memcpy(requested_[r], row, VISIBLE_COLUMNS);
-            changed = true;
-        }
-    }
-    return changed;
-}
-
-void Playfield::timerEvent(QTimerEvent*) {
-    // Every timer event is a tick; its identifier is not looked at.
-    step();
 }
 
 void Playfield::keyPressEvent(QKeyEvent* event) {

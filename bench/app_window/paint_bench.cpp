@@ -11,19 +11,10 @@
 #include <memory>
 
 #include "app/playfield.h"
-#include "game/host.h"
 
 namespace {
 
 using namespace marshdash;
-
-struct StillHost : Host {
-    uint32_t tickCount() override { return 0; }
-    void playSound(const char*) override {}
-    uint32_t calendarSeconds() override { return 0; }
-    uint32_t lastMessageCursorPos() override { return 0; }
-    LocalTime localTime() override { return {1, 0, 0}; }
-};
 
 // A busy frame: every visible cell a different glyph.
 std::unique_ptr<GameState> busyGame() {
@@ -41,9 +32,7 @@ std::unique_ptr<GameState> busyGame() {
 // Painting alone, into an image of the client area.
 void BM_PaintIntoImage(benchmark::State& state) {
     auto game = busyGame();
-    StillHost host;
-    SignSet signs;
-    Playfield field(*game, host, signs);
+    Playfield field(*game);
     field.resize(CLIENT_WIDTH, CLIENT_HEIGHT);
     QImage target(CLIENT_WIDTH, CLIENT_HEIGHT, QImage::Format_RGB32);
     for (auto _ : state) {
@@ -57,9 +46,7 @@ BENCHMARK(BM_PaintIntoImage);
 // backing store and flush, as on every tick.
 void BM_RepaintShownWidget(benchmark::State& state) {
     auto game = busyGame();
-    StillHost host;
-    SignSet signs;
-    Playfield field(*game, host, signs);
+    Playfield field(*game);
     field.resize(CLIENT_WIDTH, CLIENT_HEIGHT);
     field.show();
     QApplication::processEvents();

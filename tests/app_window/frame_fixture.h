@@ -4,14 +4,18 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
+#include <QMenu>
 #include <QTest>
 #include <QTimer>
 #include <functional>
 #include <memory>
 #include <string>
 
+#include "app/game_loop.h"
 #include "app/main_frame.h"
+#include "app/playfield.h"
 #include "support.h"
 
 namespace marshdash {
@@ -27,6 +31,17 @@ inline void whenModal(std::function<void(QWidget*)> answer, int triesLeft = 2000
             whenModal(std::move(answer), triesLeft - 1);
         }
     });
+}
+
+// Picks the item of `menu` that reads `text`, as a click on it would.
+inline void choose(QMenu* menu, const QString& text) {
+    for (QAction* item : menu->actions()) {
+        if (item->text() == text) {
+            item->trigger();
+            return;
+        }
+    }
+    ADD_FAILURE() << "no menu item " << text.toStdString();
 }
 
 // A window whose settings point the link at a listener of our own.

@@ -11,6 +11,7 @@
 
 #include "app/about.h"
 #include "app/main_frame.h"
+#include "frame_fixture.h"
 #include "game/keys.h"
 #include "support.h"
 
@@ -283,7 +284,7 @@ TEST_F(GamepadWindowTest, StartOnAPadStartsAGameNotPastADialogOrAnotherWindowThe
             if (auto* about = qobject_cast<AboutDialog*>(w); about != nullptr) about->reject();
         }
     });
-    frame_->onCommand(ID_APP_ABOUT);
+    choose(frame_->helpMenu(), "&About Marshdash...");
     EXPECT_EQ(modeWithTheBoxOpen, ATTRACT);
     spin(100);
     EXPECT_EQ(frame_->gameState().gameMode, ATTRACT);

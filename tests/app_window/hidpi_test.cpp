@@ -39,9 +39,7 @@ TEST(HiDpiChild, PictureUsesWholeDevicePixels) {
     clearDisplay(*game);
     game->displayFrame.cells[0][0] = 0xDB;   // full block
     game->displayFrame.cells[2][5] = 'A';
-    FakeHost host;
-    SignSet signs;
-    Playfield field(*game, host, signs);
+    Playfield field(*game);
     if (!field.frameFont().fromConsoleFont()) GTEST_SKIP() << "console font not installed";
     field.resize(CLIENT_WIDTH, CLIENT_HEIGHT);
     const QImage image = field.grab().toImage().convertToFormat(QImage::Format_RGB32);

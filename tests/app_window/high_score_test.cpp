@@ -28,7 +28,7 @@ protected:
         std::filesystem::copy_file(std::string(MARSHDASH_SOURCE_DIR) + "/levels/scene1.txt", dir_.file("scene1.txt"),
                                    std::filesystem::copy_options::overwrite_existing);
         frame_->fileMenu()->actions()[0]->trigger();
-        frame_->playfield()->step();
+        frame_->gameLoop()->step();
         ASSERT_EQ(frame_->gameState().gameMode, PLAYING);
     }
 
@@ -64,38 +64,38 @@ TEST(NameRules, NamesAreTrimmedCutAndNeverEmpty) {
 }
 
 // Saved before the name is asked for, so a program killed while the dialog
-// is up keeps the game; the typed name replaces the login name.
+// is up keeps the game; the typed name replaces the login name offered.
 TEST_F(HighScoreTest, GameOverEntersTheScoreThenAsksForTheName) {
+    const QString offered = loginName();   // the name a new window offers
     const struct {
         QString typed;
         QString kept;
     } cases[] = {
         {"  Zoe  ", "Zoe"},
-        {"", "offered"},
+        {"", offered},
         {QString(60, 'y'), QString(MAX_PLAYER_NAME, 'y')},
     };
     int32_t score = 1000;
     for (const auto& c : cases) {
         open(100000);
         showActive();
-        frame_->setPlayerName("offered");
         loseLastLife(score, 3);
         HighScoreTable whileAsked;
         whenModal([&](QWidget* dialog) {
             whileAsked = table();
             auto* ask = qobject_cast<NameDialog*>(dialog);
             ASSERT_NE(ask, nullptr);
-            EXPECT_EQ(ask->edit()->text(), "offered");
+            EXPECT_EQ(ask->edit()->text(), offered);
             ask->edit()->setText(c.typed);
             QTest::keyClick(ask->edit(), Qt::Key_Return);
         });
-        frame_->playfield()->step();
+        frame_->gameLoop()->step();
         EXPECT_EQ(frame_->gameState().gameMode, GAME_OVER);
         EXPECT_NE(dir_.read("Settings.ini").find("HighScore=" + std::to_string(score)), std::string::npos);
         ASSERT_TRUE(
             QTest::qWaitFor([&] { return !whileAsked.empty() && QApplication::activeModalWidget() == nullptr; }));
         ASSERT_FALSE(whileAsked.empty());
-        EXPECT_EQ(whileAsked[0].name, "offered");
+        EXPECT_EQ(whileAsked[0].name, offered.toStdString());
         EXPECT_EQ(whileAsked[0].score, score);
         const HighScoreTable saved = table();
         ASSERT_FALSE(saved.empty());
@@ -103,7 +103,7 @@ TEST_F(HighScoreTest, GameOverEntersTheScoreThenAsksForTheName) {
         EXPECT_EQ(saved[0].stage, 3);
         EXPECT_EQ(saved[0].date.size(), 10u);
         // Once only: the game-over screen's further steps enter nothing.
-        frame_->playfield()->step();
+        frame_->gameLoop()->step();
         EXPECT_EQ(table().size(), saved.size());
         frame_.reset();
         score += 1000;
@@ -125,7 +125,7 @@ TEST_F(HighScoreTest, AllDoneEntersTheScoreToo) {
         asked = qobject_cast<NameDialog*>(dialog) != nullptr;
         QTest::keyClick(dialog, Qt::Key_Escape);
     });
-    frame_->playfield()->step();
+    frame_->gameLoop()->step();
     EXPECT_EQ(game.gameMode, ALL_DONE);
     ASSERT_TRUE(QTest::qWaitFor([&] { return asked && QApplication::activeModalWidget() == nullptr; }));
     const HighScoreTable saved = table();
@@ -143,7 +143,7 @@ TEST_F(HighScoreTest, AScoreOutsideTheTableAsksNothing) {
     showActive();
     for (int32_t score : {0, 5000}) {
         loseLastLife(score);
-        frame_->playfield()->step();
+        frame_->gameLoop()->step();
         spin(30);
         EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << score;
         EXPECT_EQ(table(), full);

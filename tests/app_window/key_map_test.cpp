@@ -160,7 +160,7 @@ TEST_F(KeysTest, ChosenKeysMoveTheFrogOnTheSignAndTheirOldKeysDoNot) {
         keys->wasdButton()->click();
         keys->accept();
     });
-    frame_->onCommand(ID_OPTIONS_KEYS);
+    choose(frame_->optionsMenu(), "&Keys...");
     EXPECT_EQ(frame_->keyMap(), KeyMap::wasdAndArrows());
     EXPECT_NE(dir_.read("Settings.ini").find("Up=W,Up"), std::string::npos);
     showActive();

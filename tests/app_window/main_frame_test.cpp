@@ -44,7 +44,7 @@ TEST_F(MainFrameTest, StartsInTheAttractScreenWithA400By200ClientArea) {
     EXPECT_TRUE(iconSizes.contains(QSize(16, 16)));
     EXPECT_TRUE(frame_->findChildren<QToolBar*>().isEmpty());
     EXPECT_TRUE(frame_->gameStatusBar()->isVisible());
-    frame_->playfield()->step();   // the link looks at its connection once per tick
+    frame_->gameLoop()->step();   // the link looks at its connection once per tick
     EXPECT_EQ(frame_->gameStatusBar()->signText(), QStringLiteral("sign connected"));
 }
 
@@ -55,7 +55,7 @@ TEST_F(MainFrameTest, StepTicksThenSendsThenRepaints) {
     Playfield* field = frame_->playfield();
     const uint32_t paintsBefore = field->paintCount();
 
-    field->step();
+    frame_->gameLoop()->step();
     EXPECT_EQ(field->paintCount(), paintsBefore);   // repaint requested, not yet done
 
     // The packet carries the frame the tick has just built.
@@ -74,12 +74,11 @@ TEST_F(MainFrameTest, StepTicksThenSendsThenRepaints) {
 }
 
 struct MenuItem {
-    QString text;
-    int id;   // 0: separator or submenu
+    QString text;   // empty: a separator
     QKeySequence shortcut;
 };
 
-TEST_F(MainFrameTest, MenusHoldTheirTextsCommandIdentifiersAndShortcuts) {
+TEST_F(MainFrameTest, MenusHoldTheirTextsAndShortcuts) {
     open();
     const struct {
         QMenu* menu;
@@ -88,33 +87,29 @@ TEST_F(MainFrameTest, MenusHoldTheirTextsCommandIdentifiersAndShortcuts) {
     } menus[] = {
         {frame_->fileMenu(),
          "&File",
-         {{"&New\tCtrl+N", ID_FILE_NEW, QKeySequence("Ctrl+N")},
-          {"&High Scores...", ID_FILE_HIGH_SCORES, QKeySequence("Ctrl+H")},
-          {"", 0, {}},
-          {"E&xit", ID_APP_EXIT, QKeySequence("Ctrl+Q")}}},
+         {{"&New\tCtrl+N", QKeySequence("Ctrl+N")},
+          {"&High Scores...", QKeySequence("Ctrl+H")},
+          {"", {}},
+          {"E&xit", QKeySequence("Ctrl+Q")}}},
         {frame_->viewMenu(),
          "&View",
-         {{"&Actual Size", ID_VIEW_ACTUAL_SIZE, QKeySequence("Ctrl+0")},
-          {"Zoom &In", ID_VIEW_ZOOM_IN, QKeySequence("Ctrl++")},
-          {"Zoom &Out", ID_VIEW_ZOOM_OUT, QKeySequence("Ctrl+-")},
-          {"", 0, {}},
-          {"&Full Screen", ID_VIEW_FULL_SCREEN, QKeySequence("F11")},
-          {"", 0, {}},
-          {"&Status Bar", ID_VIEW_STATUS_BAR, {}}}},
+         {{"&Actual Size", QKeySequence("Ctrl+0")},
+          {"Zoom &In", QKeySequence("Ctrl++")},
+          {"Zoom &Out", QKeySequence("Ctrl+-")},
+          {"", {}},
+          {"&Full Screen", QKeySequence("F11")},
+          {"", {}},
+          {"&Status Bar", {}}}},
         {frame_->optionsMenu(),
          "&Options",
-         {{"&Pause", ID_OPTIONS_PAUSE, QKeySequence("Ctrl+P")},
-          {"", 0, {}},
-          {"&Sound", ID_OPTIONS_SOUND, QKeySequence("Ctrl+M")},
-          {"&Volume", 0, {}},
-          {"", 0, {}},
-          {"Si&gns...", ID_OPTIONS_SIGNS, {}},
-          {"&Keys...", ID_OPTIONS_KEYS, {}}}},
-        {frame_->helpMenu(),
-         "&Help",
-         {{"&How to Play", ID_HELP_HOW_TO_PLAY, QKeySequence("F1")},
-          {"", 0, {}},
-          {"&About Marshdash...", ID_APP_ABOUT, {}}}},
+         {{"&Pause", QKeySequence("Ctrl+P")},
+          {"", {}},
+          {"&Sound", QKeySequence("Ctrl+M")},
+          {"&Volume", {}},
+          {"", {}},
+          {"Si&gns...", {}},
+          {"&Keys...", {}}}},
+        {frame_->helpMenu(), "&Help", {{"&How to Play", QKeySequence("F1")}, {"", {}}, {"&About Marshdash...", {}}}},
     };
     const QList<QAction*> bar = frame_->menuBar()->actions();
     ASSERT_EQ(bar.size(), 4);
@@ -129,9 +124,6 @@ TEST_F(MainFrameTest, MenusHoldTheirTextsCommandIdentifiersAndShortcuts) {
             EXPECT_EQ(actions[i]->isSeparator(), item.text.isEmpty());
             if (item.text.isEmpty()) continue;
             EXPECT_EQ(actions[i]->text(), item.text);
-            if (item.id != 0) {
-                EXPECT_EQ(actions[i]->data().toInt(), item.id);
-            }
             EXPECT_EQ(actions[i]->shortcut(), item.shortcut) << item.text.toStdString();
         }
     }
@@ -165,7 +157,7 @@ TEST_F(MainFrameTest, AClosingMenuHasTheStillFrameRepainted) {
     game.gameMode = ALL_DONE;
     game.score = 100;
     game.stateTick = frame_->windowHost().clock().now();
-    frame_->playfield()->step();
+    frame_->gameLoop()->step();
     spin(50);
     const auto sent = test::cutPackets(sign_.receive(test::PACKET * 2, 500));
     ASSERT_FALSE(sent.cells.empty());

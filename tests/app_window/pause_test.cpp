@@ -4,7 +4,6 @@
 
 #include <QDialog>
 #include <QMenu>
-#include <QTimer>
 #include <string>
 
 #include "app/playfield.h"
@@ -31,7 +30,7 @@ protected:
         ASSERT_EQ(frame_->gameState().frogState, FROG_ALIVE);
     }
 
-    void step() { frame_->playfield()->step(); }
+    void step() { frame_->gameLoop()->step(); }
 
     // The remaining time as the frame shows it.
     std::string remaining() const {
@@ -98,7 +97,7 @@ TEST_F(PauseTest, OutsideAGameEveryKeyReachesIt) {
     key(Qt::Key_P);
     EXPECT_FALSE(frame_->isPaused());
     EXPECT_EQ(frame_->gameState().lastKey, key::RETURN);   // a pause key starts a game
-    frame_->playfield()->step();
+    frame_->gameLoop()->step();
     EXPECT_EQ(frame_->gameState().gameMode, PLAYING);
 
     frame_->gameState().gameMode = GAME_OVER;
@@ -118,12 +117,11 @@ TEST_F(PauseTest, MenusDialogsAndALostFocusHoldTheGame) {
     EXPECT_TRUE(spinUntil([this] { return !frame_->isPaused(); }));
 
     bool pausedMeanwhile = false;
-    QDialog dialog(frame_.get());
-    QTimer::singleShot(50, [&] {
+    whenModal([&](QWidget* dialog) {
         pausedMeanwhile = frame_->isPaused();
-        dialog.accept();
+        qobject_cast<QDialog*>(dialog)->reject();
     });
-    frame_->runDialog(dialog);
+    choose(frame_->helpMenu(), "&About Marshdash...");   // returns when the box has closed
     EXPECT_TRUE(pausedMeanwhile);
     showActive();
     EXPECT_FALSE(frame_->isPaused());

@@ -5,7 +5,6 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QTest>
-#include <QTimerEvent>
 #include <QVBoxLayout>
 #include <cstring>
 #include <initializer_list>
@@ -13,6 +12,7 @@
 
 #include "app/font.h"
 #include "support.h"
+#include "tests/support/frames.h"
 
 using namespace marshdash;
 
@@ -24,11 +24,8 @@ constexpr QRgb ORANGE = 0xFF000000u | GLYPH_COLOUR;
 class PlayfieldTest : public testing::Test {
 protected:
     void SetUp() override {
-        game_ = std::make_unique<GameState>();
-        *game_ = GameState{};
-        game_->gameMode = ATTRACT;
-        clearDisplay(*game_);
-        field_ = std::make_unique<Playfield>(*game_, host_, signs_);
+        game_ = test::attractGame();
+        field_ = std::make_unique<Playfield>(*game_);
     }
 
     void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
@@ -37,8 +34,6 @@ protected:
     }
 
     std::unique_ptr<GameState> game_;
-    FakeHost host_;
-    SignSet signs_;
     std::unique_ptr<Playfield> field_;
 };
 
@@ -91,74 +86,6 @@ TEST_F(PlayfieldTest, F10AsksForTheMenuAndTabKeepsTheFocus) {
     EXPECT_EQ(game_->lastKey, 0x09);
     EXPECT_TRUE(field_->hasFocus());
     field_->setParent(nullptr);
-}
-
-TEST_F(PlayfieldTest, TickPeriodHasAFloor) {
-    const struct {
-        int32_t setting;
-        int period;
-    } cases[] = {{-300, 10}, {0, 10}, {9, 10}, {10, 10}, {11, 11}, {300, 300}};
-    for (const auto& c : cases) {
-        field_->startTicking(c.setting);
-        EXPECT_EQ(field_->tickPeriod(), c.period) << c.setting;
-    }
-}
-
-TEST_F(PlayfieldTest, TimerRunsTheGame) {
-    game_->lastKey = 0x20;
-    field_->startTicking(10);
-    spinUntil([&] { return game_->gameMode != ATTRACT; });
-    EXPECT_NE(game_->gameMode, ATTRACT);   // the attract tick took the key
-    EXPECT_EQ(game_->lastKey, 0);
-}
-
-TEST_F(PlayfieldTest, ATimerEventOfAnyIdentifierIsATick) {
-    game_->lastKey = 0x20;
-    QTimerEvent other(12345);
-    QCoreApplication::sendEvent(field_.get(), &other);
-    EXPECT_NE(game_->gameMode, ATTRACT);
-    EXPECT_EQ(game_->lastKey, 0);
-}
-
-TEST_F(PlayfieldTest, RepaintsOnlyAChangedPictureButSendsEveryTick) {
-    Listener sign;
-    SignConfig at;
-    at.host = "127.0.0.1";
-    at.port = sign.port;
-    signs_.open({at});
-    ASSERT_TRUE(sign.acceptClient());
-    field_->resize(CLIENT_WIDTH, CLIENT_HEIGHT);
-    field_->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(field_.get(), 20000));
-    QCoreApplication::sendPostedEvents();
-    uint32_t paints = field_->paintCount();
-    // The repaint a step asks for is a posted event: flushed here, however busy the machine.
-    auto stepAndCount = [&] {
-        field_->step();
-        QCoreApplication::sendPostedEvents();
-        const uint32_t made = field_->paintCount() - paints;
-        paints = field_->paintCount();
-        return made;
-    };
-
-    // The attract screen: its text once, then the same frame tick after tick.
-    EXPECT_EQ(stepAndCount(), 1u);
-    EXPECT_EQ(stepAndCount(), 0u);
-    EXPECT_EQ(stepAndCount(), 0u);
-
-    // A mode that leaves the frame alone: only a visible byte makes a paint.
-    game_->gameMode = static_cast<GameMode>(99);
-    game_->displayFrame.cells[4][19] = 'A';
-    EXPECT_EQ(stepAndCount(), 1u);
-    game_->displayFrame.cells[4][20] = 'B';   // unseen column
-    EXPECT_EQ(stepAndCount(), 0u);
-    game_->displayFrame.cells[4][19] = ' ';
-    EXPECT_EQ(stepAndCount(), 1u);
-
-    const std::vector<uint8_t> packets = sign.receive(6 * FRAME_PACKET_SIZE);
-    ASSERT_EQ(packets.size(), 6u * FRAME_PACKET_SIZE);
-    EXPECT_EQ(packets[5 * FRAME_PACKET_SIZE + FRAME_HEADER_SIZE + 4 * VISIBLE_COLUMNS + 19], ' ');
-    EXPECT_EQ(packets[4 * FRAME_PACKET_SIZE + FRAME_HEADER_SIZE + 4 * VISIBLE_COLUMNS + 19], 'A');
 }
 
 // The widget's pixels for a frame: black, and the glyphs in orange.
@@ -231,18 +158,14 @@ TEST_F(PaintTest, NeverSmallerThanTheActualSize) {
         EXPECT_EQ(pictureScale(c.device), c.scale) << c.device.width() << "x" << c.device.height();
 }
 
-// Paused: no step, the frozen frame dimmed, "PAUSED" over it.
-TEST_F(PaintTest, PausedFrameIsDimmedUnderPausedAndDoesNotStep) {
+// Paused: the frozen frame dimmed, "PAUSED" over it; back to full colour
+// when resumed.
+TEST_F(PaintTest, PausedFrameIsDimmedUnderPaused) {
     if (!field_->frameFont().fromConsoleFont()) GTEST_SKIP() << "console font not installed";
     const QImage running = grabWith({{0, 0}}, {CLIENT_WIDTH, CLIENT_HEIGHT});
     ASSERT_EQ(running.pixel(FRAME_LEFT + 1, FRAME_TOP + 1), ORANGE);
 
     field_->setPaused(true);
-    game_->lastKey = 0x20;
-    field_->step();
-    EXPECT_EQ(game_->gameMode, ATTRACT);   // no tick ran
-    EXPECT_EQ(game_->lastKey, 0x20);
-
     const QImage paused = field_->grab().toImage().convertToFormat(QImage::Format_RGB32);
     const QRgb dimmed = paused.pixel(FRAME_LEFT + 1, FRAME_TOP + 1);
     EXPECT_NE(dimmed, ORANGE);
@@ -255,8 +178,6 @@ TEST_F(PaintTest, PausedFrameIsDimmedUnderPausedAndDoesNotStep) {
     EXPECT_GT(lit, 100);
 
     field_->setPaused(false);
-    field_->step();
-    EXPECT_NE(game_->gameMode, ATTRACT);
     const QImage resumed = field_->grab().toImage().convertToFormat(QImage::Format_RGB32);
     int dim = 0;
     for (int y = 0; y < resumed.height(); ++y)

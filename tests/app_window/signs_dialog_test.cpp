@@ -226,7 +226,7 @@ SignsDialog* shownSignsDialog() {
 TEST_F(MainFrameTest, SignsDialogHoldsTheGameAndCancelBringsTheSignsBack) {
     open(100000);
     showActive();
-    frame_->onCommand(ID_FILE_NEW);
+    choose(frame_->fileMenu(), "&New\tCtrl+N");
     const std::string before = dir_.read("Settings.ini");
     bool seen = false;
     bool paused = false;
@@ -245,7 +245,7 @@ TEST_F(MainFrameTest, SignsDialogHoldsTheGameAndCancelBringsTheSignsBack) {
     QTimer::singleShot(5000, [] {   // never left hanging
         if (SignsDialog* d = shownSignsDialog()) d->reject();
     });
-    frame_->onCommand(ID_OPTIONS_SIGNS);   // returns when the dialog has ended
+    choose(frame_->optionsMenu(), "Si&gns...");   // returns when the dialog has ended
     ASSERT_TRUE(seen);
     EXPECT_TRUE(paused);
     EXPECT_EQ(signsWindowOnly, 0u);
@@ -262,7 +262,7 @@ TEST(SignStatusTest, WindowOnlyMakesNoConnectionAttemptAndSaysSo) {
     dir.write("Settings.ini", settingsFor(sign.port, 10) + "Signs=none\n");
     MainFrame frame(dir.program().c_str());
     frame.show();
-    for (int i = 0; i < 20; ++i) frame.playfield()->step();
+    for (int i = 0; i < 20; ++i) frame.gameLoop()->step();
     spin(100);
     EXPECT_EQ(frame.signs().size(), 0u);
     EXPECT_EQ(marshdash::test::acceptWithin(sign.listenFd, 500), -1);
@@ -288,7 +288,7 @@ TEST(SignStatusTest, StatusBarCountsConnectedSignsAndItsTooltipNamesEach) {
     GameStatusBar* bar = frame.gameStatusBar();
     const auto start = marshdash::test::Clock::now();
     while (bar->signToolTip() != details && msSince(start) < 10000) {
-        frame.playfield()->step();
+        frame.gameLoop()->step();
         spin(10);
     }
     EXPECT_EQ(bar->signText(), "2 of 3 signs connected");

@@ -131,18 +131,18 @@ TEST_F(ViewTest, StatusBarShowsChangedValuesOnceAndToggles) {
     open(100000);
     showActive();
     GameStatusBar* bar = frame_->gameStatusBar();
-    frame_->playfield()->step();   // the attract screen sets up lives and stage
+    frame_->gameLoop()->step();   // the attract screen sets up lives and stage
     EXPECT_EQ(bar->gameText(), QStringLiteral("Score: 0  Lives: 3  Stage: 1  High score: 0"));
     EXPECT_EQ(bar->signText(), QStringLiteral("sign connected"));
     const uint32_t rewrites = bar->rewrites();
-    frame_->playfield()->step();
+    frame_->gameLoop()->step();
     EXPECT_EQ(bar->rewrites(), rewrites);   // nothing changed, nothing written
     frame_->gameState().highScore = 4200;
-    frame_->playfield()->step();
+    frame_->gameLoop()->step();
     EXPECT_EQ(bar->rewrites(), rewrites + 1);
     EXPECT_EQ(bar->gameText(), QStringLiteral("Score: 0  Lives: 3  Stage: 1  High score: 4200"));
     frame_->signs().close();
-    frame_->playfield()->step();
+    frame_->gameLoop()->step();
     EXPECT_EQ(bar->signText(), QStringLiteral("no sign set"));
 
     const QSize before = fieldSize();
@@ -164,7 +164,7 @@ TEST_F(ViewTest, StatusBarShowsChangedValuesOnceAndToggles) {
 TEST_F(ViewTest, StatusBarKeepsEveryFigureWholeAtActualSize) {
     open(100000, "", false);
     showActive();
-    frame_->onCommand(ID_VIEW_ACTUAL_SIZE);
+    choose(frame_->viewMenu(), "&Actual Size");
     frame_->signs().close();
     GameState& game = frame_->gameState();
     game.gameMode = DIED;

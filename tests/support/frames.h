@@ -1,16 +1,26 @@
 #pragma once
-// Frames for link tests: counting cells, and frames that carry their own
-// number so a receiver can tell which frame a packet came from. Includes the
-// game's frame record (header only).
+// Frames for link and window tests: counting cells, frames that carry their
+// own number so a receiver can tell which frame a packet came from, and the
+// game as the window starts it. Includes the game's frame record (header
+// only).
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "game/state.h"
 #include "tests/support/packets.h"
 
 namespace marshdash::test {
+
+// A game on the attract screen with a cleared frame, as the window makes it.
+inline std::unique_ptr<GameState> attractGame() {
+    auto game = std::make_unique<GameState>();
+    game->gameMode = ATTRACT;
+    clearDisplay(*game);
+    return game;
+}
 
 // A frame whose visible cells count up from `first` and whose unseen columns hold `unseen`.
 inline DisplayFrame countingFrame(int first, uint8_t unseen) {

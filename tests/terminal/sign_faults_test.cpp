@@ -16,6 +16,7 @@
 #include <ostream>
 #include <thread>
 
+#include "app/game_loop.h"
 #include "app/main_frame.h"
 #include "app/playfield.h"
 #include "tests/support/listener.h"
@@ -164,7 +165,7 @@ private:
     std::atomic<bool> stopping_{false};
 };
 
-// Notes the moment of every tick the playfield gets.
+// Notes the moment of every tick the game loop gets.
 class TickWatch : public QObject {
 public:
     std::vector<Clock::time_point> ticks;
@@ -190,7 +191,7 @@ TEST_P(SignFault, GameKeepsItsTickAndKeysAndTheSignGetsWholePackets) {
     auto frame = std::make_unique<MainFrame>(dir.program().c_str());
     frame->signs().setReporter([](const std::string&) {});
     TickWatch watch;
-    frame->playfield()->installEventFilter(&watch);
+    frame->gameLoop()->installEventFilter(&watch);
     frame->show();
 
     // The game ticks and takes a key whatever the sign does.

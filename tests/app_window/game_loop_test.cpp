@@ -1,0 +1,114 @@
+#include "app/game_loop.h"
+
+#include <gtest/gtest.h>
+
+#include <QTest>
+#include <QTimerEvent>
+#include <memory>
+
+#include "app/playfield.h"
+#include "support.h"
+#include "tests/support/frames.h"
+
+using namespace marshdash;
+
+namespace {
+
+// A loop over the attract screen, repainting a playfield of its own.
+class GameLoopTest : public testing::Test {
+protected:
+    void SetUp() override {
+        game_ = test::attractGame();
+        field_ = std::make_unique<Playfield>(*game_);
+        loop_ = std::make_unique<GameLoop>(*game_, host_, signs_, *field_);
+    }
+
+    std::unique_ptr<GameState> game_;
+    FakeHost host_;
+    SignSet signs_;
+    std::unique_ptr<Playfield> field_;
+    std::unique_ptr<GameLoop> loop_;
+};
+
+TEST_F(GameLoopTest, TickPeriodHasAFloor) {
+    const struct {
+        int32_t setting;
+        int period;
+    } cases[] = {{-300, 10}, {0, 10}, {9, 10}, {10, 10}, {11, 11}, {300, 300}};
+    for (const auto& c : cases) {
+        loop_->start(c.setting);
+        EXPECT_EQ(loop_->period(), c.period) << c.setting;
+    }
+}
+
+TEST_F(GameLoopTest, TimerRunsTheGame) {
+    game_->lastKey = 0x20;
+    loop_->start(10);
+    spinUntil([&] { return game_->gameMode != ATTRACT; });
+    EXPECT_NE(game_->gameMode, ATTRACT);   // the attract tick took the key
+    EXPECT_EQ(game_->lastKey, 0);
+}
+
+TEST_F(GameLoopTest, ATimerEventOfAnyIdentifierIsATick) {
+    game_->lastKey = 0x20;
+    QTimerEvent other(12345);
+    QCoreApplication::sendEvent(loop_.get(), &other);
+    EXPECT_NE(game_->gameMode, ATTRACT);
+    EXPECT_EQ(game_->lastKey, 0);
+}
+
+TEST_F(GameLoopTest, RepaintsOnlyAChangedPictureButSendsEveryTick) {
+    Listener sign;
+    SignConfig at;
+    at.host = "127.0.0.1";
+    at.port = sign.port;
+    signs_.open({at});
+    ASSERT_TRUE(sign.acceptClient());
+    field_->resize(CLIENT_WIDTH, CLIENT_HEIGHT);
+    field_->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(field_.get(), 20000));
+    QCoreApplication::sendPostedEvents();
+    uint32_t paints = field_->paintCount();
+    // The repaint a step asks for is a posted event: flushed here, however busy the machine.
+    auto stepAndCount = [&] {
+        loop_->step();
+        QCoreApplication::sendPostedEvents();
+        const uint32_t made = field_->paintCount() - paints;
+        paints = field_->paintCount();
+        return made;
+    };
+
+    // The attract screen: its text once, then the same frame tick after tick.
+    EXPECT_EQ(stepAndCount(), 1u);
+    EXPECT_EQ(stepAndCount(), 0u);
+    EXPECT_EQ(stepAndCount(), 0u);
+
+    // A mode that leaves the frame alone: only a visible byte makes a paint.
+    game_->gameMode = static_cast<GameMode>(99);
+    game_->displayFrame.cells[4][19] = 'A';
+    EXPECT_EQ(stepAndCount(), 1u);
+    game_->displayFrame.cells[4][20] = 'B';   // unseen column
+    EXPECT_EQ(stepAndCount(), 0u);
+    game_->displayFrame.cells[4][19] = ' ';
+    EXPECT_EQ(stepAndCount(), 1u);
+
+    const std::vector<uint8_t> packets = sign.receive(6 * FRAME_PACKET_SIZE);
+    ASSERT_EQ(packets.size(), 6u * FRAME_PACKET_SIZE);
+    EXPECT_EQ(packets[5 * FRAME_PACKET_SIZE + FRAME_HEADER_SIZE + 4 * VISIBLE_COLUMNS + 19], ' ');
+    EXPECT_EQ(packets[4 * FRAME_PACKET_SIZE + FRAME_HEADER_SIZE + 4 * VISIBLE_COLUMNS + 19], 'A');
+}
+
+// Paused: a step runs nothing; resumed, it ticks again.
+TEST_F(GameLoopTest, PausedLoopDoesNotStep) {
+    loop_->setPaused(true);
+    game_->lastKey = 0x20;
+    loop_->step();
+    EXPECT_EQ(game_->gameMode, ATTRACT);   // no tick ran
+    EXPECT_EQ(game_->lastKey, 0x20);
+
+    loop_->setPaused(false);
+    loop_->step();
+    EXPECT_NE(game_->gameMode, ATTRACT);
+}
+
+}   // namespace
