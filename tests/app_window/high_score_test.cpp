@@ -144,7 +144,7 @@ TEST_F(HighScoreTest, AScoreOutsideTheTableAsksNothing) {
     for (int32_t score : {0, 5000}) {
         loseLastLife(score);
         frame_->gameLoop()->step();
-        spin(30);
+        QCoreApplication::processEvents();   // what the step or close posted
         EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << score;
         EXPECT_EQ(table(), full);
     }
@@ -167,7 +167,7 @@ TEST_F(HighScoreTest, QuittingDuringAGameCountsIt) {
         game.pendingPoints = c.pending;
         game.highScore = 900;
         frame_->close();
-        spin(20);
+        QCoreApplication::processEvents();   // what the step or close posted
         EXPECT_EQ(QApplication::activeModalWidget(), nullptr);   // nobody is asked on the way out
         const HighScoreTable saved = table();
         ASSERT_EQ(saved.size(), 1u) << c.mode;

@@ -4,7 +4,6 @@
 #include <time.h>
 
 #include <QCursor>
-#include <QElapsedTimer>
 #include <cstdio>
 #include <string>
 
@@ -90,16 +89,13 @@ TEST(WindowHostTest, SoundDeviceOpensForACueAndClosesAfterIt) {
     SoundPlayer& sound = host.sound();
     EXPECT_FALSE(sound.deviceOpen());
     host.playSound("hop.wav");
-    QElapsedTimer clock;
-    clock.start();
-    while (!sound.deviceOpen() && clock.elapsed() < 20000) spin(10);
-    EXPECT_TRUE(sound.deviceOpen());
-    while (!sound.idle() && clock.elapsed() < 20000) spin(10);
+    EXPECT_TRUE(spinUntil([&] { return sound.deviceOpen(); }));
+    EXPECT_TRUE(spinUntil([&] { return sound.idle(); }));
     EXPECT_FALSE(sound.deviceOpen());
 
     sound.setMuted(true);
     host.playSound("hop.wav");
-    while (!sound.idle() && clock.elapsed() < 20000) spin(10);
+    EXPECT_TRUE(spinUntil([&] { return sound.idle(); }));
     EXPECT_EQ(sound.openAttempts(), 1u);
 }
 

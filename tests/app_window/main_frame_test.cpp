@@ -165,8 +165,7 @@ TEST_F(MainFrameTest, AClosingMenuHasTheStillFrameRepainted) {
     EXPECT_EQ(std::string(lastSent.begin(), lastSent.begin() + VISIBLE_COLUMNS), " ALL DONE !!        ");
     QKeyEvent f10(QEvent::KeyPress, Qt::Key_F10, Qt::NoModifier);
     QCoreApplication::sendEvent(frame_->playfield(), &f10);
-    spin(20);
-    ASSERT_TRUE(frame_->fileMenu()->isVisible());
+    ASSERT_TRUE(spinUntil([&] { return frame_->fileMenu()->isVisible(); }));
     const uint32_t paints = frame_->playfield()->paintCount();
     frame_->fileMenu()->hide();
     EXPECT_TRUE(QTest::qWaitFor([&] { return frame_->playfield()->paintCount() > paints; }, 2000));
@@ -255,7 +254,7 @@ TEST_F(MainFrameTest, ExitSavesTheHighScoreAndClosesTheLinkOnce) {
     // A second close request finds the work done.
     frame_->gameState().highScore = 99;
     frame_->close();
-    spin(20);
+    QCoreApplication::processEvents();   // what the step or close posted
     EXPECT_EQ(closes_, 1);
     EXPECT_EQ(dir_.read("Settings.ini"), saved);
 }

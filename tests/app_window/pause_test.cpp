@@ -140,7 +140,7 @@ TEST_F(PauseTest, MenusDialogsAndALostFocusHoldTheGame) {
     ASSERT_TRUE(spinUntil([this] { return frame_->fileMenu()->isVisible(); }));
     frame_->fileMenu()->hide();
     ASSERT_TRUE(spinUntil([this] { return !frame_->fileMenu()->isVisible(); }));
-    spin(20);   // whatever the menu's closing queued
+    QCoreApplication::processEvents();   // whatever the menu's closing queued
     EXPECT_TRUE(frame_->isPaused());
 
     now_ += 60000;   // a minute of holds and pauses, none of it game time

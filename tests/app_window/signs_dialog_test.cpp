@@ -23,7 +23,6 @@
 
 using namespace marshdash;
 using marshdash::test::cutPackets;
-using marshdash::test::msSince;
 
 namespace {
 
@@ -182,11 +181,10 @@ TEST_F(SignsDialogTest, TestSendsEveryCellLitThenRowsAndColumnsToTheChosenSign) 
     click(dialog->testButton());
 
     std::vector<uint8_t> bytes;
-    const auto start = marshdash::test::Clock::now();
-    while (cutPackets(bytes).packets < 2 && msSince(start) < 15000) {
-        spin(20);
+    spinUntil([&] {
         marshdash::test::readSome(sign.clientFd, bytes, 0);
-    }
+        return cutPackets(bytes).packets >= 2;
+    });
     const auto cut = cutPackets(bytes);
     ASSERT_TRUE(cut.whole) << cut.why;
     ASSERT_EQ(cut.packets, 2u);
@@ -286,11 +284,10 @@ TEST(SignStatusTest, StatusBarCountsConnectedSignsAndItsTooltipNamesEach) {
         QString::fromStdString("sign 1, " + name(first.port) + ": connected\nsign 2, " + name(second.port) +
                                ": connected\nsign 3, " + name(none) + ": not answering");
     GameStatusBar* bar = frame.gameStatusBar();
-    const auto start = marshdash::test::Clock::now();
-    while (bar->signToolTip() != details && msSince(start) < 10000) {
+    spinUntil([&] {
         frame.gameLoop()->step();
-        spin(10);
-    }
+        return bar->signToolTip() == details;
+    });
     EXPECT_EQ(bar->signText(), "2 of 3 signs connected");
     EXPECT_EQ(bar->signToolTip(), details);
 }
