@@ -4,7 +4,6 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDate>
 #include <QLayout>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -36,8 +35,6 @@ namespace marshdash {
 namespace {
 
 constexpr const char* VOLUME_TEXTS[SoundPlayer::VOLUME_STEPS] = {"&25 %", "&50 %", "&75 %", "&100 %"};
-
-QString today() { return QDate::currentDate().toString(Qt::ISODate); }
 
 }   // namespace
 
@@ -372,7 +369,7 @@ void MainFrame::updatePause() {
 }
 
 void MainFrame::afterStep() {
-    const int place = scores_.afterStep(*game_, playerName_, today());
+    const int place = scores_.afterStep(*game_, playerName_);
     status_->showValues(statusOf(*game_, signStatus(signs_)));
     updatePause();
     // Asked once the step is over; the entry is saved already.
@@ -484,7 +481,7 @@ void MainFrame::closeEvent(QCloseEvent* event) {
     if (closeHandled_) return;   // the window is already going away
     closeHandled_ = true;
     // A game quit counts as ended: its score is recorded and saved.
-    if (scores_.quit(*game_, playerName_, today()) < 0) saveHighScore(*game_, settingsFile_);
+    if (scores_.quit(*game_, playerName_) < 0) saveHighScore(*game_, settingsFile_);
     signs_.close();
     emit closed();
 }

@@ -1,12 +1,14 @@
 #include "app/score_keeper.h"
 
+#include <QDate>
+
 #include "app/high_scores.h"
 #include "app/settings.h"
 #include "game/flow.h"
 
 namespace marshdash {
 
-int ScoreKeeper::afterStep(GameState& game, const QString& name, const QString& date) {
+int ScoreKeeper::afterStep(GameState& game, const QString& name) {
     if (gameInProgress(game)) {
         recorded_ = false;
         return -1;
@@ -14,15 +16,17 @@ int ScoreKeeper::afterStep(GameState& game, const QString& name, const QString& 
     // Back on the attract screen unrecorded: a screen that ended within one
     // step; its score is still there until the next step.
     if (recorded_ || !(scoreFinal(game) || game.gameMode == ATTRACT)) return -1;
-    return record(game, name, date);
+    return record(game, name);
 }
 
-int ScoreKeeper::quit(GameState& game, const QString& name, const QString& date) {
+int ScoreKeeper::quit(GameState& game, const QString& name) {
     if (recorded_ && !gameInProgress(game)) return -1;
-    return record(game, name, date);
+    return record(game, name);
 }
 
-int ScoreKeeper::record(GameState& game, const QString& name, const QString& date) {
+// The date is read only when a game is recorded, never on an ordinary step.
+int ScoreKeeper::record(GameState& game, const QString& name) {
+    const QString date = QDate::currentDate().toString(Qt::ISODate);
     recorded_ = true;
     settleScore(game);
     saveHighScore(game, settingsPath_);

@@ -16,12 +16,12 @@ public:
 
     // After each step. When the game has just ended with its score final:
     // saves the high score and, when the score makes the table, enters it
-    // under `name` dated `date` (YYYY-MM-DD). The entry's place, or -1.
-    int afterStep(GameState& game, const QString& name, const QString& date);
+    // under `name`, dated today (YYYY-MM-DD). The entry's place, or -1.
+    int afterStep(GameState& game, const QString& name);
 
     // The program is closing: a game still running, or still counting its
     // points in, ends now and is recorded as above. The place, or -1.
-    int quit(GameState& game, const QString& name, const QString& date);
+    int quit(GameState& game, const QString& name);
 
     // Renames the entry at `place` entered as `entered`; false when the
     // table no longer holds it there.
@@ -30,7 +30,7 @@ public:
     const std::string& settingsPath() const { return settingsPath_; }
 
 private:
-    int record(GameState& game, const QString& name, const QString& date);
+    int record(GameState& game, const QString& name);
 
     std::string settingsPath_;
     bool recorded_ = true;   // no game has run yet
