@@ -1,14 +1,14 @@
 #include "app/game_loop.h"
 
 #include <QTimerEvent>
-#include <QWidget>
 #include <cstring>
 
+#include "app/playfield.h"
 #include "game/flow.h"
 
 namespace marshdash {
 
-GameLoop::GameLoop(GameState& game, Host& host, SignSet& signs, QWidget& view, QObject* parent)
+GameLoop::GameLoop(GameState& game, Host& host, SignSet& signs, Playfield& view, QObject* parent)
     : QObject(parent), game_(game), host_(host), signs_(signs), view_(view) {}
 
 void GameLoop::start(int32_t periodMs) {
@@ -22,7 +22,7 @@ void GameLoop::step() {
     if (paused_) return;
     tick(game_, host_);
     signs_.sendFrame(game_.displayFrame);
-    if (pictureChanged()) view_.update();
+    if (const uint32_t rows = changedRows()) view_.updateRows(rows);
     emit stepped();
 }
 
@@ -36,13 +36,13 @@ void GameLoop::setPaused(bool pause) {
     }
 }
 
-bool GameLoop::pictureChanged() {
-    bool changed = false;
+uint32_t GameLoop::changedRows() {
+    uint32_t changed = 0;
     for (int r = 0; r < FRAME_ROWS; ++r) {
         const uint8_t* row = visibleRow(game_, r);
         if (std::memcmp(requested_[r], row, VISIBLE_COLUMNS) != 0) {
             std::memcpy(requested_[r], row, VISIBLE_COLUMNS);
-            changed = true;
+            changed |= 1u << r;
         }
     }
     return changed;

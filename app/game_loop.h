@@ -11,24 +11,24 @@
 #include "game/state.h"
 #include "terminal/sign_set.h"
 
-class QWidget;
-
 namespace marshdash {
+
+class Playfield;
 
 constexpr int MIN_TICK_PERIOD = 10;   // ms
 
 class GameLoop : public QObject {
     Q_OBJECT
 public:
-    // `view` is repainted when the picture changes.
-    GameLoop(GameState& game, Host& host, SignSet& signs, QWidget& view, QObject* parent = nullptr);
+    // The rows of `view` whose picture changed are repainted.
+    GameLoop(GameState& game, Host& host, SignSet& signs, Playfield& view, QObject* parent = nullptr);
 
     // Starts the periodic timer; a period below MIN_TICK_PERIOD runs at it.
     void start(int32_t periodMs);
     int period() const { return period_; }
 
     // One timer period: the game step, the send, and a repaint request
-    // when the picture changed. Nothing while paused.
+    // for the rows whose picture changed. Nothing while paused.
     void step();
 
     // Paused: the timer stands and no step runs.
@@ -43,14 +43,14 @@ protected:
     void timerEvent(QTimerEvent* event) override;
 
 private:
-    // Whether the visible bytes differ from those of the last repaint
-    // request; remembers them.
-    bool pictureChanged();
+    // The rows (bit r for row r) whose visible bytes differ from those of
+    // the last repaint request; remembers them.
+    uint32_t changedRows();
 
     GameState& game_;
     Host& host_;
     SignSet& signs_;
-    QWidget& view_;
+    Playfield& view_;
     QBasicTimer timer_;
     int period_ = 0;
     bool paused_ = false;

@@ -124,7 +124,11 @@ constexpr int EVENT_BATCH = 32;
 
 }   // namespace
 
-Gamepads::Gamepads(QWidget* window) : QObject(window), window_(window) {
+// With no pad, the own timer waits this long after a round: longer than
+// IDLE_POLL_MS plus a step, so while the loop steps the steps always come first.
+constexpr int IDLE_TIMER_MS = 2 * Gamepads::IDLE_POLL_MS;
+
+Gamepads::Gamepads(QWidget* window) : QObject(window), window_(window), lastPoll_(monotonicMilliseconds()) {
     interval_ = IDLE_POLL_MS;
     timer_.start(interval_, Qt::CoarseTimer, this);
 }
@@ -154,14 +158,24 @@ Gamepads::~Gamepads() {
 }
 
 void Gamepads::timerEvent(QTimerEvent* event) {
-    if (event->timerId() == timer_.timerId()) poll();
+    if (event->timerId() != timer_.timerId()) return;
+    ++timerPolls_;
+    poll();
+}
+
+void Gamepads::rideStep() {
+    if (!pads_.empty() || (tried_ && !started_)) return;   // its own pace, or nothing to poll
+    if (monotonicMilliseconds() - lastPoll_ < static_cast<uint32_t>(IDLE_POLL_MS)) return;
+    poll();
 }
 
 void Gamepads::poll() {
     if (!tried_) start();
     if (!started_) return;
+    ++polls_;
     SDL_GameControllerUpdate();
     const uint32_t now = monotonicMilliseconds();
+    lastPoll_ = now;
     // While a dialog or a menu is open, or another program has the focus,
     // the pads, like the keyboard, do not reach the game; their state is
     // still followed.
@@ -241,9 +255,14 @@ Gamepads::Pad* Gamepads::find(int32_t instanceId) {
 }
 
 void Gamepads::schedule() {
-    const int want = pads_.empty() ? IDLE_POLL_MS : ACTIVE_POLL_MS;
-    if (want == interval_ && timer_.isActive()) return;
-    interval_ = want;
+    if (pads_.empty()) {
+        // Pushed back at every round: see IDLE_TIMER_MS.
+        interval_ = IDLE_POLL_MS;
+        timer_.start(IDLE_TIMER_MS, Qt::CoarseTimer, this);
+        return;
+    }
+    if (interval_ == ACTIVE_POLL_MS && timer_.isActive()) return;
+    interval_ = ACTIVE_POLL_MS;
     timer_.start(interval_, Qt::CoarseTimer, this);
 }
 

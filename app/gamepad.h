@@ -79,6 +79,14 @@ public:
 
     // One round: plugged and unplugged pads, their inputs, the repeats.
     void poll();
+    // A step of the game's loop. With no pad open, the look for one rides on
+    // the steps, once every IDLE_POLL_MS, and pushes the pads' own timer
+    // back: that timer wakes the thread only while the loop stands (paused)
+    // or steps less often than every IDLE_POLL_MS.
+    void rideStep();
+    // Rounds run by the pads' own timer, and all rounds.
+    uint32_t timerPolls() const { return timerPolls_; }
+    uint32_t polls() const { return polls_; }
 
 signals:
     // A press, as the game key code it stands for.
@@ -107,6 +115,9 @@ private:
     std::vector<Pad> pads_;
     QBasicTimer timer_;
     int interval_ = 0;
+    uint32_t lastPoll_;   // monotonicMilliseconds
+    uint32_t timerPolls_ = 0;
+    uint32_t polls_ = 0;
 };
 
 }   // namespace marshdash

@@ -372,6 +372,7 @@ void MainFrame::afterStep() {
     const int place = scores_.afterStep(*game_, playerName_);
     status_->showValues(statusOf(*game_, signStatus(signs_)));
     updatePause();
+    pads_->rideStep();
     // Asked once the step is over; the entry is saved already.
     if (place >= 0)
         QMetaObject::invokeMethod(

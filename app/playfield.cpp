@@ -73,9 +73,39 @@ QRect Playfield::pictureRect() const {
     return QRect(QPoint((device.width() - size.width()) / 2, (device.height() - size.height()) / 2), size);
 }
 
-void Playfield::drawPicture(QPainter& painter) {
+QTransform Playfield::toWidget() const {
+    // From device pixels to the picture's own: a whole factor, nearest
+    // neighbour (no smoothing hint is set).
+    const qreal ratio = devicePixelRatioF();
+    const QRect target = pictureRect();
+    const qreal scale = static_cast<qreal>(target.width()) / CLIENT_WIDTH;
+    QTransform transform = QTransform::fromScale(1.0 / ratio, 1.0 / ratio);
+    transform.translate(target.x(), target.y());
+    transform.scale(scale, scale);
+    return transform;
+}
+
+QRect Playfield::rowRect(int row) const {
+    const QRectF cells(FRAME_LEFT, FRAME_TOP + ROW_PITCH * row, VISIBLE_COLUMNS * FrameFont::CELL_WIDTH,
+                       FrameFont::CELL_HEIGHT);
+    // The whole widget pixels around it, for a fractional device ratio too.
+    return toWidget().mapRect(cells).toAlignedRect() & rect();
+}
+
+void Playfield::updateRows(uint32_t rows) {
+    if (paused_) {
+        update();
+        return;
+    }
+    for (int r = 0; r < FRAME_ROWS; ++r) {
+        if (rows & (1u << r)) update(rowRect(r));
+    }
+}
+
+void Playfield::drawPicture(QPainter& painter, uint32_t rows) {
     const QRect whole(0, 0, CLIENT_WIDTH, CLIENT_HEIGHT);
     for (int r = 0; r < FRAME_ROWS; ++r) {
+        if (!(rows & (1u << r))) continue;
         const uint8_t* row = visibleRow(game_, r);
         font_.drawCells(painter, QPoint(FRAME_LEFT, FRAME_TOP + ROW_PITCH * r), row, VISIBLE_COLUMNS);
     }
@@ -91,21 +121,18 @@ void Playfield::drawPicture(QPainter& painter) {
     font_.drawCells(painter, at, reinterpret_cast<const uint8_t*>(PAUSED_TEXT), length);
 }
 
-void Playfield::paintEvent(QPaintEvent*) {
+void Playfield::paintEvent(QPaintEvent* event) {
     ++paints_;
+    // Only the rows the repaint reaches; the painter clips to its region.
+    uint32_t rows = 0;
+    for (int r = 0; r < FRAME_ROWS; ++r) {
+        if (paused_ || event->region().intersects(rowRect(r))) rows |= 1u << r;
+    }
     QPainter painter(this);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.fillRect(rect(), Qt::black);
-    // From device pixels to the picture's own: a whole factor, nearest
-    // neighbour (no smoothing hint is set).
-    const qreal ratio = devicePixelRatioF();
-    const QRect target = pictureRect();
-    const qreal scale = static_cast<qreal>(target.width()) / CLIENT_WIDTH;
-    QTransform toPicture = QTransform::fromScale(1.0 / ratio, 1.0 / ratio);
-    toPicture.translate(target.x(), target.y());
-    toPicture.scale(scale, scale);
-    painter.setTransform(toPicture);
-    drawPicture(painter);
+    painter.fillRect(event->rect(), Qt::black);
+    painter.setTransform(toWidget());
+    drawPicture(painter, rows);
 }
 
 }   // namespace marshdash

@@ -41,6 +41,11 @@ public:
 
     // Where the picture lands, in device pixels of the widget, and its factor.
     QRect pictureRect() const;
+    // The widget's pixels that show frame row `row`.
+    QRect rowRect(int row) const;
+    // Asks for a repaint of the frame rows whose bits are set in `rows`
+    // (bit r for row r): only what changed goes to the screen.
+    void updateRows(uint32_t rows);
 
     const FrameFont& frameFont() const { return font_; }
     uint32_t paintCount() const { return paints_; }
@@ -58,8 +63,11 @@ protected:
 
 private:
     GameState& game_;
-    // The 400 x 200 client picture, in its own coordinates.
-    void drawPicture(QPainter& painter);
+    // The 400 x 200 client picture, in its own coordinates: the rows whose
+    // bits are set in `rows`, and the pause overlay.
+    void drawPicture(QPainter& painter, uint32_t rows);
+    // From the picture's own coordinates to the widget's.
+    QTransform toWidget() const;
 
     FrameFont font_;
     uint32_t paints_ = 0;

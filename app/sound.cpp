@@ -41,8 +41,11 @@ private:
     int saved_ = -1;
 };
 
-// Device buffers of about 20 ms: a new cue is heard within one of them.
-constexpr int BUFFER_MS = 20;
+// Device buffers of about 46 ms, the sound library's own default (1024
+// frames at 22050 Hz): a cue over one still sounding is heard within one of
+// them, and while a cue sounds the device's thread wakes half as often as
+// with 23 ms buffers. A cue on a closed device starts at once either way.
+constexpr int BUFFER_MS = 46;
 
 Uint16 bufferFrames(int frequency) {
     Uint16 frames = 128;

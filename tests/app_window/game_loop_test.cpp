@@ -14,6 +14,16 @@ using namespace marshdash;
 
 namespace {
 
+// Records the region of each paint event its widget gets.
+class PaintRegions : public QObject {
+public:
+    std::vector<QRegion> regions;
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) regions.push_back(static_cast<QPaintEvent*>(event)->region());
+        return false;
+    }
+};
+
 // A loop over the attract screen, repainting a playfield of its own.
 class GameLoopTest : public testing::Test {
 protected:
@@ -83,18 +93,31 @@ TEST_F(GameLoopTest, RepaintsOnlyAChangedPictureButSendsEveryTick) {
     EXPECT_EQ(stepAndCount(), 0u);
     EXPECT_EQ(stepAndCount(), 0u);
 
-    // A mode that leaves the frame alone: only a visible byte makes a paint.
+    // A mode that leaves the frame alone: only a visible byte makes a
+    // paint, and only of the rows that changed.
+    PaintRegions painted;
+    field_->installEventFilter(&painted);
     game_->gameMode = static_cast<GameMode>(99);
     game_->displayFrame.cells[4][19] = 'A';
+    EXPECT_EQ(stepAndCount(), 1u);
+    ASSERT_EQ(painted.regions.size(), 1u);
+    EXPECT_EQ(painted.regions[0], QRegion(field_->rowRect(4)));
+    game_->displayFrame.cells[0][0] = 'C';
+    game_->displayFrame.cells[2][5] = 'D';
+    EXPECT_EQ(stepAndCount(), 1u);
+    ASSERT_EQ(painted.regions.size(), 2u);
+    EXPECT_EQ(painted.regions[1], QRegion(field_->rowRect(0)) | field_->rowRect(2));
+    game_->displayFrame.cells[0][0] = ' ';
+    game_->displayFrame.cells[2][5] = ' ';
     EXPECT_EQ(stepAndCount(), 1u);
     game_->displayFrame.cells[4][20] = 'B';   // unseen column
     EXPECT_EQ(stepAndCount(), 0u);
     game_->displayFrame.cells[4][19] = ' ';
     EXPECT_EQ(stepAndCount(), 1u);
 
-    const std::vector<uint8_t> packets = sign.receive(6 * FRAME_PACKET_SIZE);
-    ASSERT_EQ(packets.size(), 6u * FRAME_PACKET_SIZE);
-    EXPECT_EQ(packets[5 * FRAME_PACKET_SIZE + FRAME_HEADER_SIZE + 4 * VISIBLE_COLUMNS + 19], ' ');
+    const std::vector<uint8_t> packets = sign.receive(8 * FRAME_PACKET_SIZE);
+    ASSERT_EQ(packets.size(), 8u * FRAME_PACKET_SIZE);
+    EXPECT_EQ(packets[7 * FRAME_PACKET_SIZE + FRAME_HEADER_SIZE + 4 * VISIBLE_COLUMNS + 19], ' ');
     EXPECT_EQ(packets[4 * FRAME_PACKET_SIZE + FRAME_HEADER_SIZE + 4 * VISIBLE_COLUMNS + 19], 'A');
 }
 

@@ -264,6 +264,25 @@ TEST_F(GamepadWindowTest, PadsPluggedInAndOutWhileRunningAllWork) {
     expectKey(again, PLAY, RETURN, start);
 }
 
+// While the loop steps, the look for a pad rides on its steps: the pads' own
+// timer never wakes the thread. (With steps far apart, as in the tests
+// above, the own timer finds the pads.)
+TEST_F(GamepadWindowTest, WithNoPadTheLookRidesOnTheLoopsSteps) {
+    open(20);
+    if (padsBefore_ > 0) GTEST_SKIP() << "a pad is plugged into this machine";
+    ASSERT_TRUE(spinUntil([&] { return pads_->polls() >= 1; }));   // the first round may be the timer's
+    const uint32_t timerPolls = pads_->timerPolls();
+    const uint32_t polls = pads_->polls();
+    ASSERT_TRUE(spinUntil([&] { return pads_->polls() >= polls + 2; }));
+    EXPECT_EQ(pads_->timerPolls(), timerPolls);
+    EXPECT_EQ(pads_->pollInterval(), Gamepads::IDLE_POLL_MS);
+
+    VirtualPad pad;   // still found, and then polled at its own pace
+    ASSERT_TRUE(spinUntil([&] { return pads_->padCount() == 1; }));
+    EXPECT_EQ(pads_->pollInterval(), Gamepads::ACTIVE_POLL_MS);
+    ASSERT_TRUE(spinUntil([&] { return pads_->timerPolls() > timerPolls + 2; }));
+}
+
 TEST_F(GamepadWindowTest, StartOnAPadStartsAGameNotPastADialogOrAnotherWindowThenPauses) {
     // A stage to play, so a started game stays in play.
     dir_.write("scene1.txt", "Test\n^^^^^^^^^^^^^^^^^^^^\n\xB2\n\xB2\n\xB2\n\xB2\nHOMES: 1\nTIME: 60\n");

@@ -4,6 +4,7 @@
 
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QScreen>
 #include <QTest>
 #include <QVBoxLayout>
 #include <cstring>
@@ -183,6 +184,38 @@ TEST_F(PaintTest, PausedFrameIsDimmedUnderPaused) {
     for (int y = 0; y < resumed.height(); ++y)
         for (int x = 0; x < resumed.width(); ++x) dim += resumed.pixel(x, y) != ORANGE && resumed.pixel(x, y) != BLACK;
     EXPECT_EQ(dim, 0);
+}
+
+// Rows repainted on their own leave on screen the picture a whole paint
+// gives, at 1x and scaled and centred; a changed row not asked for stays as
+// it was.
+TEST_F(PaintTest, RowRepaintsLeaveTheWholePictureOnScreen) {
+    for (const QSize size : {QSize(CLIENT_WIDTH, CLIENT_HEIGHT), QSize(1199, 599)}) {
+        SCOPED_TRACE(size.width());
+        game_->displayFrame.cells[1][3] = ' ';
+        game_->displayFrame.cells[4][19] = ' ';
+        game_->displayFrame.cells[2][0] = ' ';
+        Playfield field(*game_);
+        field.resize(size);
+        field.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&field, 20000));
+        const auto whole = [&] { return field.grab().toImage().convertToFormat(QImage::Format_RGB32); };
+        const auto onScreen = [&] {
+            QCoreApplication::sendPostedEvents();
+            return field.screen()->grabWindow(field.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+        };
+        ASSERT_EQ(onScreen().size(), size);
+        ASSERT_EQ(onScreen(), whole());
+
+        game_->displayFrame.cells[1][3] = 0xDB;
+        game_->displayFrame.cells[4][19] = 'Z';
+        field.updateRows((1u << 1) | (1u << 4));
+        EXPECT_EQ(onScreen(), whole());
+
+        game_->displayFrame.cells[2][0] = 0xDB;   // not asked for
+        field.updateRows(1u << 3);
+        EXPECT_NE(onScreen(), whole());
+    }
 }
 
 TEST(FrameFontTest, Psf1HeaderChecks) {
