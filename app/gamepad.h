@@ -55,9 +55,10 @@ private:
 class Gamepads : public QObject {
     Q_OBJECT
 public:
-    // No pad: looks for one plugged in. Every wake of the event loop costs
-    // about 0.1 ms of CPU; once a second is soon enough for a pad just
-    // plugged in.
+    // No pad: looks for one plugged in, once a second on the loop's steps
+    // (rideStep), every two seconds on the pads' own timer while the loop
+    // stands. Every wake of the event loop costs about 0.1 ms of CPU; that is
+    // soon enough for a pad just plugged in.
     static constexpr int IDLE_POLL_MS = 1000;
     static constexpr int ACTIVE_POLL_MS = 20;   // a pad open
 
