@@ -4,12 +4,15 @@
 // every tick from one image per glyph (the cheapest of the toolkit's ways,
 // bench_window_paint), and SDL audio initialised as the game does it. It
 // sends nothing unless given a port: then one 108-byte send per tick to a
-// loopback listener.
+// loopback listener. Given a wave file too, it sounds it at every Up key the
+// simplest way the sound library allows: the device opened for the cue, the
+// cue queued, the device closed once it has played (on the window's thread,
+// which this program does not mind).
 //
 // Built a second time as window_floor_game_paint, the glyphs come from the
 // game's own font and paint code (FrameFont) instead.
 //
-// window_floor PERIOD_MS [PORT]
+// window_floor PERIOD_MS [PORT|0 [CUE.wav]]
 
 #include <SDL.h>
 #include <arpa/inet.h>
@@ -24,6 +27,7 @@
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QPainter>
+#include <QTimer>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -43,9 +47,58 @@ constexpr int CELL_WIDTH = 16;
 constexpr int CELL_HEIGHT = 32;
 constexpr int PACKET_SIZE = 108;
 
+// A cue sounded at each Up: opened, queued, and closed once played.
+class FloorCue {
+public:
+    explicit FloorCue(const char* path) {
+        closer_.setSingleShot(true);
+        QObject::connect(&closer_, &QTimer::timeout, [this] { close(); });
+        if (path != nullptr && SDL_LoadWAV(path, &spec_, &samples_, &length_) != nullptr) {
+            spec_.callback = nullptr;
+            spec_.samples = 0;   // the library's default buffer
+            playMs_ = static_cast<int>(
+                static_cast<uint64_t>(length_) * 1000 /
+                (static_cast<uint64_t>(spec_.freq) * spec_.channels * SDL_AUDIO_BITSIZE(spec_.format) / 8));
+        }
+    }
+    ~FloorCue() {
+        if (device_ != 0) SDL_CloseAudioDevice(device_);
+        if (samples_ != nullptr) SDL_FreeWAV(samples_);
+    }
+    void play() {
+        if (samples_ == nullptr) return;
+        if (device_ == 0) {
+            SDL_AudioSpec got;
+            device_ = SDL_OpenAudioDevice(nullptr, 0, &spec_, &got, 0);
+            if (device_ == 0) return;
+            periodMs_ = static_cast<int>(got.samples) * 1000 / got.freq + 1;
+        }
+        SDL_ClearQueuedAudio(device_);
+        SDL_QueueAudio(device_, samples_, length_);
+        SDL_PauseAudioDevice(device_, 0);
+        closer_.start(playMs_ + 2 * periodMs_);
+    }
+    FloorCue(const FloorCue&) = delete;
+    FloorCue& operator=(const FloorCue&) = delete;
+
+private:
+    void close() {
+        if (device_ != 0) SDL_CloseAudioDevice(device_);
+        device_ = 0;
+    }
+
+    QTimer closer_;
+    SDL_AudioSpec spec_{};
+    Uint8* samples_ = nullptr;
+    Uint32 length_ = 0;
+    int playMs_ = 0;
+    int periodMs_ = 0;
+    SDL_AudioDeviceID device_ = 0;
+};
+
 class FloorField : public QWidget {
 public:
-    FloorField(int period, int socketFd) : fd_(socketFd) {
+    FloorField(int period, int socketFd, const char* cuePath) : fd_(socketFd), cue_(cuePath) {
         setFocusPolicy(Qt::StrongFocus);
         setAttribute(Qt::WA_OpaquePaintEvent);
         setAttribute(Qt::WA_NoSystemBackground);
@@ -74,6 +127,7 @@ protected:
     }
     void keyPressEvent(QKeyEvent* event) override {
         lastKey_ = event->key();
+        if (lastKey_ == Qt::Key_Up) cue_.play();
         event->accept();
     }
     void paintEvent(QPaintEvent*) override {
@@ -93,6 +147,7 @@ protected:
 
 private:
     int fd_;
+    FloorCue cue_;
 #ifdef FLOOR_GAME_PAINT
     marshdash::FrameFont font_{marshdash::GLYPH_COLOUR};
 #else
@@ -121,6 +176,7 @@ int connectLoopback(int port) {
 int main(int argc, char** argv) {
     const int period = argc > 1 ? std::atoi(argv[1]) : 300;
     const int port = argc > 2 ? std::atoi(argv[2]) : 0;
+    const char* cuePath = argc > 3 ? argv[3] : nullptr;
     QApplication app(argc, argv);
 
     // As the game: no signal handlers of SDL's, the audio subsystem up.
@@ -135,7 +191,7 @@ int main(int argc, char** argv) {
     QObject::connect(file->addAction(QStringLiteral("E&xit")), &QAction::triggered, &app, &QApplication::quit);
     window.menuBar()->addMenu(QStringLiteral("&Help"))->addAction(QStringLiteral("&About Marshdash..."));
 
-    auto* field = new FloorField(period < 10 ? 10 : period, connectLoopback(port));
+    auto* field = new FloorField(period < 10 ? 10 : period, connectLoopback(port), cuePath);
     FirstPaintReport report;
     field->installEventFilter(&report);
     window.setCentralWidget(field);
