@@ -1,6 +1,6 @@
 # The window program: Qt Widgets on top of the engine, the sign link,
 # the settings and the sound cues.
-find_package(Qt6 COMPONENTS Widgets Network REQUIRED)
+find_package(Qt6 COMPONENTS Widgets REQUIRED)
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(XCB REQUIRED IMPORTED_TARGET xcb)
 
@@ -59,7 +59,7 @@ add_library(marshdash_window STATIC
 set_target_properties(marshdash_window PROPERTIES AUTOMOC ON)
 marshdash_headers(marshdash_window OWN)
 target_link_libraries(marshdash_window PUBLIC
-    Qt6::Widgets Qt6::Network marshdash_cli marshdash_game marshdash_terminal marshdash_settings marshdash_sign_settings marshdash_sound marshdash_icon marshdash_glyphs
+    Qt6::Widgets marshdash_cli marshdash_game marshdash_terminal marshdash_settings marshdash_sign_settings marshdash_sound marshdash_icon marshdash_glyphs
     PRIVATE PkgConfig::XCB marshdash_cp437 SDL2::SDL2)
 
 add_executable(marshdash ${CMAKE_CURRENT_SOURCE_DIR}/main.cpp)
