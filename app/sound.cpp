@@ -93,7 +93,8 @@ private:
 
 }   // namespace
 
-SoundPlayer::SoundPlayer() : mixVolume_(mixVolume(VOLUME_STEPS - 1)) {
+SoundPlayer::SoundPlayer(Ticks ticks)
+    : ticks_(ticks != nullptr ? ticks : SDL_GetTicks), mixVolume_(mixVolume(VOLUME_STEPS - 1)) {
     // SDL would otherwise take over SIGINT and SIGTERM from the program.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     {
@@ -200,7 +201,7 @@ void SoundPlayer::start(const Cue* cue) {
 
 bool SoundPlayer::mayOpen() {
     if (!openFailed_ || deviceAdded_.load()) return true;
-    return SDL_GetTicks() - failedAt_ >= REOPEN_AFTER_MS;
+    return ticks_() - failedAt_ >= REOPEN_AFTER_MS;
 }
 
 uint32_t SoundPlayer::msUntilIdle() const {
@@ -305,7 +306,7 @@ bool SoundPlayer::openDevice() {
     device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, &got, 0);
     openFailed_ = device_ == 0;
     if (openFailed_) {
-        failedAt_ = SDL_GetTicks();
+        failedAt_ = ticks_();
         return false;
     }
     periodMs_ = static_cast<uint32_t>(got.samples) * 1000 / static_cast<uint32_t>(got.freq) + 1;

@@ -25,8 +25,12 @@ public:
     // reports a new one, or after this long.
     static constexpr uint32_t REOPEN_AFTER_MS = 60000;
 
-    // Brings up the audio subsystem and the player's thread; opens no device yet.
-    SoundPlayer();
+    // Milliseconds from any start, wrapping: what the retry is timed by.
+    using Ticks = uint32_t (*)();
+
+    // Brings up the audio subsystem and the player's thread; opens no device
+    // yet. `ticks` is the sound library's clock unless given.
+    explicit SoundPlayer(Ticks ticks = nullptr);
     ~SoundPlayer();
     SoundPlayer(const SoundPlayer&) = delete;
     SoundPlayer& operator=(const SoundPlayer&) = delete;
@@ -88,6 +92,7 @@ private:
     // Notes a new output device, on whichever thread the sound library reports it.
     static int onLibraryEvent(void* player, SDL_Event* event);
 
+    Ticks ticks_;
     bool initialised_ = false;
     int volume_ = VOLUME_STEPS - 1;
     std::atomic<bool> muted_{false};
@@ -116,7 +121,7 @@ private:
     uint32_t device_ = 0;   // 0: closed
     uint32_t periodMs_ = 0;   // of the open device's buffer
     bool openFailed_ = false;
-    uint32_t failedAt_ = 0;   // SDL_GetTicks
+    uint32_t failedAt_ = 0;   // ticks_
     Playback playback_;
     std::thread thread_;
 };

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -286,6 +288,35 @@ TEST_F(Sound, FailedDeviceIsRetriedWhenADeviceIsAdded) {
     SDL_Event added{};
     added.type = SDL_AUDIODEVICEADDED;
     SDL_PushEvent(&added);
+    player.playCue(programDir_.c_str(), "short.wav");
+    ASSERT_TRUE(playOut(player));
+    EXPECT_EQ(player.openAttempts(), 2u);
+    output_ = output;
+    EXPECT_NEAR(count(samples(), isLoud), SHORT_SAMPLES, 100);
+}
+
+// Without a new device, a failed one is tried again once a minute has gone
+// by on the player's clock, here one of the test's own that wraps meanwhile.
+std::atomic<uint32_t> fakeTicks{0};
+uint32_t readFakeTicks() { return fakeTicks.load(); }
+
+TEST_F(Sound, FailedDeviceIsRetriedAfterAMinute) {
+    const std::string output = dir_.file("later/output.raw");
+    setenv("SDL_DISKAUDIOFILE", output.c_str(), 1);   // no such folder: the open fails
+    fakeTicks = UINT32_MAX - 1000;
+    SoundPlayer player(readFakeTicks);
+    player.loadCues(programDir_.c_str(), cues_, 2);
+    player.playCue(programDir_.c_str(), "short.wav");
+    ASSERT_TRUE(playOut(player));
+    ASSERT_EQ(player.openAttempts(), 1u);
+
+    std::filesystem::create_directory(dir_.file("later"));
+    fakeTicks += SoundPlayer::REOPEN_AFTER_MS - 1;
+    player.playCue(programDir_.c_str(), "short.wav");
+    ASSERT_TRUE(playOut(player));
+    EXPECT_EQ(player.openAttempts(), 1u) << "tried again within the minute";
+
+    fakeTicks += 1;
     player.playCue(programDir_.c_str(), "short.wav");
     ASSERT_TRUE(playOut(player));
     EXPECT_EQ(player.openAttempts(), 2u);
