@@ -146,8 +146,9 @@ TEST(SingleInstance, AnotherUserIsHeardByNeitherEnd) {
         const ssize_t n = read(fd, &scrap, 1);   // closed on, unread or read
         _exit(n == 0 || (n < 0 && errno == ECONNRESET) ? 0 : 5);
     }
+    // The child saw the game close on it: the game had decided by then, and
+    // a raise would have been emitted in the same step.
     EXPECT_EQ(finished(child), 0);
-    spin(50);
     EXPECT_EQ(raised.count(), 0);
 
     // A game of the other user's at the path is not asked, nor replaced.
