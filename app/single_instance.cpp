@@ -3,7 +3,6 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -12,8 +11,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <cstring>
 #include <utility>
+
+#include "app/unix_address.h"
 
 namespace marshdash {
 
@@ -26,20 +26,6 @@ constexpr qsizetype RAISE_SIZE = sizeof RAISE - 1;
 // Later starts talking at once; the oldest is dropped for a new one, so a
 // peer that never speaks holds up nothing.
 constexpr size_t MAX_PEERS = 4;
-
-struct Address {
-    sockaddr_un un{};
-    socklen_t size = 0;
-};
-
-// False when the path does not fit a socket address.
-bool socketAddress(const QByteArray& path, Address& out) {
-    if (path.isEmpty() || static_cast<size_t>(path.size()) >= sizeof out.un.sun_path) return false;
-    out.un.sun_family = AF_UNIX;
-    std::memcpy(out.un.sun_path, path.constData(), static_cast<size_t>(path.size()));
-    out.size = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + static_cast<size_t>(path.size()) + 1);
-    return true;
-}
 
 // The socket's other end runs as this user.
 bool sameUser(int fd) {
@@ -91,14 +77,14 @@ SingleInstance::~SingleInstance() {
 }
 
 bool SingleInstance::askRunningGame() const {
-    Address address;
-    if (!socketAddress(QFile::encodeName(path_), address)) return false;
+    sockaddr_un address;
+    if (!unixAddress(QFile::encodeName(path_).toStdString(), address)) return false;
     const Fd socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
     if (socket.get() < 0) return false;
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ANSWER_MS);
     // A local connect is made or refused at once; EAGAIN means the game's
     // queue of starts is full for now.
-    while (::connect(socket.get(), reinterpret_cast<const sockaddr*>(&address.un), address.size) != 0) {
+    while (::connect(socket.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
         if (errno != EAGAIN || msLeft(end) == 0) return false;
         ::poll(nullptr, 0, RETRY_MS);
     }
@@ -114,12 +100,12 @@ bool SingleInstance::askRunningGame() const {
 
 bool SingleInstance::listen() {
     const QByteArray path = QFile::encodeName(path_);
-    Address address;
-    if (listener_ >= 0 || !socketAddress(path, address)) return false;
+    sockaddr_un address;
+    if (listener_ >= 0 || !unixAddress(path.toStdString(), address)) return false;
     Fd socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
     if (socket.get() < 0) return false;
     const auto bind = [&] {
-        return ::bind(socket.get(), reinterpret_cast<const sockaddr*>(&address.un), address.size) == 0;
+        return ::bind(socket.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
     };
     if (!bind()) {
         if (errno != EADDRINUSE || askRunningGame()) return false;
@@ -155,8 +141,12 @@ void SingleInstance::acceptPeers() {
     }
 }
 
+std::vector<SingleInstance::Peer>::iterator SingleInstance::peerOf(int fd) {
+    return std::find_if(peers_.begin(), peers_.end(), [fd](const Peer& p) { return p.fd == fd; });
+}
+
 void SingleInstance::readPeer(int fd) {
-    const auto peer = std::find_if(peers_.begin(), peers_.end(), [fd](const Peer& p) { return p.fd == fd; });
+    const auto peer = peerOf(fd);
     if (peer == peers_.end()) return;
     bool ended = false;
     char buffer[16];
@@ -176,7 +166,7 @@ void SingleInstance::readPeer(int fd) {
 }
 
 void SingleInstance::dropPeer(int fd) {
-    const auto peer = std::find_if(peers_.begin(), peers_.end(), [fd](const Peer& p) { return p.fd == fd; });
+    const auto peer = peerOf(fd);
     if (peer == peers_.end()) return;
     // Called from the notifier's own signal: it goes once the signal is done.
     peer->notifier->setEnabled(false);

@@ -42,6 +42,7 @@ private:
         QSocketNotifier* notifier;
         QByteArray said;
     };
+    std::vector<Peer>::iterator peerOf(int fd);
     void acceptPeers();
     void readPeer(int fd);
     void dropPeer(int fd);

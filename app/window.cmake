@@ -55,6 +55,7 @@ add_library(marshdash_window STATIC
     ${CMAKE_CURRENT_SOURCE_DIR}/stop_signals.h
     ${CMAKE_CURRENT_SOURCE_DIR}/test_pattern.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/test_pattern.h
+    ${CMAKE_CURRENT_SOURCE_DIR}/unix_address.h
 )
 set_target_properties(marshdash_window PROPERTIES AUTOMOC ON)
 marshdash_headers(marshdash_window OWN)

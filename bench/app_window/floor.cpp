@@ -62,7 +62,7 @@ public:
         }
     }
     ~FloorCue() {
-        if (device_ != 0) SDL_CloseAudioDevice(device_);
+        close();
         if (samples_ != nullptr) SDL_FreeWAV(samples_);
     }
     void play() {

@@ -18,10 +18,10 @@
 
 #include <QSignalSpy>
 #include <cerrno>
-#include <cstring>
 #include <future>
 #include <string>
 
+#include "app/unix_address.h"
 #include "support.h"
 
 using namespace marshdash;
@@ -29,9 +29,8 @@ using namespace marshdash;
 namespace {
 
 sockaddr_un addressOf(const std::string& path) {
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+    sockaddr_un address;
+    unixAddress(path, address);
     return address;
 }
 
