@@ -20,6 +20,7 @@
 #include <QSignalSpy>
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <future>
@@ -256,6 +257,9 @@ public:
             "XDG_RUNTIME_DIR=" + tree.runtime,  "TMPDIR=" + tree.temp,
             "HOME=" + tree.root.file("config"), "XDG_CONFIG_HOME=" + tree.root.file("config"),
         };
+        for (const char* kept : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"}) {
+            if (const char* value = std::getenv(kept)) env.push_back(std::string(kept) + "=" + value);
+        }
         std::vector<char*> envp;
         for (std::string& e : env) envp.push_back(e.data());
         envp.push_back(nullptr);
