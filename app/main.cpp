@@ -22,6 +22,8 @@ namespace {
 
 constexpr int EXIT_CLOSED = 0;
 constexpr int EXIT_NO_WINDOW = 1;
+// A game of this user's runs already and did not answer: none is started.
+constexpr int EXIT_NOT_ANSWERED = 3;
 
 // --print-sign: one line per sign the game would drive, as the settings say.
 int printSign(const marshdash::FileLocations& files) {
@@ -58,17 +60,18 @@ int main(int argc, char** argv) {
     display.release();   // the toolkit holds its own connection now
     app.setQuitOnLastWindowClosed(false);
 
+    marshdash::SingleInstance instance;
+    if (!commandLine.newInstance) {
+        const marshdash::RunningGame running = instance.askRunningGame();
+        std::fputs(running.message().c_str(), stderr);
+        if (running.answer == marshdash::RunningGame::Answer::RAISED) return EXIT_CLOSED;
+        if (running.answer == marshdash::RunningGame::Answer::SILENT) return EXIT_NOT_ANSWERED;
+        instance.listen();
+        for (const std::string& problem : instance.problems()) std::fputs(problem.c_str(), stderr);
+    }
     if (!marshdash::firstSceneFound(files)) {
         std::fprintf(stderr, "marshdash: no scene1.txt beside the program or in %s%s: every game ends at once\n",
                      files.programDir.c_str(), marshdash::installedDataFromProgram());
-    }
-    marshdash::SingleInstance instance;
-    if (!commandLine.newInstance) {
-        if (instance.askRunningGame()) {
-            std::fputs("marshdash: already running; its window was brought to the front\n", stderr);
-            return EXIT_CLOSED;
-        }
-        instance.listen();
     }
     marshdash::prepareSettingsFile(files);
     const std::string unread = marshdash::unreadableSettingsReason(files.settingsPath);
