@@ -162,7 +162,7 @@ const WriteCase writeCases[] = {
     {"[S]\nk=1\n", "S", "k", "2", "[S]\nk=2\n"},
     {"[S]\n \tK = 1 \nx=3\n", "S", "k", "22", "[S]\nK=22\nx=3\n"},
     {"[S]\nk=1", "S", "k", "2", "[S]\nk=2"},
-    {"[S]\nk=1\n", "S", "k", "  x ", "[S]\nk=  x \n"},
+    {"[S]\nk=1\n", "S", "k", "  x ", "[S]\nk=\"  x \"\n"},
     {"[S]\na=1\n\n[T]\nb=2\n", "S", "k", "v", "[S]\na=1\nk=v\n\n[T]\nb=2\n"},
     {"[S]\na=1", "S", "k", "v", "[S]\na=1\nk=v\n"},
     {"[S]", "S", "k", "v", "[S]\nk=v\n"},
@@ -178,7 +178,7 @@ const WriteCase writeCases[] = {
     {"[S]\n;k=1\n", "S", "k", "v", "[S]\n;k=1\nk=v\n"},
     {"[s] c\nK=1\n", "S", "k", "v", "[s] c\nK=v\n"},
     {"k=top\n[S]\n", "S", "k", "v", "k=top\n[S]\nk=v\n"},
-    {"[S]\nk=\"q\"\n", "S", "k", "\"r\"", "[S]\nk=\"r\"\n"},
+    {"[S]\nk=\"q\"\n", "S", "k", "\"r\"", "[S]\nk=\"\"r\"\"\n"},
 };
 
 TEST_F(Profile, WritesByTheRules) {

@@ -85,11 +85,17 @@ TEST_F(Settings, CloseKeepsEverythingElseByteForByte) {
     }
 }
 
-TEST_F(Settings, UnchangedHighScoreIsWrittenAgain) {
+// A save changes only what is this game's: a high score the file holds
+// already, or a higher one another game saved since, stays as it is.
+TEST_F(Settings, AHighScoreIsNeverLoweredNorWrittenUnchanged) {
     writeFile(ini_, "[GameInfo]\nHighScore = 42 \n");
     load();
     saveHighScore(game_);
-    EXPECT_EQ(readFile(ini_), "[GameInfo]\nHighScore=42\n");
+    EXPECT_EQ(readFile(ini_), "[GameInfo]\nHighScore = 42 \n");
+    writeFile(ini_, "[GameInfo]\nHighScore=900\n");
+    game_.highScore = 100;
+    saveHighScore(game_);
+    EXPECT_EQ(readFile(ini_), "[GameInfo]\nHighScore=900\n");
 }
 
 TEST_F(Settings, ProgramWithoutDirectoryUsesTheCurrentOne) {

@@ -69,7 +69,7 @@ TEST_F(SignSettingsTest, SectionsGiveSignsInOrderWithTheirDefaults) {
         "[Sign5]\nkind = serial\ndevice = \"/dev/ttyUSB0\"\n"
         "[Sign6]\nKind=matrix\nIPAddress=10.0.0.10\n"
         "[Sign9]\nKind=tcp\nIPAddress=10.0.0.99\n");
-    EXPECT_EQ(err_.text(), "");
+    EXPECT_EQ(err_.text(), "marshdash: " + ini_ + ": [Sign9] ignored: the signs' sections are [Sign2] to [Sign8]\n");
     EXPECT_EQ(signs.use, SignUse::ALL);
     EXPECT_EQ(described(signs.active()), (std::vector<std::string>{
                                              "tcp 10.0.0.7:2001",

@@ -21,7 +21,11 @@ namespace {
 
 class HighScoreTest : public MainFrameTest {
 protected:
-    HighScoreTable table() const { return loadHighScores(frame_->settingsPath()); }
+    // The table once every save handed to the writer so far is made.
+    HighScoreTable table() {
+        frame_->scores().flush();
+        return loadHighScores(frame_->settingsPath());
+    }
 
     // A game under way on the first stage, one step in.
     void startGame() {
@@ -91,13 +95,13 @@ TEST_F(HighScoreTest, GameOverEntersTheScoreThenAsksForTheName) {
         });
         frame_->gameLoop()->step();
         EXPECT_EQ(frame_->gameState().gameMode, GAME_OVER);
-        EXPECT_NE(dir_.read("Settings.ini").find("HighScore=" + std::to_string(score)), std::string::npos);
         ASSERT_TRUE(
             QTest::qWaitFor([&] { return !whileAsked.empty() && QApplication::activeModalWidget() == nullptr; }));
         ASSERT_FALSE(whileAsked.empty());
         EXPECT_EQ(whileAsked[0].name, offered.toStdString());
         EXPECT_EQ(whileAsked[0].score, score);
         const HighScoreTable saved = table();
+        EXPECT_NE(dir_.read("Settings.ini").find("HighScore=" + std::to_string(score)), std::string::npos);
         ASSERT_FALSE(saved.empty());
         EXPECT_EQ(QString::fromStdString(saved[0].name), c.kept);
         EXPECT_EQ(saved[0].stage, 3);
