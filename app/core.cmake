@@ -3,11 +3,13 @@ add_library(marshdash_settings STATIC
     ${CMAKE_CURRENT_LIST_DIR}/high_scores.cpp
     ${CMAKE_CURRENT_LIST_DIR}/locations.cpp
     ${CMAKE_CURRENT_LIST_DIR}/profile.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/score_writer.cpp
     ${CMAKE_CURRENT_LIST_DIR}/settings.cpp
 )
-marshdash_headers(marshdash_settings FILES app/high_scores.h app/locations.h app/profile.h app/settings.h
-    app/settings_keys.h)
-target_link_libraries(marshdash_settings PUBLIC marshdash_game marshdash_sign_config)
+marshdash_headers(marshdash_settings FILES app/high_scores.h app/locations.h app/profile.h app/score_writer.h
+    app/settings.h app/settings_keys.h)
+find_package(Threads REQUIRED)
+target_link_libraries(marshdash_settings PUBLIC marshdash_game marshdash_sign_config Threads::Threads)
 # The installed data folder as seen from the installed program (dist/).
 if(DEFINED MARSHDASH_DATA_FROM_PROGRAM)
     target_compile_definitions(marshdash_settings PRIVATE MARSHDASH_DATA_FROM_PROGRAM="${MARSHDASH_DATA_FROM_PROGRAM}")

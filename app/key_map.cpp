@@ -23,14 +23,38 @@ constexpr ActionInfo ACTIONS[ACTION_COUNT] = {
 constexpr int WINDOW_KEYS[] = {Qt::Key_F10,  Qt::Key_Alt,     Qt::Key_AltGr,   Qt::Key_Escape, Qt::Key_Control,
                                Qt::Key_Meta, Qt::Key_Super_L, Qt::Key_Super_R, Qt::Key_Shift};
 
-// One action's keys from a [Keys] line: one or two key names separated by
-// a comma. False when the line is not that.
+// The key names of a [Keys] line: one or two, separated by a comma. Where a
+// name is due a comma is the Comma key's own name, so "Comma and Plus" reads
+// back from ",,+" as it is written. Empty when the line is not that.
+QStringList keyNames(const QString& text) {
+    QStringList names;
+    const auto skipBlanks = [&text](qsizetype at) {
+        while (at < text.size() && text[at].isSpace()) ++at;
+        return at;
+    };
+    qsizetype at = skipBlanks(0);
+    while (at < text.size() && names.size() <= KEYS_PER_ACTION) {
+        qsizetype end = at + 1;
+        if (text[at] != QLatin1Char(',')) {
+            end = text.indexOf(QLatin1Char(','), at);
+            if (end < 0) end = text.size();
+        }
+        names << text.mid(at, end - at).trimmed();
+        at = skipBlanks(end);
+        if (at == text.size()) return names;
+        if (text[at] != QLatin1Char(',')) return {};
+        at = skipBlanks(at + 1);   // the separator: a name must follow
+        if (at == text.size()) return {};
+    }
+    return {};
+}
+
+// One action's keys from a [Keys] line; false when the line is not one or
+// two good key names.
 bool readKeysLine(const QString& text, std::array<int, KEYS_PER_ACTION>& keys) {
-    // "," names a key of its own only alone; between two names it separates them.
-    const QString line = text.trimmed();
-    const QStringList names = line == QStringLiteral(",") ? QStringList{line} : line.split(QLatin1Char(','));
+    const QStringList names = keyNames(text);
     keys = {};
-    bool good = !line.isEmpty() && names.size() <= KEYS_PER_ACTION;
+    bool good = !names.isEmpty() && names.size() <= KEYS_PER_ACTION;
     for (int i = 0; good && i < static_cast<int>(names.size()); ++i) {
         keys[static_cast<size_t>(i)] = keyNamed(names[i]);
         good = keys[static_cast<size_t>(i)] != 0 && refusalFor(keys[static_cast<size_t>(i)], {}, {}).isEmpty();
@@ -87,15 +111,18 @@ QString keysText(const KeyMap& map, Action action) {
 }
 
 KeyMap loadKeyMap(const std::string& settingsPath) {
-    KeyMap map = KeyMap::arrows();
-    if (settingsPath.empty()) return map;
+    if (settingsPath.empty()) return KeyMap::arrows();
+    return readKeyMap(ProfileText::read(settingsPath.c_str()));
+}
+
+KeyMap readKeyMap(const ProfileText& file) {
+    const KeyMap map = KeyMap::arrows();
     KeyMap read = map;
     for (int a = 0; a < ACTION_COUNT; ++a) {
-        char text[128];
         const SettingKey& line = *ACTIONS[a].setting;
-        getProfileString(line.section, line.name, "", text, sizeof text, settingsPath.c_str());
         std::array<int, KEYS_PER_ACTION> keys{};
-        if (readKeysLine(QString::fromUtf8(text), keys)) read.keys[static_cast<size_t>(a)] = keys;
+        if (readKeysLine(QString::fromStdString(file.string(line.section, line.name, "")), keys))
+            read.keys[static_cast<size_t>(a)] = keys;
     }
     // A key given to two actions makes the section unusable as a whole.
     for (int a = 0; a < ACTION_COUNT; ++a) {

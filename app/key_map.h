@@ -2,7 +2,8 @@
 // The player's own keys: one or two keys for each of the game's actions,
 // kept in the settings file's [Keys] section as Left, Right, Up, Down,
 // Start and Pause, each one or two key names in the toolkit's portable key
-// text separated by a comma (Up=W,Up). A missing or unreadable line gives
+// text separated by a comma (Up=W,Up; where a name is due a comma is the
+// Comma key: Down=,,+ is Comma and Plus). A missing or unreadable line gives
 // the action its default keys.
 
 #include <QKeySequence>
@@ -15,6 +16,8 @@
 #include "app/settings_keys.h"
 
 namespace marshdash {
+
+class ProfileText;
 
 enum class Action : int { LEFT, RIGHT, UP, DOWN, START, PAUSE };
 constexpr int ACTION_COUNT = 6;
@@ -54,6 +57,8 @@ int keyNamed(const QString& name);
 QString keysText(const KeyMap& map, Action action);
 
 KeyMap loadKeyMap(const std::string& settingsPath);
+// The same from a file's text.
+KeyMap readKeyMap(const ProfileText& file);
 // Writes the whole [Keys] section in one replace of the file.
 bool saveKeyMap(const std::string& settingsPath, const KeyMap& map);
 

@@ -27,6 +27,7 @@ constexpr int EXIT_NOT_ANSWERED = 3;
 
 // --print-sign: one line per sign the game would drive, as the settings say.
 int printSign(const marshdash::FileLocations& files) {
+    marshdash::reportUnreadableSettings(files.settingsPath, stderr);
     auto game = std::make_unique<marshdash::GameState>();
     const marshdash::AppSettings settings = loadSettings(*game, files);
     const std::vector<marshdash::SignConfig> signs =
@@ -74,11 +75,7 @@ int main(int argc, char** argv) {
                      files.programDir.c_str(), marshdash::installedDataFromProgram());
     }
     marshdash::prepareSettingsFile(files);
-    const std::string unread = marshdash::unreadableSettingsReason(files.settingsPath);
-    if (!unread.empty()) {
-        std::fprintf(stderr, "marshdash: %s is not read and will not be written: %s; the defaults apply\n",
-                     files.settingsPath.c_str(), unread.c_str());
-    }
+    const std::string unread = marshdash::reportUnreadableSettings(files.settingsPath, stderr);
     marshdash::MainFrame frame(files, commandLine.mute);
     QObject::connect(&frame, &marshdash::MainFrame::closed, &app, [] { QCoreApplication::exit(EXIT_CLOSED); });
     stopSignals.closeOnSignal(&frame);

@@ -50,7 +50,8 @@ MainFrame::MainFrame(const FileLocations& files, bool startMuted)
       choices_(loadWindowSettings(settingsFile_)),
       host_(*game_, choices_.muted || startMuted),
       signSettings_(loadSignSettings(settings_, settingsFile_, stderr)),
-      scores_(settingsFile_),
+      scores_(settingsFile_, game_->highScore, this,
+              [this](int place, const HighScoreEntry& entry) { askForName(place, entry); }),
       keyMap_(loadKeyMap(settingsFile_)),
       playerName_(loginName()) {
     setWindowTitle(QStringLiteral("Marshdash"));
@@ -369,24 +370,20 @@ void MainFrame::updatePause() {
 }
 
 void MainFrame::afterStep() {
-    const int place = scores_.afterStep(*game_, playerName_);
+    // A game that ended is handed to the score writer; the name is asked for
+    // once its entry is saved (askForName).
+    scores_.afterStep(*game_, playerName_);
     status_->showValues(statusOf(*game_, signStatus(signs_)));
     updatePause();
     pads_->rideStep();
-    // Asked once the step is over; the entry is saved already.
-    if (place >= 0)
-        QMetaObject::invokeMethod(
-            this, [this, place] { askForName(place); }, Qt::QueuedConnection);
 }
 
-void MainFrame::askForName(int place) {
+void MainFrame::askForName(int place, const HighScoreEntry& entry) {
     if (closeHandled_) return;
-    const HighScoreTable table = loadHighScores(settingsFile_);
-    if (place >= static_cast<int>(table.size())) return;
-    NameDialog ask(this, place, table[static_cast<size_t>(place)].score, playerName_);
+    NameDialog ask(this, place, entry.score, playerName_);
     if (runDialog(ask) != QDialog::Accepted) return;
-    const QString name = ask.name();
-    if (scores_.rename(place, playerName_, name)) playerName_ = name;
+    playerName_ = ask.name();
+    scores_.rename(entry, playerName_);
 }
 
 // Only a game in progress is worth asking about; Return confirms.
@@ -481,8 +478,9 @@ void MainFrame::closeEvent(QCloseEvent* event) {
     event->accept();
     if (closeHandled_) return;   // the window is already going away
     closeHandled_ = true;
-    // A game quit counts as ended: its score is recorded and saved.
-    if (scores_.quit(*game_, playerName_) < 0) saveHighScore(*game_, settingsFile_);
+    // A game quit counts as ended: its score is recorded, and every save is
+    // made before the program ends.
+    scores_.quit(*game_, playerName_);
     signs_.close();
     emit closed();
 }

@@ -72,6 +72,7 @@ public:
     bool pointerHidden() const;
 
     const std::string& settingsPath() const { return settingsFile_; }
+    ScoreKeeper& scores() { return scores_; }
 
 signals:
     // The close has been handled; the program ends.
@@ -129,7 +130,7 @@ private:
     void setFullScreen(bool on);
     void fullScreenChanged();
     void changeChoices(const WindowSettings& next);
-    void askForName(int place);
+    void askForName(int place, const HighScoreEntry& entry);
     bool confirmNewGame();
 
     std::string settingsFile_;

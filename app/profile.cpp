@@ -10,6 +10,7 @@
 #include <signal.h>
 #include <string>
 #include <string_view>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -43,8 +44,7 @@ std::string_view trimBlanks(std::string_view s) {
 }
 
 // Arguments lose surrounding spaces only; a tab is part of the name.
-std::string_view trimSpaces(const char* s) {
-    std::string_view v(s);
+std::string_view trimSpaces(std::string_view v) {
     while (!v.empty() && v.front() == ' ') v.remove_prefix(1);
     while (!v.empty() && v.back() == ' ') v.remove_suffix(1);
     return v;
@@ -140,14 +140,32 @@ Location locate(std::string_view text, const std::vector<Line>& lines, std::stri
     return loc;
 }
 
-// The value of the key, quotes removed; false when the file, section or key is missing.
-bool findValue(const char* section, const char* key, const char* path, std::string& text, std::string_view& value) {
-    if (!section || !key || !path || !readProfileFile(path, text)) return false;
-    const std::vector<Line> lines = splitLines(text);
-    const Location loc = locate(text, lines, trimSpaces(section), trimSpaces(key));
+// The value of the key in the text, quotes removed; false when the section or key is missing.
+bool findIn(std::string_view text, std::string_view section, std::string_view key, std::string_view& value) {
+    const Location loc = locate(text, splitLines(text), trimSpaces(section), trimSpaces(key));
     if (!loc.keyFound) return false;
     value = unquote(loc.value);
     return true;
+}
+
+// The same in the file; false too when the file is missing.
+bool findValue(const char* section, const char* key, const char* path, std::string& text, std::string_view& value) {
+    if (!section || !key || !path || !readProfileFile(path, text)) return false;
+    return findIn(text, section, key, value);
+}
+
+// A number by the rules of getProfileInt.
+uint32_t numberOf(std::string_view value) {
+    size_t i = 0;
+    bool negative = false;
+    if (!value.empty() && (value[0] == '+' || value[0] == '-')) {
+        negative = value[0] == '-';
+        i = 1;
+    }
+    uint32_t number = 0;
+    for (; i < value.size() && value[i] >= '0' && value[i] <= '9'; ++i)
+        number = number * 10u + static_cast<uint32_t>(value[i] - '0');
+    return negative ? 0u - number : number;
 }
 
 bool writeAll(int fd, const std::string& data) {
@@ -325,16 +343,7 @@ uint32_t getProfileInt(const char* section, const char* key, int32_t defaultValu
     std::string text;
     std::string_view value;
     if (!findValue(section, key, path, text, value) || value.empty()) return static_cast<uint32_t>(defaultValue);
-    size_t i = 0;
-    bool negative = false;
-    if (value[0] == '+' || value[0] == '-') {
-        negative = value[0] == '-';
-        i = 1;
-    }
-    uint32_t number = 0;
-    for (; i < value.size() && value[i] >= '0' && value[i] <= '9'; ++i)
-        number = number * 10u + static_cast<uint32_t>(value[i] - '0');
-    return negative ? 0u - number : number;
+    return numberOf(value);
 }
 
 bool writeProfileString(const char* section, const char* key, const char* value, const char* path) {
@@ -377,53 +386,75 @@ namespace {
 
 // "[section]" and its keys at the end of the text.
 void appendSection(std::string& text, std::string_view section,
-                   const std::vector<std::pair<std::string_view, std::string_view>>& keys, std::string_view eol) {
+                   const std::vector<std::pair<std::string_view, std::string>>& keys, std::string_view eol) {
     if (!text.empty() && text.back() != '\n' && text.back() != '\r') text.append(eol);
     text.append("[").append(section).append("]").append(eol);
     for (const auto& [key, value] : keys) text.append(key).append("=").append(value).append(eol);
 }
 
+// The value as the file must hold it to read back as itself: one with a
+// blank at either end, or in a pair of matching quotes, is put in double
+// quotes, which a read takes off again (as the Windows functions do).
+std::string fileValue(std::string_view value) {
+    const bool blankEnd = !value.empty() && (isBlank(value.front()) || isBlank(value.back()));
+    if (!blankEnd && unquote(value).size() == value.size()) return std::string(value);
+    return "\"" + std::string(value) + "\"";
+}
+
+// Removes the section's every copy, or the key's every copy in the section
+// a read finds, so no hidden copy comes into effect once the one read is gone.
+void removeEveryCopy(std::string& text, std::string_view section, std::string_view key, bool wholeSection) {
+    for (;;) {
+        const std::vector<Line> lines = splitLines(text);
+        const Location loc = locate(text, lines, section, key, !wholeSection);
+        if (wholeSection && loc.sectionFound) {
+            const Line& last = lines[loc.lastContentLine];
+            text.erase(lines[loc.headerLine].begin, last.next - lines[loc.headerLine].begin);
+        } else if (!wholeSection && loc.keyFound) {
+            const Line& line = lines[loc.keyLine];
+            text.erase(line.begin, line.next - line.begin);
+        } else {
+            return;
+        }
+    }
+}
+
 // The text with one change made; false when the change would break the file.
 bool applyChange(const ProfileChange& change, std::string& text) {
-    const std::string_view section = trimSpaces(change.section.c_str());
-    const std::string_view keyName = trimSpaces(change.key.c_str());
-    std::vector<std::pair<std::string_view, std::string_view>> keys;
+    const std::string_view section = trimSpaces(change.section);
+    const std::string_view keyName = trimSpaces(change.key);
+    std::vector<std::pair<std::string_view, std::string>> keys;
     if (change.wholeSection) {
         if (!writable(section, {}, {})) return false;
         for (const auto& [key, value] : change.keys) {
-            const std::string_view name = trimSpaces(key.c_str());
+            const std::string_view name = trimSpaces(key);
             if (name.empty() || !writable(section, name, value)) return false;
-            keys.emplace_back(name, value);
+            keys.emplace_back(name, fileValue(value));
         }
     } else {
         if (!writable(section, keyName, change.value.value_or(""))) return false;
-        if (change.value) keys.emplace_back(keyName, *change.value);
+        if (change.value) keys.emplace_back(keyName, fileValue(*change.value));
+    }
+    if (keys.empty()) {
+        removeEveryCopy(text, section, keyName, change.wholeSection);
+        return true;
     }
 
     const std::vector<Line> lines = splitLines(text);
     const Location loc = locate(text, lines, section, keyName, !change.wholeSection);
     const std::string_view eol = lineEndOf(text);
     if (!loc.sectionFound) {
-        if (!keys.empty()) appendSection(text, section, keys, eol);
+        appendSection(text, section, keys, eol);
         return true;
     }
     const Line& last = lines[loc.lastContentLine];
-    if (change.wholeSection && keys.empty()) {
-        text.erase(lines[loc.headerLine].begin, last.next - lines[loc.headerLine].begin);
-        return true;
-    }
     if (loc.keyFound) {
         const Line& line = lines[loc.keyLine];
-        if (keys.empty()) {
-            text.erase(line.begin, line.next - line.begin);
-        } else {
-            std::string keyLine;
-            keyLine.append(loc.keyName).append("=").append(keys.front().second);
-            text.replace(line.begin, line.end - line.begin, keyLine);
-        }
+        std::string keyLine;
+        keyLine.append(loc.keyName).append("=").append(keys.front().second);
+        text.replace(line.begin, line.end - line.begin, keyLine);
         return true;
     }
-    if (keys.empty()) return true;   // a missing key stays missing
     // A new key goes after the section's last line that is not blank; a
     // whole section's lines, its header aside, give way to its new keys.
     std::string body;
@@ -436,9 +467,38 @@ bool applyChange(const ProfileChange& change, std::string& text) {
     return true;
 }
 
+// A lock on the folder a settings file is in, which every replace through
+// this layer takes: one read-and-replace at a time, across processes too.
+// Without a folder it may open, none is held.
+class FolderLock {
+public:
+    explicit FolderLock(const std::string& file) {
+        const size_t slash = file.rfind('/');
+        const std::string dir = slash == std::string::npos ? std::string(".") : file.substr(0, slash + 1);
+        fd_ = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        while (fd_ >= 0 && ::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+        }
+    }
+    ~FolderLock() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+
+private:
+    int fd_ = -1;
+};
+
 }   // namespace
 
 bool writeProfileChanges(const std::vector<ProfileChange>& changes, const char* path) {
+    return updateProfile(path, [&changes](const ProfileText&, std::vector<ProfileChange>& planned) {
+        planned = changes;
+        return true;
+    });
+}
+
+bool updateProfile(const char* path, const ProfilePlan& plan) {
     if (!path || !*path) return false;
 
     // A link is followed, so the file it names is replaced and the link kept.
@@ -451,6 +511,7 @@ bool writeProfileChanges(const std::vector<ProfileChange>& changes, const char* 
         std::free(resolved);
     }
 
+    const FolderLock lock(target);
     std::string text;
     struct stat info;
     const bool exists = ::stat(target.c_str(), &info) == 0;
@@ -461,11 +522,67 @@ bool writeProfileChanges(const std::vector<ProfileChange>& changes, const char* 
     } else if (errno != ENOENT) {
         return false;
     }
-    std::string updated = text;
+    std::vector<ProfileChange> changes;
+    const ProfileText now(text);
+    if (!plan(now, changes)) return false;
+    if (changes.empty()) return true;
+    std::string updated = std::move(text);
     for (const ProfileChange& change : changes)
         if (!applyChange(change, updated)) return false;
     removeStaleTempFiles(target.c_str());
     return replaceFile(target, updated, exists ? &info : nullptr);
+}
+
+ProfileText::ProfileText(std::string text) : text_(std::move(text)) {}
+
+ProfileText ProfileText::read(const char* path) {
+    std::string text;
+    if (path == nullptr || !readProfileFile(path, text)) text.clear();
+    return ProfileText(std::move(text));
+}
+
+bool ProfileText::find(std::string_view section, std::string_view key, std::string& value) const {
+    std::string_view found;
+    if (!findIn(text_, section, key, found)) return false;
+    value.assign(found);
+    return true;
+}
+
+std::string ProfileText::string(std::string_view section, std::string_view key, std::string_view defaultValue) const {
+    std::string value;
+    return find(section, key, value) ? value : std::string(defaultValue);
+}
+
+uint32_t ProfileText::number(std::string_view section, std::string_view key, int32_t defaultValue) const {
+    std::string_view found;
+    if (!findIn(text_, section, key, found) || found.empty()) return static_cast<uint32_t>(defaultValue);
+    return numberOf(found);
+}
+
+bool ProfileText::hasSection(std::string_view section) const {
+    return locate(text_, splitLines(text_), trimSpaces(section), {}, false).sectionFound;
+}
+
+std::vector<std::string> ProfileText::sections() const {
+    std::vector<std::string> names;
+    for (const Line& line : splitLines(text_)) {
+        const ParsedLine p = parseLine(std::string_view(text_).substr(line.begin, line.end - line.begin));
+        if (p.kind == LineKind::HEADER) names.emplace_back(p.name);
+    }
+    return names;
+}
+
+int ProfileText::copiesOf(std::string_view section, std::string_view key) const {
+    const std::string_view wanted = trimSpaces(key);
+    const std::vector<Line> lines = splitLines(text_);
+    const Location loc = locate(text_, lines, trimSpaces(section), {}, false);
+    int copies = 0;
+    for (size_t i = loc.headerLine + 1; loc.sectionFound && i < lines.size(); ++i) {
+        const ParsedLine p = parseLine(std::string_view(text_).substr(lines[i].begin, lines[i].end - lines[i].begin));
+        if (p.kind == LineKind::HEADER) break;
+        if (p.kind == LineKind::KEY && sameName(p.name, wanted)) ++copies;
+    }
+    return copies;
 }
 
 bool writeProfileStrings(const char* section, const std::vector<std::pair<std::string, std::string>>& values,

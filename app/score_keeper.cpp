@@ -1,49 +1,67 @@
 #include "app/score_keeper.h"
 
 #include <QDate>
+#include <utility>
 
-#include "app/high_scores.h"
-#include "app/settings.h"
 #include "game/flow.h"
 
 namespace marshdash {
 
-int ScoreKeeper::afterStep(GameState& game, const QString& name) {
+ScoreKeeper::ScoreKeeper(std::string settingsPath, int32_t highScore, QObject* context, Entered entered)
+    : startHighScore_(highScore),
+      writer_(std::move(settingsPath),
+              [context, entered = std::move(entered)](const ScoreChange& change, const ScoreOutcome& outcome) {
+                  if (!change.entry || outcome.place < 0 || !entered || context == nullptr) return;
+                  // Posted, not called: this is the writer's thread. The context
+                  // outlives the writer; what it has not run when it goes is dropped.
+                  QMetaObject::invokeMethod(
+                      context, [entered, place = outcome.place, entry = *change.entry] { entered(place, entry); },
+                      Qt::QueuedConnection);
+              }) {}
+
+void ScoreKeeper::afterStep(GameState& game, const QString& name) {
     if (gameInProgress(game)) {
         recorded_ = false;
-        return -1;
+        return;
     }
     // Back on the attract screen unrecorded: a screen that ended within one
     // step; its score is still there until the next step.
-    if (recorded_ || !(scoreFinal(game) || game.gameMode == ATTRACT)) return -1;
-    return record(game, name);
+    if (recorded_ || !(scoreFinal(game) || game.gameMode == ATTRACT)) return;
+    record(game, name);
 }
 
-int ScoreKeeper::quit(GameState& game, const QString& name) {
-    if (recorded_ && !gameInProgress(game)) return -1;
-    return record(game, name);
+void ScoreKeeper::quit(GameState& game, const QString& name) {
+    if (!recorded_ || gameInProgress(game)) {
+        record(game, name);
+    } else if (const int32_t raised = raisedHighScore(game); raised > 0) {
+        writer_.save(ScoreChange::finished(raised, std::nullopt));
+    }
+    writer_.flush();
+}
+
+// The game's high score when it rose above the one last saved or read, else 0.
+int32_t ScoreKeeper::raisedHighScore(const GameState& game) {
+    if (game.highScore <= startHighScore_) return 0;
+    startHighScore_ = game.highScore;
+    return game.highScore;
 }
 
 // The date is read only when a game is recorded, never on an ordinary step.
-int ScoreKeeper::record(GameState& game, const QString& name) {
-    const QString date = QDate::currentDate().toString(Qt::ISODate);
+void ScoreKeeper::record(GameState& game, const QString& name) {
     recorded_ = true;
     settleScore(game);
-    saveHighScore(game, settingsPath_);
-    if (settingsPath_.empty()) return -1;
-    HighScoreTable table = loadHighScores(settingsPath_);
-    const int place = enterScore(table, HighScoreEntry{name.toStdString(), game.score, game.stage, date.toStdString()});
-    if (place < 0) return -1;
-    return saveHighScores(settingsPath_, table) ? place : -1;
+    const int32_t raised = raisedHighScore(game);
+    if (game.score <= 0 && raised == 0) return;   // nothing of this game's to save
+    std::optional<HighScoreEntry> entry;
+    if (game.score > 0) {
+        entry = HighScoreEntry{name.toStdString(), game.score, game.stage,
+                               QDate::currentDate().toString(Qt::ISODate).toStdString()};
+    }
+    writer_.save(ScoreChange::finished(raised, std::move(entry)));
 }
 
-bool ScoreKeeper::rename(int place, const QString& entered, const QString& name) {
-    HighScoreTable table = loadHighScores(settingsPath_);
-    if (place < 0 || place >= static_cast<int>(table.size())) return false;
-    HighScoreEntry& entry = table[static_cast<size_t>(place)];
-    if (entry.name != entered.toStdString()) return false;
-    entry.name = name.toStdString();
-    return saveHighScores(settingsPath_, table);
+void ScoreKeeper::rename(const HighScoreEntry& entered, const QString& name) {
+    writer_.save(ScoreChange::rename(entered, name.toStdString()));
 }
 
 }   // namespace marshdash

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/high_scores.h"
 #include "app/profile.h"
 #include "app/settings_keys.h"
 #include "game/path.h"
@@ -132,12 +133,9 @@ AppSettings loadSettings(GameState& game, const FileLocations& files) {
 }
 
 bool saveHighScore(const GameState& game, const std::string& settingsPath) {
-    char value[16];
-    std::snprintf(value, sizeof value, "%d", static_cast<int>(game.highScore));
-    if (!settingsPath.empty() &&
-        writeProfileString(setting::HIGH_SCORE.section, setting::HIGH_SCORE.name, value, settingsPath.c_str()))
-        return true;
-    std::fprintf(stderr, "marshdash: could not save the high score %s in %s\n", value,
+    std::vector<ScoreOutcome> outcomes;
+    if (saveScoreChanges(settingsPath, {ScoreChange::finished(game.highScore, std::nullopt)}, outcomes)) return true;
+    std::fprintf(stderr, "marshdash: could not save the high score %d in %s\n", static_cast<int>(game.highScore),
                  settingsPath.empty() ? "a settings file (no home folder)" : settingsPath.c_str());
     return false;
 }
@@ -202,13 +200,27 @@ namespace marshdash {
 
 std::string unreadableSettingsReason(const std::string& settingsPath) {
     struct stat info;
-    if (settingsPath.empty() || ::stat(settingsPath.c_str(), &info) != 0) return {};
+    if (settingsPath.empty()) return {};
+    if (::stat(settingsPath.c_str(), &info) != 0) {
+        if (errno == ELOOP) return "a loop of symbolic links";
+        return errno == ENOENT ? std::string() : std::strerror(errno);
+    }
     if (!S_ISREG(info.st_mode)) return "not a regular file";
     if (static_cast<uintmax_t>(info.st_size) > PROFILE_SIZE_LIMIT) {
         return "too large (" + std::to_string(info.st_size) + " bytes; at most " + std::to_string(PROFILE_SIZE_LIMIT) +
                ")";
     }
+    if (::access(settingsPath.c_str(), R_OK) != 0) return std::strerror(errno);
     return {};
+}
+
+std::string reportUnreadableSettings(const std::string& settingsPath, std::FILE* err) {
+    const std::string reason = unreadableSettingsReason(settingsPath);
+    if (!reason.empty()) {
+        std::fprintf(err, "marshdash: %s is not read and will not be written: %s; the defaults apply\n",
+                     settingsPath.c_str(), reason.c_str());
+    }
+    return reason;
 }
 
 }   // namespace marshdash

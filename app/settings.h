@@ -3,6 +3,7 @@
 // tick period and the high score.
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 #include "app/locations.h"
@@ -22,15 +23,17 @@ struct AppSettings {
 // file unopened: the defaults apply.
 AppSettings loadSettings(GameState& game, const char* programPath);
 
-// Writes the high score into the settings file; a failure is ignored.
+// Writes the high score into the settings file unless it holds as much
+// already; a failure is ignored.
 void saveHighScore(const GameState& game);
 
 // Sets programDir to files.dataDir, removes leftover temporary files of the
 // settings file and reads it (files.settingsPath; empty: the defaults).
 AppSettings loadSettings(GameState& game, const FileLocations& files);
 
-// Writes the high score into `settingsPath`; says so on standard error when
-// it cannot. True when written.
+// Raises [GameInfo] HighScore in `settingsPath` to the game's high score;
+// one the file holds that is as high or higher stays. Says so on standard
+// error when it cannot. True when saved.
 bool saveHighScore(const GameState& game, const std::string& settingsPath);
 
 // Makes the per-user settings file on the first run: its folder with mode
@@ -68,8 +71,12 @@ void saveWindowSettings(const std::string& settingsPath, const WindowSettings& b
 namespace marshdash {
 
 // Why the settings file at `settingsPath` is not read (and so never
-// written): "too large (N bytes; at most 1048576)" or "not a regular file".
-// Empty when it is fine or missing.
+// written): "too large (N bytes; at most 1048576)", "not a regular file",
+// "a loop of symbolic links" or why it cannot be opened. Empty when it is
+// fine or missing.
 std::string unreadableSettingsReason(const std::string& settingsPath);
+
+// The same, said in one line on `err` when there is a reason.
+std::string reportUnreadableSettings(const std::string& settingsPath, std::FILE* err);
 
 }   // namespace marshdash

@@ -179,15 +179,15 @@ constexpr size_t FIRST_SECTION = setting::FIRST_SIGN_SECTION;
 
 // The sign a section holds. Without the section: none and no problem; with a
 // missing or bad key: none, and `problem` says which.
-std::optional<SignConfig> readSection(const std::string& path, size_t number, std::string& problem) {
+std::optional<SignConfig> readSection(const ProfileText& file, size_t number, std::string& problem) {
     problem.clear();
     const std::string section = sectionName(number);
-    if (!hasProfileSection(section.c_str(), path.c_str())) return std::nullopt;
+    if (!file.hasSection(section)) return std::nullopt;
     SignConfig sign;
     for (const SignKey& key : SIGN_KEYS) {
         if (key.read != readKind && !hasKey(key, sign.kind)) continue;
         std::string text;
-        if (!findProfileValue(section.c_str(), key.name, path.c_str(), text)) {
+        if (!file.find(section, key.name, text)) {
             if (!key.required) continue;
             problem = std::string("missing key ") + key.name;
             return std::nullopt;
@@ -199,6 +199,54 @@ std::optional<SignConfig> readSection(const std::string& path, size_t number, st
         if (key.read == readKind) sign = defaultSign(sign.kind);
     }
     return sign;
+}
+
+// The number of a section named like a sign's ("Sign" and digits), or -1.
+long signSectionNumber(std::string_view name) {
+    const std::string_view stem = setting::SIGN_SECTION_STEM;
+    if (name.size() <= stem.size() || name.size() > stem.size() + 9 || !sameText(name.substr(0, stem.size()), stem))
+        return -1;
+    long number = 0;
+    for (const char c : name.substr(stem.size())) {
+        if (c < '0' || c > '9') return -1;
+        number = number * 10 + (c - '0');
+    }
+    return number;
+}
+
+// One line each: the sections and keys given more than once, of which
+// only the first copy is read (and changed by a save), and the sections
+// named like a sign's that no sign is read from.
+void reportOddSections(const ProfileText& file, const std::string& path, std::FILE* err) {
+    std::string twice;
+    std::string ignored;
+    std::vector<std::string> seen;
+    std::vector<std::string> named;
+    const auto among = [](const std::vector<std::string>& names, const std::string& name) {
+        return std::any_of(names.begin(), names.end(), [&name](const std::string& n) { return sameText(n, name); });
+    };
+    for (const std::string& name : file.sections()) {
+        const long number = signSectionNumber(name);
+        if (number < 0) continue;
+        const bool read = number >= static_cast<long>(FIRST_SECTION) && number <= static_cast<long>(MAX_SIGNS) &&
+                          sameText(name, sectionName(static_cast<size_t>(number)));
+        if (!among(seen, name)) {
+            seen.push_back(name);
+            if (!read) ignored += (ignored.empty() ? "[" : ", [") + name + "]";
+        } else if (read && !among(named, name)) {
+            named.push_back(name);
+            twice += (twice.empty() ? "[" : ", [") + name + "]";
+        }
+    }
+    if (file.copiesOf(setting::SIGNS.section, setting::SIGNS.name) > 1)
+        twice +=
+            (twice.empty() ? "" : ", ") + std::string(setting::SIGNS.name) + " in [" + setting::SIGNS.section + "]";
+    if (!twice.empty())
+        std::fprintf(err, "marshdash: %s: %s given more than once; the first is used, and a save changes that one\n",
+                     path.c_str(), twice.c_str());
+    if (!ignored.empty())
+        std::fprintf(err, "marshdash: %s: %s ignored: the signs' sections are [%s] to [%s]\n", path.c_str(),
+                     ignored.c_str(), sectionName(FIRST_SECTION).c_str(), sectionName(MAX_SIGNS).c_str());
 }
 
 }   // namespace
@@ -228,8 +276,9 @@ SignSettings loadSignSettings(const AppSettings& settings, const std::string& pa
     signs.first.host = settings.ipAddress;
     signs.first.port = settings.ipPort;
     if (path.empty()) return signs;
+    const ProfileText file = ProfileText::read(path.c_str());
     std::string use;
-    if (findProfileValue(setting::SIGNS.section, setting::SIGNS.name, path.c_str(), use)) {
+    if (file.find(setting::SIGNS.section, setting::SIGNS.name, use)) {
         const int found = indexOf(USE_TEXTS, use);
         if (found >= 0)
             signs.use = static_cast<SignUse>(found);
@@ -239,7 +288,7 @@ SignSettings loadSignSettings(const AppSettings& settings, const std::string& pa
     }
     std::string problem;
     for (size_t number = FIRST_SECTION; number <= static_cast<size_t>(MAX_SIGNS); ++number) {
-        const std::optional<SignConfig> sign = readSection(path, number, problem);
+        const std::optional<SignConfig> sign = readSection(file, number, problem);
         if (sign) {
             signs.more.push_back(*sign);
         } else if (!problem.empty() && err != nullptr) {
@@ -247,37 +296,40 @@ SignSettings loadSignSettings(const AppSettings& settings, const std::string& pa
                          problem.c_str());
         }
     }
+    if (err != nullptr) reportOddSections(file, path, err);
     return signs;
 }
 
 bool saveSignSettings(const std::string& path, const SignSettings& before, const SignSettings& now) {
     if (path.empty()) return false;
-    std::vector<ProfileChange> changes;
-    if (now.use != before.use) {
-        if (now.use == SignUse::ALL)
-            changes.push_back(ProfileChange::removeKey(setting::SIGNS.section, setting::SIGNS.name));
-        else
-            changes.push_back(ProfileChange::setKey(setting::SIGNS.section, setting::SIGNS.name,
-                                                    USE_TEXTS[static_cast<int>(now.use)]));
-    }
-    if (now.first.host != before.first.host)
-        changes.push_back(ProfileChange::setKey(setting::IP_ADDRESS.section, setting::IP_ADDRESS.name, now.first.host));
-    if (now.first.port != before.first.port)
-        changes.push_back(
-            ProfileChange::setKey(setting::IP_PORT.section, setting::IP_PORT.name, std::to_string(now.first.port)));
-    std::string problem;
-    for (size_t number = FIRST_SECTION; number <= static_cast<size_t>(MAX_SIGNS); ++number) {
-        const std::string section = sectionName(number);
-        const std::optional<SignConfig> held = readSection(path, number, problem);
-        if (number - FIRST_SECTION < now.more.size()) {
-            const auto keys = signSectionKeys(now.more[number - FIRST_SECTION]);
-            if (!held || signSectionKeys(*held) != keys)
-                changes.push_back(ProfileChange::replaceSection(section, keys));
-        } else if (held || !problem.empty()) {
-            changes.push_back(ProfileChange::removeSection(section));
+    return updateProfile(path.c_str(), [&](const ProfileText& file, std::vector<ProfileChange>& changes) {
+        if (now.use != before.use) {
+            if (now.use == SignUse::ALL)
+                changes.push_back(ProfileChange::removeKey(setting::SIGNS.section, setting::SIGNS.name));
+            else
+                changes.push_back(ProfileChange::setKey(setting::SIGNS.section, setting::SIGNS.name,
+                                                        USE_TEXTS[static_cast<int>(now.use)]));
         }
-    }
-    return changes.empty() || writeProfileChanges(changes, path.c_str());
+        if (now.first.host != before.first.host)
+            changes.push_back(
+                ProfileChange::setKey(setting::IP_ADDRESS.section, setting::IP_ADDRESS.name, now.first.host));
+        if (now.first.port != before.first.port)
+            changes.push_back(
+                ProfileChange::setKey(setting::IP_PORT.section, setting::IP_PORT.name, std::to_string(now.first.port)));
+        std::string problem;
+        for (size_t number = FIRST_SECTION; number <= static_cast<size_t>(MAX_SIGNS); ++number) {
+            const std::string section = sectionName(number);
+            const std::optional<SignConfig> held = readSection(file, number, problem);
+            if (number - FIRST_SECTION < now.more.size()) {
+                const auto keys = signSectionKeys(now.more[number - FIRST_SECTION]);
+                if (!held || signSectionKeys(*held) != keys)
+                    changes.push_back(ProfileChange::replaceSection(section, keys));
+            } else if (held || !problem.empty()) {
+                changes.push_back(ProfileChange::removeSection(section));
+            }
+        }
+        return true;
+    });
 }
 
 std::vector<std::pair<std::string, std::string>> signSectionKeys(const SignConfig& sign) {

@@ -1,8 +1,8 @@
 // The INI layer over a Settings.ini of any bytes. The input is a section, a
 // key and a value, each ended by a zero byte, then the file's text. Reading
 // the key must not fail however the file looks; a write the layer accepts
-// must read back as the value, trimmed and unquoted, and keep the file a
-// file the layer can read.
+// must read back as the value itself, and keep the file a file the layer
+// can read.
 
 #include <cstddef>
 #include <cstdint>
@@ -38,15 +38,6 @@ bool tabAtEnd(std::string_view name) {
     return !name.empty() && (name.front() == '\t' || name.back() == '\t');
 }
 
-// A value as a read returns it: blanks around it and one pair of matching quotes gone.
-std::string_view asRead(std::string_view v) {
-    while (!v.empty() && (v.front() == ' ' || v.front() == '\t')) v.remove_prefix(1);
-    while (!v.empty() && (v.back() == ' ' || v.back() == '\t')) v.remove_suffix(1);
-    if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
-        v = v.substr(1, v.size() - 2);
-    return v;
-}
-
 }   // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -68,6 +59,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint32_t got = marshdash::getProfileString(section.c_str(), key.c_str(), "\x01", back.data(),
                                                      static_cast<uint32_t>(back.size()), path.c_str());
     back.resize(got);
-    if (back != asRead(value)) std::abort();
+    if (back != value) std::abort();
     return 0;
 }

@@ -162,7 +162,7 @@ const WriteCase writeCases[] = {
     {"[S]\nk=1\n", "S", "k", "2", "[S]\nk=2\n"},
     {"[S]\n \tK = 1 \nx=3\n", "S", "k", "22", "[S]\nK=22\nx=3\n"},
     {"[S]\nk=1", "S", "k", "2", "[S]\nk=2"},
-    {"[S]\nk=1\n", "S", "k", "  x ", "[S]\nk=  x \n"},
+    {"[S]\nk=1\n", "S", "k", "  x ", "[S]\nk=\"  x \"\n"},
     {"[S]\na=1\n\n[T]\nb=2\n", "S", "k", "v", "[S]\na=1\nk=v\n\n[T]\nb=2\n"},
     {"[S]\na=1", "S", "k", "v", "[S]\na=1\nk=v\n"},
     {"[S]", "S", "k", "v", "[S]\nk=v\n"},
@@ -178,7 +178,7 @@ const WriteCase writeCases[] = {
     {"[S]\n;k=1\n", "S", "k", "v", "[S]\n;k=1\nk=v\n"},
     {"[s] c\nK=1\n", "S", "k", "v", "[s] c\nK=v\n"},
     {"k=top\n[S]\n", "S", "k", "v", "k=top\n[S]\nk=v\n"},
-    {"[S]\nk=\"q\"\n", "S", "k", "\"r\"", "[S]\nk=\"r\"\n"},
+    {"[S]\nk=\"q\"\n", "S", "k", "\"r\"", "[S]\nk=\"\"r\"\"\n"},
 };
 
 TEST_F(Profile, WritesByTheRules) {
@@ -205,6 +205,9 @@ TEST_F(Profile, RemovesKeysAndReplacesOrRemovesWholeSections) {
         {"[A]\r\nx=1", ProfileChange::replaceSection("S", Keys{{"c", "3"}}), "[A]\r\nx=1\r\n[S]\r\nc=3\r\n"},
         {"[A]\nx=1\n[S]\na=1\n\n[T]\nb=2\n", ProfileChange::removeSection("S"), "[A]\nx=1\n\n[T]\nb=2\n"},
         {"[A]\nx=1\n", ProfileChange::removeSection("S"), "[A]\nx=1\n"},
+        // Every copy goes, so no hidden one comes into effect.
+        {"[S]\nk=1\na=2\nK=3\n[S]\nk=4\n", ProfileChange::removeKey("S", "k"), "[S]\na=2\n[S]\nk=4\n"},
+        {"[S]\na=1\n[T]\nb=2\n[s]\nc=3\n", ProfileChange::removeSection("S"), "[T]\nb=2\n"},
     };
     for (const auto& c : cases) {
         writeFile(ini_, c.before);
@@ -218,8 +221,11 @@ TEST_F(Profile, RemovesKeysAndReplacesOrRemovesWholeSections) {
     EXPECT_EQ(readFile(ini_), "[S]\na=1\n");
 }
 
+// As given, blanks and quotes at the ends too: such a value is written in a
+// further pair of quotes, which a read takes off.
 TEST_F(Profile, WrittenValueReadsBack) {
-    for (const char* value : {"0", "-17", "127.0.0.1", "a b", ""}) {
+    for (const char* value : {"0", "-17", "127.0.0.1", "a b", "", "'Ann'", "\"Bob\"", "\"\"", "''", "'", "\"", "x'",
+                              "'a\"", " a ", "\tx", " 'q' ", "\"\"x\"\""}) {
         ASSERT_TRUE(writeProfileString("GameInfo", "HighScore", value, ini_.c_str()));
         EXPECT_EQ(read("GameInfo", "HighScore", "dflt"), value);
     }

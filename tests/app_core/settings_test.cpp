@@ -85,11 +85,17 @@ TEST_F(Settings, CloseKeepsEverythingElseByteForByte) {
     }
 }
 
-TEST_F(Settings, UnchangedHighScoreIsWrittenAgain) {
+// A save changes only what is this game's: a high score the file holds
+// already, or a higher one another game saved since, stays as it is.
+TEST_F(Settings, AHighScoreIsNeverLoweredNorWrittenUnchanged) {
     writeFile(ini_, "[GameInfo]\nHighScore = 42 \n");
     load();
     saveHighScore(game_);
-    EXPECT_EQ(readFile(ini_), "[GameInfo]\nHighScore=42\n");
+    EXPECT_EQ(readFile(ini_), "[GameInfo]\nHighScore = 42 \n");
+    writeFile(ini_, "[GameInfo]\nHighScore=900\n");
+    game_.highScore = 100;
+    saveHighScore(game_);
+    EXPECT_EQ(readFile(ini_), "[GameInfo]\nHighScore=900\n");
 }
 
 TEST_F(Settings, ProgramWithoutDirectoryUsesTheCurrentOne) {
@@ -354,6 +360,7 @@ TEST(UnreadableSettings, TooLargeOrNotARegularFileIsNamedAndLeftAlone) {
     dir.write("fine.ini", "[GameInfo]\nHighScore=5\n");
     std::filesystem::create_directories(dir.file("folder.ini"));
     ASSERT_EQ(::mkfifo(dir.file("pipe.ini").c_str(), 0600), 0);
+    std::filesystem::create_symlink("loop.ini", dir.file("loop.ini"));
     const struct {
         const char* name;
         std::string reason;
@@ -361,6 +368,7 @@ TEST(UnreadableSettings, TooLargeOrNotARegularFileIsNamedAndLeftAlone) {
         {"big.ini", "too large (1048577 bytes; at most 1048576)"},
         {"folder.ini", "not a regular file"},
         {"pipe.ini", "not a regular file"},
+        {"loop.ini", "a loop of symbolic links"},
         {"fine.ini", ""},
         {"missing.ini", ""},
     };
@@ -369,6 +377,14 @@ TEST(UnreadableSettings, TooLargeOrNotARegularFileIsNamedAndLeftAlone) {
     game.highScore = 77;
     EXPECT_FALSE(saveHighScore(game, dir.file("big.ini")));
     EXPECT_EQ(dir.read("big.ini"), big);
+    // One its user may not read: root reads anything, so the look is a child's as nobody.
+    if (::geteuid() != 0) return;
+    ASSERT_EQ(::chmod(dir.path.c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(dir.file("fine.ini").c_str(), 0600), 0);
+    const int seen =
+        asUnprivileged([&] { return unreadableSettingsReason(dir.file("fine.ini")) == "Permission denied" ? 0 : 1; });
+    if (seen == CANNOT_DROP_ROOT) GTEST_SKIP() << "could not run as another user";
+    EXPECT_EQ(seen, 0);
 }
 
 }   // namespace

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/settings.h"
 #include "tests/support/temp_dir.h"
 
 using namespace marshdash;
@@ -69,7 +70,7 @@ TEST_F(SignSettingsTest, SectionsGiveSignsInOrderWithTheirDefaults) {
         "[Sign5]\nkind = serial\ndevice = \"/dev/ttyUSB0\"\n"
         "[Sign6]\nKind=matrix\nIPAddress=10.0.0.10\n"
         "[Sign9]\nKind=tcp\nIPAddress=10.0.0.99\n");
-    EXPECT_EQ(err_.text(), "");
+    EXPECT_EQ(err_.text(), "marshdash: " + ini_ + ": [Sign9] ignored: the signs' sections are [Sign2] to [Sign8]\n");
     EXPECT_EQ(signs.use, SignUse::ALL);
     EXPECT_EQ(described(signs.active()), (std::vector<std::string>{
                                              "tcp 10.0.0.7:2001",
@@ -184,6 +185,78 @@ TEST_F(SignSettingsTest, SavedSignsReadBackTheSameAndRenumberInOrder) {
     ASSERT_EQ(again.more.size(), 3u);
     for (size_t i = 0; i < again.more.size(); ++i)
         EXPECT_EQ(signSectionKeys(again.more[i]), signSectionKeys(now.more[i]));
+}
+
+// The signs as the game reads them: the first from [Settings] too.
+SignSettings reread(const std::string& ini) {
+    GameState game{};
+    FileLocations files;
+    files.settingsPath = ini;
+    return loadSignSettings(loadSettings(game, files), ini, nullptr);
+}
+
+void expectSameSigns(const SignSettings& a, const SignSettings& b, const std::string& label) {
+    EXPECT_EQ(a.use, b.use) << label;
+    EXPECT_EQ(signSectionKeys(a.first), signSectionKeys(b.first)) << label;
+    ASSERT_EQ(a.more.size(), b.more.size()) << label;
+    for (size_t i = 0; i < a.more.size(); ++i)
+        EXPECT_EQ(signSectionKeys(a.more[i]), signSectionKeys(b.more[i])) << label;
+}
+
+// Whatever the dialog accepts reads back as it was saved: hosts and devices
+// in quotes or with quote marks, the first sign's host too.
+TEST_F(SignSettingsTest, AcceptedValuesReadBackAsSaved) {
+    for (const char* text : {"'sign'", "\"sign\"", "''", "'a'b'", "\"", "x'"}) {
+        const SignSettings before = reread(ini_);
+        SignSettings now = before;
+        now.first.host = text;
+        SignConfig tcp = defaultSign(SignKind::TCP);
+        ASSERT_TRUE(setSignValue(tcp, "IPAddress", text)) << text;
+        SignConfig serial = defaultSign(SignKind::SERIAL);
+        ASSERT_TRUE(setSignValue(serial, "Device", std::string("/dev/") + text)) << text;
+        now.more = {tcp, serial};
+        ASSERT_TRUE(saveSignSettings(ini_, before, now)) << text;
+        expectSameSigns(reread(ini_), now, text);
+    }
+}
+
+// A section or the Signs key given twice: the first copy is the one read and
+// the one a save changes, so a save never brings the hidden copy into
+// effect; the load says so in one line.
+TEST_F(SignSettingsTest, RepeatedSectionsAndKeysReadAndSaveTheFirstCopyAndAreSaidOnce) {
+    const SignSettings signs = load(
+        "[Settings]\nIPAddress=10.0.0.7\nSigns=all\nSigns=none\n"
+        "[Sign2]\nKind=tcp\nIPAddress=10.0.0.2\n[Sign3]\nKind=tcp\nIPAddress=10.0.0.3\n"
+        "[sign3]\nKind=tcp\nIPAddress=10.0.0.33\n[Sign3]\nKind=serial\n[Sign1]\n[Sign12]\n[Sign12]\n");
+    EXPECT_EQ(err_.text(), "marshdash: " + ini_ +
+                               ": [sign3], Signs in [Settings] given more than once; the first is used, and a save "
+                               "changes that one\n"
+                               "marshdash: " +
+                               ini_ + ": [Sign1], [Sign12] ignored: the signs' sections are [Sign2] to [Sign8]\n");
+    EXPECT_EQ(signs.use, SignUse::ALL);
+    EXPECT_EQ(described(signs.more), (std::vector<std::string>{"tcp 10.0.0.2:2001", "tcp 10.0.0.3:2001"}));
+
+    // Every sign, then the sections only, then every sign again.
+    SignSettings sectionsOnly = signs;
+    sectionsOnly.use = SignUse::SECTIONS;
+    ASSERT_TRUE(saveSignSettings(ini_, signs, sectionsOnly));
+    EXPECT_EQ(reread(ini_).use, SignUse::SECTIONS);
+    ASSERT_TRUE(saveSignSettings(ini_, sectionsOnly, signs));
+    EXPECT_EQ(reread(ini_).use, SignUse::ALL);
+
+    // The third sign changed, then removed: its other copies go with it.
+    SignSettings changed = signs;
+    changed.more[1].host = "10.0.0.30";
+    ASSERT_TRUE(saveSignSettings(ini_, signs, changed));
+    expectSameSigns(reread(ini_), changed, "changed");
+    SignSettings fewer = changed;
+    fewer.more.pop_back();
+    ASSERT_TRUE(saveSignSettings(ini_, changed, fewer));
+    expectSameSigns(reread(ini_), fewer, "removed");
+    ErrorLines after;
+    loadSignSettings(firstSign("10.0.0.7", 2001), ini_, after.file());
+    EXPECT_EQ(after.text(),
+              "marshdash: " + ini_ + ": [Sign1], [Sign12] ignored: the signs' sections are [Sign2] to [Sign8]\n");
 }
 
 TEST(SignValues, SetOnlyGoodValuesAndSayWhatIsGood) {

@@ -8,20 +8,35 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTableWidget>
+#include <signal.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <thread>
 
 #include "app/high_scores.h"
 #include "app/high_scores_dialog.h"
 #include "app/name_dialog.h"
 #include "app/playfield.h"
+#include "app/profile.h"
 #include "frame_fixture.h"
+#include "tests/support/folder_lock.h"
 
 namespace marshdash {
 namespace {
 
 class HighScoreTest : public MainFrameTest {
 protected:
-    HighScoreTable table() const { return loadHighScores(frame_->settingsPath()); }
+    // The table once every save handed to the writer so far is made.
+    HighScoreTable table() {
+        frame_->scores().flush();
+        return loadHighScores(frame_->settingsPath());
+    }
 
     // A game under way on the first stage, one step in.
     void startGame() {
@@ -42,6 +57,43 @@ protected:
         game.stage = stage;
     }
 };
+
+// Counts the times a file in a folder is replaced (renamed onto).
+class ReplaceCount {
+public:
+    ReplaceCount(const std::string& folder, std::string name)
+        : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)), name_(std::move(name)) {
+        inotify_add_watch(fd_, folder.c_str(), IN_MOVED_TO);
+    }
+    ~ReplaceCount() { close(fd_); }
+    ReplaceCount(const ReplaceCount&) = delete;
+    ReplaceCount& operator=(const ReplaceCount&) = delete;
+    // The replaces so far.
+    int count() {
+        alignas(inotify_event) char buffer[4096];
+        for (ssize_t got; (got = read(fd_, buffer, sizeof buffer)) > 0;) {
+            for (ssize_t at = 0; at < got;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                if (event->len > 0 && name_ == event->name) ++count_;
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            }
+        }
+        return count_;
+    }
+
+private:
+    int fd_;
+    std::string name_;
+    int count_ = 0;
+};
+
+// Answers the name dialog with Esc once it is up; `asked` is set then.
+void cancelNameDialog(bool& asked) {
+    whenModal([&asked](QWidget* dialog) {
+        asked = qobject_cast<NameDialog*>(dialog) != nullptr;
+        QTest::keyClick(dialog, Qt::Key_Escape);
+    });
+}
 
 TEST(NameRules, NamesAreTrimmedCutAndNeverEmpty) {
     const struct {
@@ -91,13 +143,13 @@ TEST_F(HighScoreTest, GameOverEntersTheScoreThenAsksForTheName) {
         });
         frame_->gameLoop()->step();
         EXPECT_EQ(frame_->gameState().gameMode, GAME_OVER);
-        EXPECT_NE(dir_.read("Settings.ini").find("HighScore=" + std::to_string(score)), std::string::npos);
         ASSERT_TRUE(
             QTest::qWaitFor([&] { return !whileAsked.empty() && QApplication::activeModalWidget() == nullptr; }));
         ASSERT_FALSE(whileAsked.empty());
         EXPECT_EQ(whileAsked[0].name, offered.toStdString());
         EXPECT_EQ(whileAsked[0].score, score);
         const HighScoreTable saved = table();
+        EXPECT_NE(dir_.read("Settings.ini").find("HighScore=" + std::to_string(score)), std::string::npos);
         ASSERT_FALSE(saved.empty());
         EXPECT_EQ(QString::fromStdString(saved[0].name), c.kept);
         EXPECT_EQ(saved[0].stage, 3);
@@ -178,6 +230,92 @@ TEST_F(HighScoreTest, QuittingDuringAGameCountsIt) {
         ASSERT_TRUE(saveHighScores(frame_->settingsPath(), {}));
         frame_.reset();
     }
+}
+
+// The step hands the ended game to the writer and writes nothing itself: it
+// returns while the file's folder is locked, the file untouched. The writer
+// then saves HighScore and the entry in one replace, so the file holds both
+// or neither at every moment.
+TEST_F(HighScoreTest, GameOverIsSavedOffTheStepInOneReplace) {
+    open(100000);
+    showActive();
+    loseLastLife(700);
+    const std::string before = dir_.read("Settings.ini");
+    ReplaceCount replaces(dir_.path, "Settings.ini");
+    bool asked = false;
+    cancelNameDialog(asked);
+    {
+        const test::FolderLock held(dir_.path);   // as another game's save would
+        ASSERT_TRUE(held.held());
+        frame_->gameLoop()->step();
+        EXPECT_EQ(frame_->gameState().gameMode, GAME_OVER);
+        EXPECT_EQ(dir_.read("Settings.ini"), before);
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return asked && QApplication::activeModalWidget() == nullptr; }));
+    const HighScoreTable saved = table();
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_EQ(saved[0].score, 700);
+    EXPECT_EQ(getProfileInt("GameInfo", "HighScore", 0, frame_->settingsPath().c_str()), 700u);
+    EXPECT_EQ(replaces.count(), 1);
+}
+
+// Two games on one file: the one that closes last puts back neither the
+// high score nor the table it read at its start.
+TEST_F(HighScoreTest, TwoGamesOnOneFileKeepEachOthersScores) {
+    open(100000, "[GameInfo]\nHighScore=100\n");
+    const std::unique_ptr<MainFrame> idle = std::move(frame_);   // read 100, plays nothing
+    frame_ = std::make_unique<MainFrame>(dir_.program().c_str());
+    ASSERT_TRUE(sign_.acceptClient());
+    showActive();
+    bool asked = false;
+    cancelNameDialog(asked);
+    loseLastLife(900);
+    frame_->gameLoop()->step();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return asked && QApplication::activeModalWidget() == nullptr; }));
+    const HighScoreTable saved = table();
+    ASSERT_EQ(saved.size(), 1u);
+    frame_->close();
+    idle->close();
+    EXPECT_EQ(table(), saved);
+    EXPECT_EQ(getProfileInt("GameInfo", "HighScore", 0, frame_->settingsPath().c_str()), 900u);
+}
+
+// The same with two real game processes on one Settings.ini: another game's
+// save while both run is kept through both exits.
+TEST_F(HighScoreTest, TwoGameProcessesOnOneFileKeepAnotherGamesSave) {
+    std::filesystem::copy_file(MARSHDASH_GAME_BINARY, dir_.program());
+    const std::string ini =
+        dir_.write("Settings.ini", settingsFor(sign_.port, 100000) + "[GameInfo]\nHighScore=100\n[Other]\nKeep=this\n");
+    std::filesystem::create_directories(dir_.file("runtime"));
+    std::filesystem::permissions(dir_.file("runtime"), std::filesystem::perms::owner_all);
+    pid_t games[2];
+    for (int i = 0; i < 2; ++i) {
+        games[i] = fork();
+        ASSERT_GE(games[i], 0);
+        if (games[i] == 0) {
+            setenv("QT_QPA_PLATFORM", "offscreen", 1);
+            setenv("SDL_AUDIODRIVER", "dummy", 1);
+            setenv("XDG_RUNTIME_DIR", dir_.file("runtime").c_str(), 1);
+            setenv("XDG_CONFIG_HOME", dir_.file("config").c_str(), 1);
+            const std::string err = dir_.file("err" + std::to_string(i));
+            if (freopen(err.c_str(), "w", stderr) == nullptr) _exit(126);
+            execl(dir_.program().c_str(), dir_.program().c_str(), "--new-instance", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        ASSERT_TRUE(sign_.acceptClient(20000)) << "game " << i << " did not start";   // its settings read
+    }
+    std::vector<ScoreOutcome> outcomes;
+    ASSERT_TRUE(
+        saveScoreChanges(ini, {ScoreChange::finished(900, HighScoreEntry{"B", 900, 2, "2026-12-25"})}, outcomes));
+    const std::string saved = dir_.read("Settings.ini");
+    for (const pid_t game : games) {
+        ASSERT_EQ(kill(game, SIGTERM), 0);
+        int status = -1;
+        ASSERT_TRUE(spinUntil([&] { return waitpid(game, &status, WNOHANG) == game; }));
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+    EXPECT_EQ(dir_.read("Settings.ini"), saved);
+    EXPECT_EQ(dir_.read("err0").find("could not save"), std::string::npos) << dir_.read("err0");
 }
 
 TEST_F(HighScoreTest, TheTableIsShownAndClearAsksFirst) {

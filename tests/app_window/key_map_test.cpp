@@ -67,6 +67,14 @@ TEST(KeyMapTest, KeysSectionReadsOneOrTwoNamesAndFallsBackPerLine) {
         {"Up=Ctrl+W", {Qt::Key_Up, 0}},
         {"Up=Esc", {Qt::Key_Up, 0}},
         {"Up=Nonsense", {Qt::Key_Up, 0}},
+        // Where a name is due a comma is the Comma key.
+        {"Up=,,+", {Qt::Key_Comma, Qt::Key_Plus}},
+        {"Up=+,,", {Qt::Key_Plus, Qt::Key_Comma}},
+        {"Up= , , W", {Qt::Key_Comma, Qt::Key_W}},
+        {"Up=,", {Qt::Key_Comma, 0}},
+        {"Up=W,", {Qt::Key_Up, 0}},
+        {"Up=,,", {Qt::Key_Up, 0}},
+        {"Up=,,,", {Qt::Key_Comma, 0}},   // the Comma key twice, as Up=W,W
     };
     for (const auto& c : cases) {
         dir.write("Settings.ini", std::string("[Keys]\n") + c.line + "\n");
@@ -77,6 +85,24 @@ TEST(KeyMapTest, KeysSectionReadsOneOrTwoNamesAndFallsBackPerLine) {
     // A key for two actions: none of the section counts.
     dir.write("Settings.ini", "[Keys]\nUp=W\nDown=W\nLeft=A\n");
     EXPECT_EQ(loadKeyMap(ini), KeyMap::arrows());
+}
+
+// Every plain key the Keys dialog takes reads back as saved, beside the
+// Comma key on either side: the comma, the quote marks, ';', '[' and '='.
+TEST(KeyMapTest, EveryKeyTheDialogTakesReadsBackAsSaved) {
+    TempDir dir;
+    const std::string ini = dir.write("Settings.ini", "");
+    for (int qtKey = Qt::Key_Space; qtKey <= Qt::Key_AsciiTilde; ++qtKey) {
+        if (!refusalFor(qtKey, {}, {}).isEmpty() || keyNamed(keyName(qtKey)) != qtKey) continue;
+        for (const std::array<int, KEYS_PER_ACTION> keys :
+             {std::array<int, KEYS_PER_ACTION>{qtKey, 0}, {qtKey, Qt::Key_Comma}, {Qt::Key_Comma, qtKey}}) {
+            KeyMap map = KeyMap::arrows();
+            if (map.actionOf(keys[0]) >= 0 || map.actionOf(keys[1]) >= 0) continue;
+            map.of(Action::DOWN) = keys[0] == keys[1] ? std::array<int, KEYS_PER_ACTION>{keys[0], 0} : keys;
+            ASSERT_TRUE(saveKeyMap(ini, map));
+            EXPECT_EQ(loadKeyMap(ini), map) << dir.read("Settings.ini");
+        }
+    }
 }
 
 TEST(KeyMapTest, DefaultsAreTheArrowsReturnSpacePAndPauseAndAnOldSectionWritesBackAsItWas) {

@@ -8,9 +8,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "support.h"
+#include "tests/support/run_program.h"
 
 namespace {
 
@@ -107,6 +109,36 @@ TEST(PrintSignTest, PrintsEachSignAsTheSettingsGiveThem) {
         {"window only", "[Settings]\nIPAddress=10.0.0.7\nSigns=none\n", "no sign set: the window only\n"},
     };
     for (const auto& c : cases) EXPECT_EQ(printSign(dir, c.settings), c.printed) << c.name;
+}
+
+// A settings file it will not read is named with the reason, in one line, as
+// the game names it.
+TEST(PrintSignTest, SaysOnceWhyItDoesNotReadTheSettingsFile) {
+    TempDir dir;
+    std::filesystem::copy_file(MARSHDASH_GAME_BINARY, dir.program());
+    // None beside the program: the player's own is read.
+    std::filesystem::create_directories(dir.file("config/marshdash"));
+    const std::string ini = dir.file("config/marshdash/Settings.ini");
+    const struct {
+        const char* name;
+        std::function<void()> make;
+        std::string reason;
+    } cases[] = {
+        {"a loop", [&] { std::filesystem::create_symlink("Settings.ini", ini); }, "a loop of symbolic links"},
+        {"too large", [&] { marshdash::test::writeFile(ini, std::string((1 << 20) + 1, ';')); },
+         "too large (1048577 bytes; at most 1048576)"},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove(ini);
+        c.make();
+        const marshdash::test::ProgramRun run = marshdash::test::runProgram(
+            "env", "XDG_CONFIG_HOME='" + dir.file("config") + "' '" + dir.program() + "' --print-sign");
+        EXPECT_EQ(run.status, 0) << c.name;
+        EXPECT_EQ(run.out, "tcp 127.0.0.1:2001\n") << c.name;
+        EXPECT_EQ(run.err,
+                  "marshdash: " + ini + " is not read and will not be written: " + c.reason + "; the defaults apply\n")
+            << c.name;
+    }
 }
 
 }   // namespace

@@ -360,7 +360,8 @@ void playInstalled(const std::string& program, const std::string& dataDir) {
         EXPECT_EQ(first.wait(), std::optional<int>(0));
     }
     const std::string installedDefault = readFile(dataDir + "/Settings.ini");
-    ASSERT_EQ(readFile(settings), installedDefault + "[GameInfo]\n" + highScoreLine(0) + "\n");
+    // A game that played nothing writes nothing at its exit.
+    ASSERT_EQ(readFile(settings), installedDefault);
     struct stat folder;
     ASSERT_EQ(stat((user + "/config/marshdash").c_str(), &folder), 0);
     EXPECT_EQ(folder.st_mode & 0777, 0700u);
@@ -393,8 +394,8 @@ void playInstalled(const std::string& program, const std::string& dataDir) {
         << saved;
     EXPECT_NE(saved.find("\nScore1=" + std::to_string(score) + "\nStage1="), std::string::npos) << saved;
 
-    // The next start reads the score back: it writes it again, in the
-    // game's own spelling, when its window is destroyed from outside.
+    // The next start reads the score back, in the player's own spelling,
+    // and leaves it as it is when its window is destroyed from outside.
     text = readFile(settings);
     text.replace(text.find(highScoreLine(score)), highScoreLine(score).size(),
                  "HighScore = " + std::to_string(score) + " ");
@@ -417,7 +418,8 @@ void playInstalled(const std::string& program, const std::string& dataDir) {
         again.destroyWindow();
         EXPECT_EQ(again.wait(), std::optional<int>(0));
     }
-    EXPECT_NE(readFile(settings).find(highScoreLine(score) + "\n"), std::string::npos) << readFile(settings);
+    EXPECT_NE(readFile(settings).find("HighScore = " + std::to_string(score) + " \n"), std::string::npos)
+        << readFile(settings);
 }
 
 // Makes every folder and file under `root` read-only.
