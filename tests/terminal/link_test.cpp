@@ -228,6 +228,66 @@ TEST(TerminalLink, UnansweredAttemptIsGivenUpInTheBackground) {
     close(listenFd);
 }
 
+// A sign that is alive but stops reading (its window shut, the kernel's window
+// probes answered): said once to be not reading, never lost, and kept on its
+// one connection well past the time the kernel's growing pauses between
+// probes leave the sign unheard for ACK_TIMEOUT; once it reads again it is
+// said to, and takes fresh whole packets on that same connection.
+TEST(TerminalLink, ASignThatStopsReadingIsNotReadingAndKeepsItsConnection) {
+    uint16_t port = 0;
+    const int listenFd = listenOn(port, 4, 1);   // the smallest receive buffer there is
+    QuietLink q;
+    q.link.openLink("127.0.0.1", port);
+    const int c = acceptWithin(listenFd, 3000);
+    ASSERT_GE(c, 0);
+    ASSERT_TRUE(q.reach(LinkState::CONNECTED, 3000));
+    uint32_t n = 0;
+    auto tick = [&] {
+        q.link.sendFrame(numberedFrame(n++));
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    };
+    auto said = [&] {
+        std::string text;
+        for (const std::string& line : q.lines) text += "\n  " + line;
+        return text;
+    };
+    for (const auto start = Clock::now(); q.link.state() == LinkState::CONNECTED && msSince(start) < 60000;) tick();
+    ASSERT_EQ(q.link.state(), LinkState::NOT_READING) << said();
+    // Without a cap on those pauses a sign answering its probes goes unheard
+    // for ACK_TIMEOUT some 25 s into the stall; 45 s more covers that twice over.
+    for (const auto start = Clock::now(); msSince(start) < 45000;) {
+        tick();
+        ASSERT_EQ(q.link.state(), LinkState::NOT_READING) << said();
+    }
+    EXPECT_LT(acceptWithin(listenFd, 0), 0) << "the link connected again";
+
+    Bytes got;
+    for (const auto start = Clock::now(); q.link.state() != LinkState::CONNECTED && msSince(start) < 30000;) {
+        tick();
+        readSome(c, got, 0);
+    }
+    ASSERT_EQ(q.link.state(), LinkState::CONNECTED) << said();
+    const uint32_t fresh = n;   // frames made from now on
+    PacketCut cut;
+    for (const auto start = Clock::now(); msSince(start) < 30000;) {
+        tick();
+        readSome(c, got, 0);
+        cut = cutPackets(got);
+        if (!cut.whole || (!cut.cells.empty() && numberOf(cut.cells.back()) >= fresh)) break;
+    }
+    ASSERT_TRUE(cut.whole) << cut.why;
+    ASSERT_FALSE(cut.cells.empty());
+    EXPECT_GE(numberOf(cut.cells.back()), fresh);
+    EXPECT_LT(acceptWithin(listenFd, 0), 0) << "the link connected again";
+    const std::string sign = "sign 127.0.0.1:" + std::to_string(port);
+    EXPECT_EQ(q.lines, (std::vector<std::string>{sign + " connected",
+                                                 sign + " not reading (nothing taken for 10 s, but it answers)",
+                                                 sign + " reading again"}));
+    q.link.closeLink();
+    close(c);
+    close(listenFd);
+}
+
 // A sign that stops reading mid-packet: with nothing but the send buffer to hold the
 // link back, a packet is cut short; its rest goes before any other packet, later
 // frames are dropped whole without waiting again.
