@@ -74,9 +74,7 @@ bool readDevice(std::string_view text, SignConfig& sign) {
 
 bool readBaud(std::string_view text, SignConfig& sign) {
     int32_t baud = 0;
-    if (!parseNumber(text, 1, 1000000, baud) ||
-        std::find(std::begin(BAUD_RATES), std::end(BAUD_RATES), baud) == std::end(BAUD_RATES))
-        return false;
+    if (!parseNumber(text, 1, BAUD_RATES.back(), baud) || !serialBaudOffered(baud)) return false;
     sign.line.baud = baud;
     return true;
 }

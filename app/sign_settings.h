@@ -13,12 +13,10 @@
 #include <vector>
 
 #include "app/settings.h"
+#include "terminal/serial_line.h"
 #include "terminal/sign_config.h"
 
 namespace marshdash {
-
-// The baud rates a serial sign may run at.
-constexpr int32_t BAUD_RATES[] = {1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200};
 
 // [Settings] Signs: which signs are driven.
 enum class SignUse : uint8_t {

@@ -10,6 +10,7 @@ namespace {
 SignState stateOf(LinkState link) {
     switch (link) {
     case LinkState::CONNECTED: return SignState::CONNECTED;
+    case LinkState::NOT_READING: return SignState::NOT_READING;
     case LinkState::RETRYING: return SignState::NOT_ANSWERING;
     case LinkState::CLOSED:
     case LinkState::CONNECTING: break;
@@ -23,6 +24,7 @@ const char* linkStateText(LinkState link) {
     switch (link) {
     case LinkState::CONNECTED: return "connected";
     case LinkState::CONNECTING: return "connecting";
+    case LinkState::NOT_READING: return "not reading";
     case LinkState::RETRYING: return "not answering";
     case LinkState::CLOSED: break;
     }
@@ -43,6 +45,7 @@ SignStatus signStatus(const SignSet& signs) {
 const char* signStateText(SignState state) {
     switch (state) {
     case SignState::CONNECTED: return "sign connected";
+    case SignState::NOT_READING: return "sign not reading";
     case SignState::NOT_ANSWERING: return "sign not answering";
     case SignState::NO_SIGN: break;
     }

@@ -10,9 +10,10 @@
 
 namespace marshdash {
 
-enum class SignState : uint8_t { CONNECTED, NOT_ANSWERING, NO_SIGN };
+enum class SignState : uint8_t { CONNECTED, NOT_READING, NOT_ANSWERING, NO_SIGN };
 
-// How many signs there are, how many take the frames, and each one's state.
+// How many signs there are, how many take the frames (one not reading does
+// not), and each one's state.
 struct SignStatus {
     int32_t count = 0;
     int32_t connected = 0;
@@ -23,12 +24,12 @@ struct SignStatus {
 
 SignStatus signStatus(const SignSet& signs);
 
-// "sign connected", "sign not answering", "no sign" (a first attempt still
-// under way).
+// "sign connected", "sign not reading", "sign not answering", "no sign" (a
+// first attempt still under way).
 const char* signStateText(SignState state);
 
 // One link's state in a word or two: "connected", "connecting", "not
-// answering", "closed".
+// reading", "not answering", "closed".
 const char* linkStateText(LinkState link);
 
 // The status bar's text: "no sign set", one sign's state, or "2 of 3 signs

@@ -36,7 +36,7 @@ std::vector<cli::Option> serialOptions(SerialOptions& into) {
              char* end = nullptr;
              errno = 0;
              const long baud = std::strtol(value.c_str(), &end, 10);
-             if (value.empty() || *end != '\0' || errno != 0 || baud < 1 || baud > 4000000 ||
+             if (value.empty() || *end != '\0' || errno != 0 || baud < 1 || baud > BAUD_RATES.back() ||
                  !serialBaudOffered(static_cast<int32_t>(baud)))
                  return refuse(error, "--baud needs a rate a serial port offers (such as 9600)", value);
              into.line.baud = static_cast<int32_t>(baud);

@@ -1,7 +1,7 @@
 #include "terminal/link.h"
 
 #include <linux/sockios.h>
-#include <netinet/tcp.h>
+#include <linux/tcp.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
@@ -15,6 +15,11 @@
 
 #include "terminal/address.h"
 #include "terminal/name_lookup.h"
+
+// Older headers lack it; older kernels refuse it, harmlessly.
+#ifndef TCP_RTO_MAX_MS
+#define TCP_RTO_MAX_MS 44
+#endif
 
 namespace marshdash {
 
@@ -87,11 +92,13 @@ void TerminalLink::startConnect(const in_addr& address, Clock::time_point now) {
     const int one = 1;
     setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     // A quiet connection is probed, so a sign gone without a word is noticed
-    // even with nothing to send (see answering() for one with bytes waiting).
+    // even with nothing to send (see judgeReading() for one with bytes waiting).
     setsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &one, sizeof one);
     setsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &KEEPALIVE_IDLE_S, sizeof KEEPALIVE_IDLE_S);
     setsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &KEEPALIVE_INTERVAL_S, sizeof KEEPALIVE_INTERVAL_S);
     setsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &KEEPALIVE_COUNT, sizeof KEEPALIVE_COUNT);
+    const int probePause = static_cast<int>(PROBE_PAUSE_MOST.count());
+    setsockopt(fd, IPPROTO_TCP, TCP_RTO_MAX_MS, &probePause, sizeof probePause);
 
     sockaddr_in peer{};
     peer.sin_family = AF_INET;
@@ -151,8 +158,7 @@ void TerminalLink::checkConnection() {
         if (now < nextDrain_) return;
         nextDrain_ = now + DRAIN_INTERVAL;
         drainIncoming();
-        if (step_ == Step::CONNECTED && !answering())
-            lost("no answer for " + std::to_string(ACK_TIMEOUT.count() / 1000) + " s");
+        if (step_ == Step::CONNECTED) judgeReading(now);
         return;
     }
     }
@@ -175,16 +181,34 @@ void TerminalLink::drainIncoming() {
     }
 }
 
-bool TerminalLink::answering() const {
-    // The kernel's own user timeout would also end a connection whose sign is
-    // alive but slow (its window stays shut while it answers every probe), so
-    // the link judges by the last acknowledgement instead.
+void TerminalLink::judgeReading(Clock::time_point now) {
+    // The kernel's own user timeout would end the connection of a sign that is
+    // alive but not reading (its window stays shut while it answers every
+    // probe), and the time since the last acknowledgement grows with the
+    // kernel's pauses between probes; so the link judges for itself.
     tcp_info info{};
     socklen_t length = sizeof info;
-    if (getsockopt(socketHandle_, IPPROTO_TCP, TCP_INFO, &info, &length) != 0) return true;
+    if (getsockopt(socketHandle_, IPPROTO_TCP, TCP_INFO, &info, &length) != 0) return;
     int waiting = 0;
     const bool bytesWaiting = info.tcpi_unacked > 0 || (ioctl(socketHandle_, SIOCOUTQ, &waiting) == 0 && waiting > 0);
-    return !bytesWaiting || info.tcpi_last_ack_recv < static_cast<uint32_t>(ACK_TIMEOUT.count());
+    const std::string seconds = std::to_string(ACK_TIMEOUT.count() / 1000) + " s";
+    if (!bytesWaiting || info.tcpi_bytes_acked != takenSeen_) {
+        takenSeen_ = info.tcpi_bytes_acked;
+        takenAt_ = now;
+        if (linkState_ == LinkState::NOT_READING) setState(LinkState::CONNECTED, "sign " + name_ + " reading again");
+        return;
+    }
+    // Gone: data sent and never acknowledged, or two window probes in a row
+    // unanswered, with nothing heard from the sign for ACK_TIMEOUT. A sign
+    // that answers its probes resets the kernel's count of them.
+    const bool unanswered = info.tcpi_unacked > 0 || info.tcpi_probes >= 2;
+    if (unanswered && info.tcpi_last_ack_recv >= static_cast<uint32_t>(ACK_TIMEOUT.count())) {
+        lost("no answer for " + seconds);
+        return;
+    }
+    if (linkState_ == LinkState::CONNECTED && now - takenAt_ >= ACK_TIMEOUT)
+        setState(LinkState::NOT_READING,
+                 "sign " + name_ + " not reading (nothing taken for " + seconds + ", but it answers)");
 }
 
 void TerminalLink::attemptFailed(const std::string& what, Clock::time_point now) {
@@ -201,7 +225,9 @@ void TerminalLink::connected() {
     restStart_ = restEnd_ = 0;   // a new connection starts with a whole packet
     behind_ = false;
     unsentMost_ = 0;
-    nextDrain_ = Clock::now() + DRAIN_INTERVAL;
+    takenSeen_ = 0;
+    takenAt_ = Clock::now();
+    nextDrain_ = takenAt_ + DRAIN_INTERVAL;
     setState(LinkState::CONNECTED, "sign " + name_ + " connected");
 }
 
@@ -221,7 +247,7 @@ void TerminalLink::setState(LinkState next, const std::string& line) {
 
 void TerminalLink::sendFrame(const DisplayFrame& frame) {
     checkConnection();
-    if (step_ == Step::CONNECTED) sendPacket(frame);
+    if (step_ == Step::CONNECTED) sendPacket(frame);   // a sign not reading too: it may start again
 }
 
 void TerminalLink::sendPacket(const DisplayFrame& frame) {

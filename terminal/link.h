@@ -23,8 +23,14 @@ struct NameLookup;
 constexpr std::chrono::milliseconds CONNECT_BUDGET{3000};
 // How long one frame may wait for the sign to take its packet.
 constexpr std::chrono::milliseconds FRAME_SEND_BUDGET{250};
-// A sign that acknowledges nothing this long while bytes wait for it is given up.
+// A sign that takes nothing this long while bytes wait for it is not reading;
+// one that answers nothing this long, neither data nor window probes, is gone.
 constexpr std::chrono::milliseconds ACK_TIMEOUT{10000};
+// The longest pause the kernel may leave between its probes of a sign's shut
+// window (and between resends), so a sign gone while it was not reading is
+// noticed as soon as one that was reading. Kernels before 6.15 keep their own
+// backoff, up to two minutes.
+constexpr std::chrono::milliseconds PROBE_PAUSE_MOST{2000};
 // Keepalive probes on a quiet connection: after this idle time, this often, this many.
 constexpr int KEEPALIVE_IDLE_S = 3;
 constexpr int KEEPALIVE_INTERVAL_S = 1;
@@ -64,8 +70,10 @@ private:
     void connected();
     void lost(const std::string& why);
     void drainIncoming();
-    // False when bytes wait for the sign and it has acknowledged nothing for ACK_TIMEOUT.
-    bool answering() const;
+    // From the kernel's view of the connection: whether the sign takes what
+    // waits for it, is only not reading (its window shut, its probes
+    // answered), or is gone (nothing answered for ACK_TIMEOUT).
+    void judgeReading(Clock::time_point now);
     void sendPacket(const DisplayFrame& frame);
     // Sends from `bytes` until done, an error, or (when waiting) the deadline; false on an error.
     bool push(const uint8_t* bytes, int32_t length, int32_t& sent, bool mayWait, Clock::time_point deadline);
@@ -97,6 +105,9 @@ private:
     bool behind_ = false;
     // The most bytes that can wait unsent: the socket's last answer plus what was sent since.
     int64_t unsentMost_ = 0;
+    // The sign's acknowledged bytes as last seen, and when they last grew (or nothing waited).
+    uint64_t takenSeen_ = 0;
+    Clock::time_point takenAt_{};
 };
 
 }   // namespace marshdash

@@ -6,6 +6,7 @@
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -37,6 +38,20 @@ std::string portGroup(const std::string& device) {
 
 bool unplugged(int error) { return error == EIO || error == ENXIO || error == ENODEV || error == EPIPE; }
 
+// /dev/tty stands for whichever terminal the program runs in, never a sign's port.
+bool ownTerminal(const std::string& device) {
+    struct stat info {};
+    return stat(device.c_str(), &info) == 0 && S_ISCHR(info.st_mode) && info.st_rdev == makedev(5, 0);
+}
+
+// Gives up the exclusive hold before closing: the kernel keeps it on the port
+// past the last close (a pseudo-terminal's, while its other end is open), and
+// every later opener but root would find the port busy.
+void closeHeld(int fd) {
+    ioctl(fd, TIOCNXCL);
+    close(fd);   // also lets go of the lock
+}
+
 }   // namespace
 
 SerialLink::SerialLink() : report_(reportOnStandardError) {}
@@ -64,6 +79,10 @@ int SerialLink::openPort(std::string& why) const {
         why = "cannot run at " + std::to_string(line_.baud) + " baud";
         return -1;
     }
+    if (ownTerminal(device_)) {
+        why = "is not a serial port (it stands for the program's own terminal)";
+        return -1;
+    }
     // The path is opened anew each time, so a by-id link that now points to
     // another ttyUSB is followed.
     const int fd = open(device_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
@@ -73,7 +92,7 @@ int SerialLink::openPort(std::string& why) const {
             const std::string group = portGroup(device_);
             why = "permission denied; add your user to the " + group + " group (sudo adduser $USER " + group +
                   ") and log in again";
-        } else if (error == ENOENT || error == ENODEV || error == ENXIO) {
+        } else if (error == ENOENT) {
             why = "not found (unplugged?)";
         } else if (error == EBUSY) {
             why = "busy (another program has it open)";
@@ -83,7 +102,7 @@ int SerialLink::openPort(std::string& why) const {
         return -1;
     }
     auto fail = [&](const std::string& text) {
-        close(fd);
+        closeHeld(fd);
         why = text;
         return -1;
     };
@@ -218,7 +237,7 @@ void SerialLink::closePort() {
     if (fd_ < 0) return;
     // Bytes still waiting for the line are dropped, so closing never waits.
     tcflush(fd_, TCOFLUSH);
-    close(fd_);   // also lets go of the lock and the exclusive hold
+    closeHeld(fd_);
     fd_ = -1;
     restStart_ = restEnd_ = 0;
 }

@@ -23,6 +23,7 @@ enum class LinkState : uint8_t {
     CLOSED,   // not opened, or closed: no sign
     CONNECTING,   // the first attempt since opening is under way
     CONNECTED,   // a live connection takes the frames
+    NOT_READING,   // connected, but the sign has taken nothing for a while though it still answers
     RETRYING,   // refused, unanswered, not found or lost; tried again in the background
 };
 

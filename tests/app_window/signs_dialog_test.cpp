@@ -88,7 +88,7 @@ TEST_F(SignsDialogTest, RefusesBadFieldsWithAMessageAndAddsNothing) {
         {"tcp", "IPPort", "70000", "Port \"70000\" is not good: give a number from 1 to 65535."},
         {"tcp", "IPAddress", "", "Address is missing: give a dotted IPv4 address or a host name."},
         {"serial", "Baud", "12345",
-         "Baud rate \"12345\" is not good: give one of 1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200."},
+         "Baud rate \"12345\" is not good: give one of 50, 75, 110, 134, 150, 200, 300, 600, 1200, 1800, 2400, 4800, 9600, 19200, 38400, 57600, 115200, 230400, 460800, 500000, 576000, 921600, 1000000, 1152000, 1500000, 2000000, 2500000, 3000000, 3500000, 4000000."},
         {"serial", "Device", "ttyUSB0", "Device \"ttyUSB0\" is not good: give a device path such as /dev/ttyUSB0."},
         {"serial", "Format", "8X1",
          "Format \"8X1\" is not good: give data bits 5 to 8, parity N, E or O, stop bits 1 or 2, such as 8N1."},

@@ -8,8 +8,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <termios.h>
+
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ostream>
 #include <string>
@@ -18,12 +22,16 @@
 
 #include <gtest/gtest.h>
 
+#include "app/sign_settings.h"
 #include "cp437/cp437.h"
 #include "terminal/link.h"
+#include "terminal/serial_line.h"
 #include "terminal/serial_link.h"
 #include "tests/support/listener.h"
 #include "tests/support/packets.h"
+#include "tests/support/pty.h"
 #include "tests/support/sign_process.h"
+#include "tests/support/temp_dir.h"
 
 namespace marshdash {
 namespace {
@@ -238,6 +246,46 @@ TEST(SignProgram, RefusesBadSerialSettings) {
         SignProcess sign(args);
         EXPECT_NE(sign.finish(), 0) << args.back();
         EXPECT_NE(sign.errText.find(args.back()), std::string::npos) << sign.errText;
+    }
+}
+
+// One table of rates: each is taken alike by a [SignN] section, by the
+// game's serial link (which sets the port to it) and by the simulator's --baud.
+TEST(SignProgram, EveryBaudRateIsTakenByTheSettingsTheLinkAndTheSimulator) {
+    TempDir dir;
+    const std::string ini = dir.file("Settings.ini");
+    for (const BaudRate& rate : BAUD_TABLE) {
+        const std::string baud = std::to_string(rate.baud);
+        writeFile(ini, "[Settings]\nSigns=sections\n[Sign2]\nKind=serial\nDevice=/dev/ttyUSB0\nBaud=" + baud + "\n");
+        char* said = nullptr;
+        size_t saidSize = 0;
+        std::FILE* err = open_memstream(&said, &saidSize);
+        const SignSettings signs = loadSignSettings(AppSettings{}, ini, err);
+        std::fclose(err);
+        const std::string complaint(said, saidSize);
+        std::free(said);
+        EXPECT_EQ(complaint, "") << baud;
+        ASSERT_EQ(signs.more.size(), 1u) << baud;
+        EXPECT_EQ(signs.more[0].line.baud, rate.baud);
+
+        const PtyPair port;
+        ASSERT_FALSE(port.path.empty());
+        SerialLink link;
+        std::string linkSaid;
+        link.setReporter([&](const std::string& line) { linkSaid += line; });
+        link.openLink(port.path, signs.more[0].line);
+        ASSERT_EQ(link.state(), LinkState::CONNECTED) << linkSaid;
+        termios tio{};
+        ASSERT_EQ(tcgetattr(link.deviceHandle(), &tio), 0);
+        EXPECT_EQ(cfgetospeed(&tio), rate.code) << baud;
+        link.closeLink();
+
+        const PtyPair simulated;
+        ASSERT_FALSE(simulated.path.empty());
+        SignProcess sign({"--plain", "--serial", simulated.path, "--baud", baud});
+        EXPECT_NE(sign.firstLine().find("reading serial port " + simulated.path + " (" + baud + " 8N1"),
+                  std::string::npos)
+            << sign.errText;
     }
 }
 

@@ -228,17 +228,92 @@ TEST(TerminalLink, UnansweredAttemptIsGivenUpInTheBackground) {
     close(listenFd);
 }
 
+// A sign on loopback with the smallest receive buffer there is, taking the
+// link's one connection; it reads only when the test does.
+struct SmallBufferSign {
+    explicit SmallBufferSign(LinkLimits limits = {}) : q(limits) {
+        listenFd = listenOn(port, 4, 1);
+        q.link.openLink("127.0.0.1", port);
+        client = acceptWithin(listenFd, 3000);
+    }
+    ~SmallBufferSign() {
+        q.link.closeLink();
+        if (client >= 0) close(client);
+        close(listenFd);
+    }
+    SmallBufferSign(const SmallBufferSign&) = delete;
+    SmallBufferSign& operator=(const SmallBufferSign&) = delete;
+
+    QuietLink q;
+    uint16_t port = 0;
+    int listenFd = -1;
+    int client = -1;
+};
+
+// A sign that is alive but stops reading (its window shut, the kernel's window
+// probes answered): said once to be not reading, never lost, and kept on its
+// one connection well past the time the kernel's growing pauses between
+// probes leave the sign unheard for ACK_TIMEOUT; once it reads again it is
+// said to, and takes fresh whole packets on that same connection.
+TEST(TerminalLink, ASignThatStopsReadingIsNotReadingAndKeepsItsConnection) {
+    SmallBufferSign sign;
+    QuietLink& q = sign.q;
+    const int c = sign.client;
+    ASSERT_GE(c, 0);
+    ASSERT_TRUE(q.reach(LinkState::CONNECTED, 3000));
+    uint32_t n = 0;
+    auto tick = [&] {
+        q.link.sendFrame(numberedFrame(n++));
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    };
+    auto said = [&] {
+        std::string text;
+        for (const std::string& line : q.lines) text += "\n  " + line;
+        return text;
+    };
+    for (const auto start = Clock::now(); q.link.state() == LinkState::CONNECTED && msSince(start) < 60000;) tick();
+    ASSERT_EQ(q.link.state(), LinkState::NOT_READING) << said();
+    // Without a cap on those pauses a sign answering its probes goes unheard
+    // for ACK_TIMEOUT some 25 s into the stall; 45 s more covers that twice over.
+    for (const auto start = Clock::now(); msSince(start) < 45000;) {
+        tick();
+        ASSERT_EQ(q.link.state(), LinkState::NOT_READING) << said();
+    }
+    EXPECT_LT(acceptWithin(sign.listenFd, 0), 0) << "the link connected again";
+
+    Bytes got;
+    for (const auto start = Clock::now(); q.link.state() != LinkState::CONNECTED && msSince(start) < 30000;) {
+        tick();
+        readSome(c, got, 0);
+    }
+    ASSERT_EQ(q.link.state(), LinkState::CONNECTED) << said();
+    const uint32_t fresh = n;   // frames made from now on
+    PacketCut cut;
+    for (const auto start = Clock::now(); msSince(start) < 30000;) {
+        tick();
+        readSome(c, got, 0);
+        cut = cutPackets(got);
+        if (!cut.whole || (!cut.cells.empty() && numberOf(cut.cells.back()) >= fresh)) break;
+    }
+    ASSERT_TRUE(cut.whole) << cut.why;
+    ASSERT_FALSE(cut.cells.empty());
+    EXPECT_GE(numberOf(cut.cells.back()), fresh);
+    EXPECT_LT(acceptWithin(sign.listenFd, 0), 0) << "the link connected again";
+    const std::string name = "sign 127.0.0.1:" + std::to_string(sign.port);
+    EXPECT_EQ(q.lines, (std::vector<std::string>{name + " connected",
+                                                 name + " not reading (nothing taken for 10 s, but it answers)",
+                                                 name + " reading again"}));
+}
+
 // A sign that stops reading mid-packet: with nothing but the send buffer to hold the
 // link back, a packet is cut short; its rest goes before any other packet, later
 // frames are dropped whole without waiting again.
 TEST(TerminalLink, CutPacketIsFinishedBeforeTheNextOne) {
-    uint16_t port = 0;
-    const int listenFd = listenOn(port, 4, 1);
     LinkLimits limits;
     limits.queueLimit = 1 << 30;
-    QuietLink q(limits);
-    q.link.openLink("127.0.0.1", port);
-    const int c = acceptWithin(listenFd, 3000);
+    SmallBufferSign sign(limits);
+    QuietLink& q = sign.q;
+    const int c = sign.client;
     ASSERT_GE(c, 0);
     ASSERT_TRUE(q.reach(LinkState::CONNECTED, 3000));
 
@@ -282,8 +357,6 @@ TEST(TerminalLink, CutPacketIsFinishedBeforeTheNextOne) {
         last = k;
     }
     EXPECT_TRUE(skipped);
-    close(c);
-    close(listenFd);
 }
 
 // Thirty seconds of frames, one per 50 ms tick, to a sign that stops reading, reads
@@ -293,11 +366,9 @@ TEST(TerminalLink, CutPacketIsFinishedBeforeTheNextOne) {
 // the link cannot see into, plus at most the packet in progress and one more.
 TEST(TerminalLink, StallingAndSlowSignGetsWholeRecentPackets) {
     using std::chrono::milliseconds;
-    uint16_t port = 0;
-    const int listenFd = listenOn(port, 4, 1);   // the smallest receive buffer there is
-    QuietLink q;
-    q.link.openLink("127.0.0.1", port);
-    const int c = acceptWithin(listenFd, 3000);
+    SmallBufferSign slow;
+    QuietLink& q = slow.q;
+    const int c = slow.client;
     ASSERT_GE(c, 0);
     ASSERT_TRUE(q.reach(LinkState::CONNECTED, 3000));
     int signBuffer = 0;
@@ -391,8 +462,6 @@ TEST(TerminalLink, StallingAndSlowSignGetsWholeRecentPackets) {
     EXPECT_LT(cut.packets, made.size());   // some frames were skipped
     std::cout << "frames " << made.size() << ", packets " << cut.packets << ", sign buffer " << signBuffer
               << ", most bytes ahead of a packet " << worst << ", longest lag " << worstLag << " ms\n";
-    close(c);
-    close(listenFd);
 }
 
 }   // namespace

@@ -17,6 +17,7 @@
 
 #include "terminal/serial_link.h"
 #include "tests/support/frames.h"
+#include "tests/support/processes.h"
 #include "tests/support/pty.h"
 #include "tests/support/quiet_link.h"
 #include "tests/support/temp_dir.h"
@@ -219,6 +220,61 @@ TEST(SerialLink, AnotherProgramCannotOpenThePortWhileItIsHeld) {
     waitpid(child, &status, 0);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << "the second opener was not refused as busy";
+}
+
+// A user who is not root opens the port, closes it and opens it again, as a
+// change in Options > Signs does: the exclusive hold ends with the link, so
+// the second open finds the port free.
+TEST(SerialLink, AUserWhoIsNotRootOpensThePortAgainAfterClosingIt) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to run the link as another user";
+    PtyPair pty;
+    ASSERT_FALSE(pty.path.empty());
+    ASSERT_EQ(chown(pty.path.c_str(), 65534, 65534), 0);   // the port is the user's to open
+    int said[2];
+    ASSERT_EQ(pipe(said), 0);
+    const int result = asUnprivileged([&] {
+        close(said[0]);
+        SerialLink link;
+        link.setReporter([&](const std::string& line) {
+            const std::string out = line + "\n";
+            (void)!write(said[1], out.data(), out.size());
+        });
+        for (int round = 1; round <= 3; ++round) {
+            link.openLink(pty.path, {});
+            if (link.state() != LinkState::CONNECTED) return round;
+            link.closeLink();
+        }
+        return 0;
+    });
+    close(said[1]);
+    std::string lines;
+    char buffer[512];
+    for (ssize_t n; (n = read(said[0], buffer, sizeof buffer)) > 0;) lines.append(buffer, static_cast<size_t>(n));
+    close(said[0]);
+    ASSERT_NE(result, CANNOT_DROP_ROOT);
+    EXPECT_EQ(result, 0) << "open number " << result << " failed:\n" << lines;
+    const std::string connected = "sign " + pty.path + " connected\n";
+    EXPECT_EQ(lines, connected + connected + connected);
+}
+
+// A path that is no serial port says what it is instead.
+TEST(SerialLink, APathThatIsNoPortSaysWhatItIs) {
+    TempDir dir;
+    const struct {
+        std::string path;
+        std::string why;
+    } cases[] = {
+        {dir.file("ttyUSB9"), "not found (unplugged?)"},
+        {"/dev/tty", "is not a serial port (it stands for the program's own terminal)"},
+        {"/dev/null", "is not a serial port"},
+        {dir.path, "cannot be opened (is a directory)"},
+    };
+    for (const auto& c : cases) {
+        QuietSerial q;
+        q.link.openLink(c.path, {});
+        EXPECT_EQ(q.link.state(), LinkState::RETRYING) << c.path;
+        EXPECT_EQ(q.lines, std::vector<std::string>{"sign " + c.path + " " + c.why + "; retrying"});
+    }
 }
 
 // Run as an unprivileged user: the port is the pseudo-terminal's slave,
