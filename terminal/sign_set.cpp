@@ -169,7 +169,7 @@ SignSet::~SignSet() { close(); }
 
 void SignSet::open(const std::vector<SignConfig>& signs) {
     const size_t count = std::min(signs.size(), static_cast<size_t>(MAX_SIGNS));
-    std::vector<std::unique_ptr<Sender>> old = std::move(impl_->senders);
+    std::vector<std::unique_ptr<Sender>> old = std::exchange(impl_->senders, {});
     std::vector<std::unique_ptr<Sender>> next(count);
     for (size_t i = 0; i < count; ++i) {
         for (auto& sender : old) {
