@@ -336,7 +336,7 @@ void SignsDialog::windowOnlyToggled(bool on) {
 }
 
 void SignsDialog::applyNow() {
-    testRow_ = -1;
+    endTest();   // the rows may move
     applied_ = true;
     apply_(now_);
     refreshList();
@@ -364,6 +364,7 @@ void SignsDialog::showMessage(const QString& text) { message_->setText(text); }
 void SignsDialog::startTest() {
     const int row = list_->currentRow();
     if (row < 0 || now_.use == SignUse::NONE) return;
+    endTest();
     testRow_ = row;
     testSent_ = 0;
     testClock_.start();
@@ -371,7 +372,8 @@ void SignsDialog::startTest() {
     stepTest();
 }
 
-// The full frame once the sign answers, then the rows and columns.
+// The full frame once the sign answers, then the rows and columns; the sign
+// takes no game frame from the first test frame until the last has had its time.
 void SignsDialog::stepTest() {
     if (testRow_ < 0) return;
     const auto index = static_cast<size_t>(testRow_);
@@ -382,16 +384,25 @@ void SignsDialog::stepTest() {
             testRow_ = -1;
             return;
         }
-        live_.sendTo(index, testPatternFrames()[0]);
-        testSent_ = 1;
-        testClock_.start();
+    } else if (testClock_.elapsed() < TEST_STEP_MS) {
         return;
     }
-    if (testClock_.elapsed() < TEST_STEP_MS) return;
-    live_.sendTo(index, testPatternFrames()[1]);
-    showMessage(QStringLiteral("Test pattern sent to sign %1: every cell lit, then each row's number and each "
-                               "column's letter (1BCD...T).")
-                    .arg(testRow_ + 1));
+    const auto& frames = testPatternFrames();
+    if (testSent_ == static_cast<int>(frames.size())) {
+        endTest();
+        return;
+    }
+    live_.sendTo(index, frames[static_cast<size_t>(testSent_)]);
+    ++testSent_;
+    testClock_.start();
+    if (testSent_ == static_cast<int>(frames.size()))
+        showMessage(QStringLiteral("Test pattern sent to sign %1: every cell lit, then each row's number and each "
+                                   "column's letter (1BCD...T).")
+                        .arg(testRow_ + 1));
+}
+
+void SignsDialog::endTest() {
+    if (testRow_ >= 0) live_.release(static_cast<size_t>(testRow_));
     testRow_ = -1;
 }
 
@@ -420,6 +431,7 @@ void SignsDialog::save() {
 
 void SignsDialog::done(int result) {
     poll_.stop();
+    endTest();
     if (result != QDialog::Accepted && applied_) apply_(before_);
     applied_ = false;
     QDialog::done(result);

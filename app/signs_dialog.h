@@ -38,7 +38,7 @@ public:
     // Whether a host name resolves to an address; the default asks the system.
     using Resolver = std::function<bool(const std::string& host)>;
 
-    // How long a test waits for its sign to answer, and shows the full frame.
+    // How long a test waits for its sign to answer, and shows each of its frames.
     static constexpr int TEST_WAIT_MS = 5000;
     static constexpr int TEST_STEP_MS = 1500;
 
@@ -60,6 +60,8 @@ public:
     QPushButton* saveButton() const { return save_; }
     // The last message or warning shown.
     QString message() const;
+    // A test pattern is being sent, or still holds its sign.
+    bool testing() const { return testRow_ >= 0; }
 
     void done(int result) override;
 
@@ -86,6 +88,8 @@ private:
     void refreshList();
     void showMessage(const QString& text);
     void stepTest();
+    // Gives the tested sign back to the game's frames.
+    void endTest();
 
     SignSet& live_;
     SignSettings before_;

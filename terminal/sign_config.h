@@ -26,6 +26,8 @@ struct SerialLine {
     Parity parity = Parity::NONE;
     int32_t stopBits = 1;   // 1 or 2
     FlowControl flow = FlowControl::NONE;
+
+    bool operator==(const SerialLine&) const = default;
 };
 
 struct MatrixPlacement {
@@ -34,6 +36,8 @@ struct MatrixPlacement {
     int32_t x = 0;   // offset of the picture's top left on the panel, in pixels
     int32_t y = 0;
     int32_t layer = 0;   // 0..15
+
+    bool operator==(const MatrixPlacement&) const = default;
 };
 
 struct SignConfig {
@@ -43,6 +47,9 @@ struct SignConfig {
     std::string device;   // serial: the device path
     SerialLine line;   // serial
     MatrixPlacement matrix;   // matrix
+
+    // Every field, whatever the kind: the sign set keeps a link only for the very same sign.
+    bool operator==(const SignConfig&) const = default;
 };
 
 }   // namespace marshdash

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <cstring>
 #include <memory>
@@ -22,6 +23,7 @@
 
 #include "terminal/link.h"
 #include "terminal/sign_set.h"
+#include "tests/support/frames.h"
 #include "tests/support/listener.h"
 #include "tests/support/pty.h"
 
@@ -183,15 +185,19 @@ public:
     explicit PacketClock(int fd) : fd_(fd) {
         thread_ = std::thread([this] {
             char buf[65536];
-            uint64_t bytes = 0;
+            Bytes stream;
             while (running_) {
                 pollfd p{fd_, POLLIN, 0};
                 if (poll(&p, 1, 20) != 1) continue;
                 const ssize_t n = read(fd_, buf, sizeof buf);
                 if (n <= 0) break;
-                const uint64_t before = bytes / FRAME_PACKET_SIZE;
-                bytes += static_cast<uint64_t>(n);
-                for (uint64_t k = before; k < bytes / FRAME_PACKET_SIZE; ++k) arrivals.push_back(Clock::now());
+                const auto now = Clock::now();
+                stream.insert(stream.end(), buf, buf + n);
+                for (; stream.size() >= FRAME_PACKET_SIZE;
+                     stream.erase(stream.begin(), stream.begin() + FRAME_PACKET_SIZE)) {
+                    arrivals.push_back(now);
+                    numbers.push_back(numberIn(stream));
+                }
             }
         });
     }
@@ -201,60 +207,89 @@ public:
         if (thread_.joinable()) thread_.join();
     }
     std::vector<Clock::time_point> arrivals;
+    std::vector<uint32_t> numbers;   // each packet's frame number, where it carries one
 
 private:
+    // The number a numbered frame's packet carries in its first cells; 0 for any other.
+    static uint32_t numberIn(const Bytes& packet) {
+        const Bytes cells(packet.begin() + 5, packet.begin() + 13);
+        if (!std::all_of(cells.begin(), cells.end(), [](uint8_t b) { return std::isxdigit(b) != 0; })) return 0;
+        return numberOf(cells);
+    }
     int fd_;
     std::atomic<bool> running_{true};
     std::thread thread_;
 };
 
 // One live TCP sign and one that accepted and never reads, ticked every
-// `period` ms as the game does: the gaps between the live sign's packets.
-void BM_LiveSignGapsBesideAHungSign(benchmark::State& state) {
+// `period` ms as the game does, the hung one first or second in the order,
+// with the TCP links' own queue limit or none (the hung sign then holds its
+// link for the whole send budget once per connection):
+// what sendFrame costs the ticking thread, the gaps between the live sign's
+// packets, and each frame's lag from its sendFrame to its packet's arrival.
+void BM_LiveSignBesideAHungSign(benchmark::State& state) {
     const auto period = std::chrono::milliseconds(state.range(0));
+    const bool hungFirst = state.range(1) != 0;
+    LinkLimits limits;
+    if (state.range(2) != 0) limits.queueLimit = 1 << 30;
     for (auto _ : state) {
         Listener live;
         Listener hung(1, 1);
         std::vector<SignConfig> signs(2);
         signs[0].host = signs[1].host = "127.0.0.1";
-        signs[0].port = live.port;
-        signs[1].port = hung.port;
-        SignSet set;
+        signs[hungFirst ? 1 : 0].port = live.port;
+        signs[hungFirst ? 0 : 1].port = hung.port;
+        SignSet set(limits);
         set.setReporter(nullptr);
         set.open(signs);
         live.acceptClient();
         hung.acceptClient();
         while (set.connectedCount() < 2) set.checkConnections();
         PacketClock clock(live.clientFd);
-        std::vector<double> tickMs;
-        auto next = Clock::now();
         const int ticks = static_cast<int>(10000 / state.range(0));   // 10 s
-        const DisplayFrame frame = patternFrame();
+        std::vector<double> tickMs;
+        std::vector<Clock::time_point> posted;
+        auto next = Clock::now();
         for (int i = 0; i < ticks; ++i) {
+            const DisplayFrame frame = numberedFrame(static_cast<uint32_t>(i));
             const auto t = Clock::now();
+            posted.push_back(t);
             set.sendFrame(frame);
             tickMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t).count());
             next += period;
             std::this_thread::sleep_until(next);
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
         clock.stop();
         std::vector<double> gaps;
         for (size_t i = 1; i < clock.arrivals.size(); ++i) {
             gaps.push_back(
                 std::chrono::duration<double, std::milli>(clock.arrivals[i] - clock.arrivals[i - 1]).count());
         }
+        std::vector<double> lags;
+        for (size_t i = 0; i < clock.arrivals.size() && i < clock.numbers.size(); ++i) {
+            const uint32_t n = clock.numbers[i];
+            if (n < posted.size())
+                lags.push_back(std::chrono::duration<double, std::milli>(clock.arrivals[i] - posted[n]).count());
+        }
         state.counters["frames"] = ticks;
         state.counters["live_packets"] = static_cast<double>(clock.arrivals.size());
         state.counters["gap_p50_ms"] = percentile(gaps, 0.50);
         state.counters["gap_p99_ms"] = percentile(gaps, 0.99);
         state.counters["gap_max_ms"] = percentile(gaps, 1.0);
+        state.counters["lag_p50_ms"] = percentile(lags, 0.50);
+        state.counters["lag_p99_ms"] = percentile(lags, 0.99);
+        state.counters["lag_max_ms"] = percentile(lags, 1.0);
         state.counters["tick_p99_ms"] = percentile(tickMs, 0.99);
         state.counters["tick_max_ms"] = percentile(tickMs, 1.0);
         set.close();
     }
 }
-BENCHMARK(BM_LiveSignGapsBesideAHungSign)->Arg(10)->Arg(30)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LiveSignBesideAHungSign)
+    ->ArgNames({"period_ms", "hung_first", "no_queue_limit"})
+    ->ArgsProduct({{10}, {0, 1}, {0, 1}})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 // N live signs of one kind (0 TCP, 1 serial pseudo-terminal at 115200 baud,
 // 2 pixel matrix), ticked every 30 ms for 5 s: the ticking thread's processor

@@ -80,8 +80,14 @@ TEST_F(GameLoopTest, RepaintsOnlyAChangedPictureButSendsEveryTick) {
     QCoreApplication::sendPostedEvents();
     uint32_t paints = field_->paintCount();
     // The repaint a step asks for is a posted event: flushed here, however busy the machine.
+    // Each step's packet is taken before the next step, as ticks apart would have it
+    // (the sign's thread keeps only the newest frame it has not taken yet).
+    std::vector<uint8_t> packets;
     auto stepAndCount = [&] {
         loop_->step();
+        const size_t sent = packets.size() / FRAME_PACKET_SIZE + 1;
+        while (packets.size() < sent * FRAME_PACKET_SIZE && marshdash::test::readSome(sign.clientFd, packets, 50)) {
+        }
         QCoreApplication::sendPostedEvents();
         const uint32_t made = field_->paintCount() - paints;
         paints = field_->paintCount();
@@ -115,7 +121,6 @@ TEST_F(GameLoopTest, RepaintsOnlyAChangedPictureButSendsEveryTick) {
     game_->displayFrame.cells[4][19] = ' ';
     EXPECT_EQ(stepAndCount(), 1u);
 
-    const std::vector<uint8_t> packets = sign.receive(8 * FRAME_PACKET_SIZE);
     ASSERT_EQ(packets.size(), 8u * FRAME_PACKET_SIZE);
     EXPECT_EQ(packets[7 * FRAME_PACKET_SIZE + FRAME_HEADER_SIZE + 4 * VISIBLE_COLUMNS + 19], ' ');
     EXPECT_EQ(packets[4 * FRAME_PACKET_SIZE + FRAME_HEADER_SIZE + 4 * VISIBLE_COLUMNS + 19], 'A');

@@ -44,8 +44,11 @@ TEST_F(MainFrameTest, StartsInTheAttractScreenWithA400By200ClientArea) {
     EXPECT_TRUE(iconSizes.contains(QSize(16, 16)));
     EXPECT_TRUE(frame_->findChildren<QToolBar*>().isEmpty());
     EXPECT_TRUE(frame_->gameStatusBar()->isVisible());
-    frame_->gameLoop()->step();   // the link looks at its connection once per tick
-    EXPECT_EQ(frame_->gameStatusBar()->signText(), QStringLiteral("sign connected"));
+    // The link looks at its connection once per tick, on its own thread.
+    EXPECT_TRUE(spinUntil([&] {
+        frame_->gameLoop()->step();
+        return frame_->gameStatusBar()->signText() == QStringLiteral("sign connected");
+    }));
 }
 
 TEST_F(MainFrameTest, StepTicksThenSendsThenRepaints) {

@@ -12,11 +12,15 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <poll.h>
 
 #include "app/main_frame.h"
 #include "app/playfield.h"
 #include "app/status_bar.h"
+#include "app/test_pattern.h"
 #include "frame_fixture.h"
 #include "support.h"
 #include "tests/support/packets.h"
@@ -252,6 +256,101 @@ TEST_F(MainFrameTest, SignsDialogHoldsTheGameAndCancelBringsTheSignsBack) {
     EXPECT_EQ(frame_->signSettings().use, SignUse::ALL);
     EXPECT_EQ(dir_.read("Settings.ini"), before);
     EXPECT_TRUE(sign_.acceptClient());   // the sign is looked for again
+}
+
+// Runs `steps` on the Signs dialog of the running window, then cancels it.
+void inSignsDialog(MainFrame& frame, const std::function<void(SignsDialog&)>& steps) {
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+        ASSERT_TRUE(spinUntil([] { return shownSignsDialog() != nullptr; }));
+        seen = true;
+        SignsDialog* dialog = shownSignsDialog();
+        steps(*dialog);
+        dialog->reject();
+    });
+    choose(frame.optionsMenu(), "Si&gns...");   // returns when the dialog has ended
+    ASSERT_TRUE(seen);
+}
+
+// Whether a connection waits at the listener now (an attempt reaches loopback's
+// accept queue before the call that started it returns).
+bool connectionWaiting(const Listener& listener) {
+    pollfd p{listener.listenFd, POLLIN, 0};
+    return poll(&p, 1, 0) == 1;
+}
+
+// With the game's loop running, adding a sign connects only that sign, and
+// Cancel closes only it: the first sign keeps its one connection throughout.
+TEST_F(MainFrameTest, SignsDialogTouchesOnlyTheSignThatChanged) {
+    open(10);
+    showActive();
+    Listener second;
+    inSignsDialog(*frame_, [&](SignsDialog& dialog) {
+        chooseKind(dialog, "tcp");
+        enter(dialog, "IPAddress", "127.0.0.1");
+        enter(dialog, "IPPort", QString::number(second.port));
+        click(dialog.addButton());
+        EXPECT_EQ(dialog.signList()->count(), 2);
+        EXPECT_TRUE(second.acceptClient());
+        EXPECT_FALSE(connectionWaiting(sign_));
+        std::vector<uint8_t> bytes;   // the first sign's connection still takes the frames
+        EXPECT_TRUE(spinUntil([&] {
+            marshdash::test::readSome(sign_.clientFd, bytes, 0);
+            return cutPackets(bytes).packets >= 3;
+        }));
+    });
+    EXPECT_TRUE(second.peerClosed());   // the added sign, and it alone, is closed again
+    EXPECT_FALSE(connectionWaiting(sign_));
+    EXPECT_FALSE(connectionWaiting(second));
+    std::vector<uint8_t> bytes;
+    EXPECT_TRUE(spinUntil([&] {
+        marshdash::test::readSome(sign_.clientFd, bytes, 0);
+        return cutPackets(bytes).packets >= 3;
+    }));
+
+    // A Cancel with nothing changed touches no sign.
+    inSignsDialog(*frame_, [](SignsDialog&) {});
+    EXPECT_FALSE(connectionWaiting(sign_));
+    EXPECT_EQ(frame_->signs().size(), 1u);
+}
+
+// On the attract screen, with the loop sending a frame every 10 ms, the test's
+// frames reach the sign one after the other, and no game frame comes between
+// them or over the last before the test ends.
+TEST_F(MainFrameTest, SignsDialogTestFramesAreNotOverwrittenByTheGame) {
+    open(10);
+    showActive();
+    const auto pattern = testPatternFrames();
+    std::vector<uint8_t> cells[2];
+    for (size_t i = 0; i < 2; ++i)
+        for (int r = 0; r < FRAME_ROWS; ++r)
+            cells[i].insert(cells[i].end(), pattern[i].cells[r], pattern[i].cells[r] + VISIBLE_COLUMNS);
+    std::vector<uint8_t> bytes;
+    size_t atTheEnd = 0;   // packets read when the test had ended
+    inSignsDialog(*frame_, [&](SignsDialog& dialog) {
+        dialog.signList()->setCurrentRow(0);
+        click(dialog.testButton());
+        EXPECT_TRUE(dialog.testing());
+        EXPECT_TRUE(spinUntil([&] {
+            marshdash::test::readSome(sign_.clientFd, bytes, 0);
+            return !dialog.testing();
+        }));
+        marshdash::test::readSome(sign_.clientFd, bytes, 0);
+        atTheEnd = cutPackets(bytes).packets;
+        EXPECT_TRUE(spinUntil([&] {   // game frames again
+            marshdash::test::readSome(sign_.clientFd, bytes, 0);
+            return cutPackets(bytes).packets >= atTheEnd + 3;
+        }));
+    });
+    const auto cut = cutPackets(bytes);
+    ASSERT_TRUE(cut.whole) << cut.why;
+    const auto first = std::find(cut.cells.begin(), cut.cells.end(), cells[0]);
+    ASSERT_NE(first, cut.cells.end());
+    const auto at = static_cast<size_t>(first - cut.cells.begin());
+    ASSERT_LT(at + 1, cut.cells.size());
+    EXPECT_EQ(cut.cells[at + 1], cells[1]) << "a game frame came between the test's frames";
+    EXPECT_EQ(atTheEnd, at + 2) << "a game frame came over the test's last frame";
+    EXPECT_NE(cut.cells.back(), cells[1]);   // the game has its sign back
 }
 
 TEST(SignStatusTest, WindowOnlyMakesNoConnectionAttemptAndSaysSo) {

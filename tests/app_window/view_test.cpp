@@ -131,9 +131,12 @@ TEST_F(ViewTest, StatusBarShowsChangedValuesOnceAndToggles) {
     open(100000);
     showActive();
     GameStatusBar* bar = frame_->gameStatusBar();
-    frame_->gameLoop()->step();   // the attract screen sets up lives and stage
+    // The attract screen sets up lives and stage; the link sees its connection on its own thread.
+    EXPECT_TRUE(spinUntil([&] {
+        frame_->gameLoop()->step();
+        return bar->signText() == QStringLiteral("sign connected");
+    }));
     EXPECT_EQ(bar->gameText(), QStringLiteral("Score: 0  Lives: 3  Stage: 1  High score: 0"));
-    EXPECT_EQ(bar->signText(), QStringLiteral("sign connected"));
     const uint32_t rewrites = bar->rewrites();
     frame_->gameLoop()->step();
     EXPECT_EQ(bar->rewrites(), rewrites);   // nothing changed, nothing written

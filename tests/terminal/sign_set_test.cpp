@@ -1,5 +1,6 @@
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -24,6 +25,17 @@ namespace marshdash {
 namespace {
 
 using namespace test;
+
+// Polls `done` until it holds or ten seconds pass.
+template <typename Done>
+bool waitFor(Done done) {
+    const auto start = Clock::now();
+    while (!done()) {
+        if (msSince(start) > 10000) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
 
 // One live TCP sign, one that accepts and never reads, a serial port and a
 // pixel matrix, all driven at once: every live sign gets every frame whole
@@ -127,6 +139,119 @@ TEST(SignSet, AHungSignCostsTheOthersNothing) {
     const PacketCut hungCut = cutPackets(hung.receiveToEnd(500));
     EXPECT_TRUE(hungCut.whole) << hungCut.why;
     EXPECT_LT(hungCut.packets, FRAMES);
+}
+
+// A sign that accepted and never reads, first in the order, its link let to
+// fill the socket so that it waits out its send budget: every frame reaches
+// the live sign after it before the next is handed over, and the hung sign's
+// wait goes on beside them on its own thread: let the hung sign read, and its
+// link finishes the frame it was waiting with, though no frame came since.
+TEST(SignSet, AHungSignFirstHoldsUpNoFrameOfTheSignAfterIt) {
+    Listener hung(4, 1);
+    Listener live;
+    std::vector<SignConfig> signs(2);
+    signs[0].host = signs[1].host = "127.0.0.1";
+    signs[0].port = hung.port;
+    signs[1].port = live.port;
+    LinkLimits loose;
+    loose.queueLimit = 1 << 30;
+    SignSet set(loose);
+    set.setReporter([](const std::string&) {});
+    set.open(signs);
+    ASSERT_TRUE(hung.acceptClient(3000));
+    ASSERT_TRUE(live.acceptClient(3000));
+    ASSERT_TRUE(waitFor([&] {
+        set.checkConnections();
+        return set.connectedCount() == 2;
+    }));
+
+    constexpr uint32_t FRAMES = 400;   // far past what the hung sign's buffers hold
+    Bytes bytes;
+    Bytes hungBytes;
+    uint32_t n = 0;
+    const auto sendOne = [&] {
+        set.sendFrame(numberedFrame(n));
+        const bool reached = waitFor([&] {
+            readSome(live.clientFd, bytes, 5);
+            return cutPackets(bytes).packets > n;
+        });
+        ++n;
+        return reached;
+    };
+    // Until the hung sign has taken nothing for 150 frames in a row: twice what
+    // the link's own socket holds (8 KB), so its link is stuck in its wait.
+    int queued = -1;
+    for (int still = 0; still < 150 && n < FRAMES;) {
+        ASSERT_TRUE(sendOne()) << "frame " << n << " never reached the live sign";
+        int now = 0;
+        ASSERT_EQ(ioctl(hung.clientFd, FIONREAD, &now), 0);
+        still = now == queued ? still + 1 : 0;
+        queued = now;
+    }
+    ASSERT_LT(n, FRAMES) << "the hung sign never filled";
+    // The newest frame was handed over while the hung sign's link waited; it
+    // reaches the hung sign once it reads, with no frame handed over since.
+    const uint32_t newest = n - 1;
+    EXPECT_TRUE(waitFor([&] {
+        readSome(hung.clientFd, hungBytes, 5);
+        const PacketCut sofar = cutPackets(hungBytes);
+        return !sofar.cells.empty() && numberOf(sofar.cells.back()) == newest;
+    })) << "the hung sign's link did not wait on a thread of its own";
+
+    while (n < FRAMES) ASSERT_TRUE(sendOne()) << "frame " << n << " never reached the live sign";
+    const PacketCut cut = cutPackets(bytes);
+    ASSERT_TRUE(cut.whole) << cut.why;
+    ASSERT_EQ(cut.packets, FRAMES);
+    for (uint32_t k = 0; k < FRAMES; ++k) EXPECT_EQ(numberOf(cut.cells[k]), k);
+    set.close();
+    readToEnd(hung.clientFd, hungBytes, 500);
+    const PacketCut hungCut = cutPackets(hungBytes);
+    EXPECT_TRUE(hungCut.whole) << hungCut.why;
+}
+
+// A new list keeps the link of every sign configured as before, in its new
+// place; a sign left out is closed and a new one opened, and a changed sign
+// is a new one.
+TEST(SignSet, OpeningANewListTouchesOnlyTheSignsThatChanged) {
+    Listener a, b, c;
+    const auto tcp = [](uint16_t port) {
+        SignConfig sign;
+        sign.host = "127.0.0.1";
+        sign.port = port;
+        return sign;
+    };
+    const auto waiting = [](const Listener& l) {
+        pollfd p{l.listenFd, POLLIN, 0};
+        return poll(&p, 1, 0) == 1;   // a connection attempt reaches loopback's queue at once
+    };
+    SignSet set;
+    set.setReporter([](const std::string&) {});
+    set.open({tcp(a.port), tcp(b.port)});
+    ASSERT_TRUE(a.acceptClient());
+    ASSERT_TRUE(b.acceptClient());
+    ASSERT_TRUE(waitFor([&] {
+        set.checkConnections();
+        return set.connectedCount() == 2;
+    }));
+
+    set.open({tcp(c.port), tcp(a.port)});
+    EXPECT_TRUE(b.peerClosed());
+    ASSERT_TRUE(c.acceptClient());
+    EXPECT_FALSE(waiting(a));
+    EXPECT_EQ(set.name(1), "127.0.0.1:" + std::to_string(a.port));
+    EXPECT_EQ(set.state(1), LinkState::CONNECTED);   // as its link last saw it, at once
+    set.sendFrame(numberedFrame(7));
+    const PacketCut cut = cutPackets(a.receive(FRAME_PACKET_SIZE));
+    ASSERT_EQ(cut.packets, 1u);   // on the first connection still
+    EXPECT_EQ(numberOf(cut.cells[0]), 7u);
+
+    SignConfig changed = tcp(a.port);
+    changed.host = "127.0.0.2";   // another address of the same listener's machine is another sign
+    set.open({tcp(c.port), changed});
+    EXPECT_TRUE(a.peerClosed());
+    EXPECT_FALSE(waiting(c));
+    set.close();
+    EXPECT_TRUE(c.peerClosed());
 }
 
 TEST(SignSet, TakesAtMostEightSigns) {
