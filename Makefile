@@ -8,6 +8,8 @@
 #             and runs each for FUZZ_SECONDS (default 60); findings land in build-fuzz/
 # make run    builds and starts the game with the sign simulator mirroring it
 # make install  installs into PREFIX (default /usr/local), under DESTDIR when set
+# make uninstall  removes what the last make install put in place, under the
+#             DESTDIR it was given
 # make deb    builds the Debian package build/marshdash_*.deb and checks it with lintian
 # make lint   clang-format (no change) and clang-tidy with .clang-tidy (no finding)
 # make bench-build  builds the benchmarks without running them
@@ -19,7 +21,7 @@ CTEST_FLAGS = --output-on-failure -j $(JOBS) --timeout 600
 PREFIX ?= /usr/local
 FUZZ_SECONDS ?= 60
 
-.PHONY: all deps build test test-plain test-asan bench bench-build lint fuzz run install deb clean
+.PHONY: all deps build test test-plain test-asan bench bench-build lint fuzz run install uninstall deb clean
 
 all: build
 
@@ -81,8 +83,21 @@ fuzz: deps
 run: build
 	@scripts/run-game
 
+# From BUILD_DIR (a test names its own, and its own INSTALLED). CMake's
+# install_manifest.txt names the files without DESTDIR; the list make
+# uninstall reads names them where they are (the manifest's last line has no
+# newline).
+BUILD_DIR ?= build
+INSTALLED ?= $(BUILD_DIR)/installed_files.txt
 install: build
-	DESTDIR="$(DESTDIR)" cmake --install build --prefix "$(PREFIX)"
+	DESTDIR="$(DESTDIR)" cmake --install "$(BUILD_DIR)" --prefix "$(PREFIX)"
+	while IFS= read -r file || [ -n "$$file" ]; do printf '%s%s\n' "$(DESTDIR)" "$$file"; done \
+		< "$(BUILD_DIR)/install_manifest.txt" > "$(INSTALLED)"
+
+uninstall:
+	@[ -f "$(INSTALLED)" ] || { echo "make uninstall: no $(INSTALLED): nothing was installed from here" >&2; exit 1; }
+	tr '\n' '\0' < "$(INSTALLED)" | xargs -0 rm -f --
+	rm -f "$(INSTALLED)"
 
 deb: build
 	cd build && cpack -G DEB

@@ -16,9 +16,10 @@ if(DEFINED MARSHDASH_DATA_FROM_PROGRAM)
 endif()
 
 find_package(SDL2 REQUIRED)
+find_package(ALSA REQUIRED)   # its error handler, to keep its reports off standard error
 add_library(marshdash_sound STATIC ${CMAKE_CURRENT_LIST_DIR}/sound.cpp)
 marshdash_headers(marshdash_sound FILES app/sound.h)
-target_link_libraries(marshdash_sound PUBLIC marshdash_game PRIVATE SDL2::SDL2)
+target_link_libraries(marshdash_sound PUBLIC marshdash_game PRIVATE SDL2::SDL2 ALSA::ALSA)
 
 # Which signs Settings.ini names, and the text forms of their values.
 add_library(marshdash_sign_settings STATIC ${CMAKE_CURRENT_LIST_DIR}/sign_settings.cpp)

@@ -1,13 +1,12 @@
 #include "app/sound.h"
 
 #include <SDL.h>
+#include <alsa/asoundlib.h>
+#include <pthread.h>
+
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <cstring>
-#include <fcntl.h>
-#include <pthread.h>
-#include <unistd.h>
 
 #include "game/path.h"
 
@@ -15,31 +14,19 @@ namespace marshdash {
 
 namespace {
 
-// Audio back ends (ALSA above all) print diagnostics on stderr while they
-// probe for a device; the game prints nothing, so stderr goes to /dev/null
-// for the duration.
-class QuietStderr {
-public:
-    QuietStderr() {
-        std::fflush(stderr);
-        saved_ = ::dup(STDERR_FILENO);
-        const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-        if (saved_ >= 0 && null >= 0) ::dup2(null, STDERR_FILENO);
-        if (null >= 0) ::close(null);
-    }
-    ~QuietStderr() {
-        std::fflush(stderr);
-        if (saved_ >= 0) {
-            ::dup2(saved_, STDERR_FILENO);
-            ::close(saved_);
-        }
-    }
-    QuietStderr(const QuietStderr&) = delete;
-    QuietStderr& operator=(const QuietStderr&) = delete;
+// The sound library and the audio back end below it report on standard
+// error while they look for a device (the disk driver's warning, ALSA's
+// "cannot find card '0'"); the game says nothing of a missing device, so
+// their own logs are turned off: the audio category of the sound library's
+// log and ALSA's error handler. Standard error itself is never touched: the
+// signs' lines from other threads go there.
+void ignoreAlsaError(const char* /*file*/, int /*line*/, const char* /*function*/, int /*error*/,
+                     const char* /*format*/, ...) {}
 
-private:
-    int saved_ = -1;
-};
+void quietAudioLogs() {
+    SDL_LogSetPriority(SDL_LOG_CATEGORY_AUDIO, SDL_NUM_LOG_PRIORITIES);
+    snd_lib_error_set_handler(ignoreAlsaError);
+}
 
 // Device buffers of about 46 ms, the sound library's own default (1024
 // frames at 22050 Hz): a cue over one still sounding is heard within one of
@@ -97,10 +84,8 @@ SoundPlayer::SoundPlayer(Ticks ticks)
     : ticks_(ticks != nullptr ? ticks : SDL_GetTicks), mixVolume_(mixVolume(VOLUME_STEPS - 1)) {
     // SDL would otherwise take over SIGINT and SIGTERM from the program.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    {
-        QuietStderr quiet;
-        initialised_ = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
-    }
+    quietAudioLogs();
+    initialised_ = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
     if (!initialised_) return;
     SDL_AddEventWatch(onLibraryEvent, this);
     thread_ = std::thread([this] { run(); });
@@ -115,7 +100,6 @@ SoundPlayer::~SoundPlayer() {
     wake_.notify_one();
     thread_.join();
     SDL_DelEventWatch(onLibraryEvent, this);
-    QuietStderr quiet;
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
@@ -298,7 +282,7 @@ bool SoundPlayer::openDevice() {
     SDL_AudioSpec got;
     ++openAttempts_;
     deviceAdded_.store(false);
-    QuietStderr quiet;
+    quietAudioLogs();   // a full quit of the sound library elsewhere resets its log
     const std::lock_guard lock(deviceMutex_);
     playback_ = Playback{};
     playback_.mixVolume = &mixVolume_;
@@ -318,7 +302,6 @@ bool SoundPlayer::openDevice() {
 
 void SoundPlayer::closeDevice() {
     if (device_ == 0) return;
-    QuietStderr quiet;
     const std::lock_guard lock(deviceMutex_);
     SDL_CloseAudioDevice(device_);
     device_ = 0;

@@ -1,7 +1,10 @@
 # One manual page: SOURCE (markdown) with @VERSION@ filled in, through PANDOC
 # into OUTPUT (roff), and OUTPUT.gz beside it.
+# Brackets stay text: a section name such as [Keys] is not taken for a link
+# to the heading KEYS, which the page would print without its brackets.
 configure_file(${SOURCE} ${OUTPUT}.md @ONLY)
-execute_process(COMMAND ${PANDOC} -s -f markdown -t man ${OUTPUT}.md -o ${OUTPUT} RESULT_VARIABLE failed)
+execute_process(COMMAND ${PANDOC} -s -f markdown-implicit_header_references -t man ${OUTPUT}.md -o ${OUTPUT}
+    RESULT_VARIABLE failed)
 if(failed)
     message(FATAL_ERROR "pandoc could not write ${OUTPUT}")
 endif()

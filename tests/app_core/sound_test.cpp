@@ -2,19 +2,28 @@
 
 #include <SDL.h>
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
+#include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/wave_file.h"
 
@@ -48,6 +57,16 @@ int threadsNamed(const char* prefix) {
 // The output device's threads.
 int audioThreads() { return threadsNamed("SDLAudio"); }
 
+// Polls until `done` holds; the output file grows in real time.
+bool waitFor(const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (done()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
 // Plays into SDL's disk driver, which writes the device output to a file
 // (anew each time the device opens).
 class Sound : public ::testing::Test {
@@ -73,15 +92,6 @@ protected:
         return out;
     }
 
-    // Polls until `done` holds; the output file grows in real time.
-    static bool waitFor(const std::function<bool()>& done) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (std::chrono::steady_clock::now() < deadline) {
-            if (done()) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return false;
-    }
     bool waitForOutput(const std::function<bool(const std::vector<int16_t>&)>& done) const {
         return waitFor([&] { return done(samples()); });
     }
@@ -337,6 +347,101 @@ TEST_F(Sound, LastOfABurstOfRequestsSounds) {
     ASSERT_LT(last(s, isLoud), s.size());
     EXPECT_LT(s[last(s, isLoud)], 0);   // the late cue is the one below zero
     EXPECT_NEAR(count(s, [](int v) { return v < -5000; }), SHORT_SAMPLES, 100);
+}
+
+// The line a sign's link would write from its own thread.
+constexpr const char* SIGN_LINE = "marshdash: sign 127.0.0.1:2001 connected\n";
+
+// Writes it straight to standard error, as one write.
+bool writeSignLine() {
+    const auto size = static_cast<ssize_t>(std::strlen(SIGN_LINE));
+    return write(STDERR_FILENO, SIGN_LINE, static_cast<size_t>(size)) == size;
+}
+
+// Whether the player's thread waits inside an open(2) of a file: the sound
+// library opening the device.
+bool playerThreadOpening() {
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::string name;
+        std::getline(std::ifstream(task.path() / "comm") >> std::ws, name);
+        if (name != "sound-cues") continue;
+        long call = -1;
+        std::ifstream(task.path() / "syscall") >> call;
+#ifdef SYS_open
+        if (call == SYS_open) return true;
+#endif
+        return call == SYS_openat;
+    }
+    return false;
+}
+
+// The player never takes standard error from the rest of the program: a line
+// another thread writes while the device opens gets through, and the sound
+// library's and ALSA's own reports of the device are kept off it. Each case is
+// a child process of this program with its standard error on a pipe: one into
+// the disk driver writing to a pipe that nobody reads until the line is
+// written, so the open waits meanwhile; one where ALSA finds no card.
+TEST(SoundStderr, OtherThreadsLinesGetThroughWhileADeviceOpens) {
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    for (const char* driver : {"disk", "alsa"}) {
+        const TempDir dir;
+        const std::string fifo = dir.file("device");
+        ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+        int err[2];
+        ASSERT_EQ(pipe(err), 0);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+        const std::string filter = "--gtest_filter=SoundStderrChild.*";
+        char* const argv[] = {const_cast<char*>(self.c_str()), const_cast<char*>(filter.c_str()), nullptr};
+        std::vector<std::string> env = {"MARSHDASH_SOUND_CHILD=" + dir.path, std::string("SDL_AUDIODRIVER=") + driver,
+                                        "SDL_DISKAUDIOFILE=" + fifo, "AUDIODEV=hw:99", "PATH=/usr/bin:/bin"};
+        for (const char* keep : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "TMPDIR"})
+            if (const char* value = std::getenv(keep)) env.push_back(std::string(keep) + "=" + value);
+        std::vector<char*> envp;
+        for (auto& e : env) envp.push_back(e.data());
+        envp.push_back(nullptr);
+        pid_t child = -1;
+        ASSERT_EQ(posix_spawn(&child, self.c_str(), &actions, nullptr, argv, envp.data()), 0);
+        posix_spawn_file_actions_destroy(&actions);
+        close(err[1]);
+        const std::string said = readToEnd(err[0]);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << driver;
+        EXPECT_EQ(said, SIGN_LINE) << driver;
+    }
+}
+
+TEST(SoundStderrChild, WritesALineWhileTheDeviceOpens) {
+    const char* dirPath = std::getenv("MARSHDASH_SOUND_CHILD");
+    if (dirPath == nullptr) GTEST_SKIP() << "run by SoundStderr";
+    const std::string dir = dirPath, programDir = dir + "/";
+    writeFile(dir + "/cue.wav", waveFile(22050, 1, 16, 2205, LOUD_LEVEL));
+    const char* driver = std::getenv("SDL_AUDIODRIVER");
+    const bool disk = driver != nullptr && std::string(driver) == "disk";
+    SoundPlayer player;
+    player.playCue(programDir.c_str(), "cue.wav");
+    std::thread drain;
+    if (disk) {
+        ASSERT_TRUE(waitFor(playerThreadOpening)) << "the device did not start opening";
+        ASSERT_TRUE(writeSignLine());
+        // Now the device may open: what it plays is read and dropped.
+        drain = std::thread([fifo = dir + "/device"] {
+            const int fd = open(fifo.c_str(), O_RDONLY | O_CLOEXEC);
+            char scrap[4096];
+            while (fd >= 0 && read(fd, scrap, sizeof scrap) > 0) {
+            }
+            if (fd >= 0) close(fd);
+        });
+        EXPECT_TRUE(waitFor([&] { return player.deviceOpen(); }));
+    }
+    EXPECT_TRUE(waitFor([&] { return player.openAttempts() == 1 && player.idle(); }));
+    if (!disk) {
+        ASSERT_TRUE(writeSignLine());
+    }
+    if (drain.joinable()) drain.join();
 }
 
 }   // namespace

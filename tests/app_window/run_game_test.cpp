@@ -1,9 +1,10 @@
 // scripts/run-game starts the sign simulator, its web view on, where the game
-// will connect, and only when that is this machine; the game itself says where
-// (--print-sign).
+// will connect, and only when that is this machine (the game itself says
+// where: --print-sign); it opens the page, or says where it is.
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -16,9 +17,11 @@
 
 namespace {
 
-// A copy of the script beside stand-ins for the two programs: the sign
-// writes down its arguments; the game prints the address it is given and,
-// when that is on this machine, waits for the sign before it ends as after a close.
+// A copy of the script beside stand-ins for the two programs and a browser:
+// the sign says where it serves its page, as the simulator does, and writes
+// down its arguments; the game prints the address it is given and, when that
+// is on this machine, waits for the sign before it ends as after a close;
+// the browser writes down the page it is asked to open.
 struct ScriptTree {
     TempDir root;
 
@@ -28,7 +31,9 @@ struct ScriptTree {
         std::filesystem::copy_file(std::string(MARSHDASH_SOURCE_DIR) + "/scripts/run-game",
                                    root.file("scripts/run-game"));
         root.write("build/sign-at", signAt + "\n");
-        root.write("build/marshdash-sign", "#!/bin/sh\necho \"$@\" > \"$(dirname \"$0\")/sign-args\"\nexec sleep 30\n");
+        root.write("build/marshdash-sign",
+                   "#!/bin/sh\necho \"marshdash-sign: web view at http://$4/\" >&2\n"
+                   "echo \"$@\" > \"$(dirname \"$0\")/sign-args\"\nexec sleep 30\n");
         root.write(
             "build/marshdash",
             "#!/bin/sh\nhere=$(dirname \"$0\")\n"
@@ -36,17 +41,31 @@ struct ScriptTree {
             "case $(head -n 1 \"$here/sign-at\") in 'tcp 127.'*|'tcp localhost:'*)\n"
             "    n=0\n    while [ ! -s \"$here/sign-args\" ] && [ $n -lt 100 ]; do sleep 0.05; n=$((n + 1)); done\n"
             "esac\nexit 0\n");
-        for (const char* program : {"build/marshdash-sign", "build/marshdash"}) {
+        root.write("build/browser",
+                   "#!/bin/sh\necho \"$@\" >> \"$(dirname \"$0\")/opened.part\"\n"
+                   "mv \"$(dirname \"$0\")/opened.part\" \"$(dirname \"$0\")/opened\"\n");
+        for (const char* program : {"build/marshdash-sign", "build/marshdash", "build/browser"}) {
             std::filesystem::permissions(root.file(program), std::filesystem::perms::owner_all);
         }
     }
 
-    // The script's exit status.
-    int run() const {
-        const std::string command = "DISPLAY=:0 sh '" + root.file("scripts/run-game") + "' >/dev/null 2>&1";
+    // The script's exit status; what it said is in `said`. `opener` is
+    // SIGN_OPEN: the stand-in browser unless named.
+    int run(const char* opener = nullptr) {
+        const std::string open = opener != nullptr ? opener : root.file("build/browser");
+        const std::string command = "DISPLAY=:0 SIGN_OPEN='" + open + "' sh '" + root.file("scripts/run-game") +
+                                    "' >/dev/null 2>'" + root.file("said") + "'";
         const int status = std::system(command.c_str());
+        said = root.read("said");
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
+    // The pages the browser was asked to open, once it has written them down.
+    std::string opened() const {
+        for (int i = 0; i < 6000 && !std::filesystem::exists(root.file("build/opened")); ++i) usleep(5000);
+        return root.read("build/opened");
+    }
+
+    std::string said;
 };
 
 TEST(RunGameTest, SimulatorListensWhereTheGameConnectsWhenThatIsThisMachine) {
@@ -66,6 +85,21 @@ TEST(RunGameTest, SimulatorListensWhereTheGameConnectsWhenThatIsThisMachine) {
         ScriptTree tree(c.signAt);
         EXPECT_EQ(tree.run(), 0) << c.signAt;
         EXPECT_EQ(tree.root.read("build/sign-args"), c.signArgs) << c.signAt;
+        // The page opens where the simulator serves it, once.
+        if (*c.signArgs != '\0') {
+            EXPECT_EQ(tree.opened(), "http://127.0.0.1:2080/\n") << c.signAt;
+        }
+    }
+}
+
+TEST(RunGameTest, SaysWhereThePageIsWhenNoBrowserOpensIt) {
+    for (const char* opener : {"", "no-such-browser"}) {
+        ScriptTree tree("tcp 127.0.0.1:2001");
+        EXPECT_EQ(tree.run(opener), 0) << opener;
+        EXPECT_NE(tree.said.find("marshdash-sign: web view at http://127.0.0.1:2080/\n"), std::string::npos)
+            << tree.said;
+        EXPECT_NE(tree.said.find("run-game: open http://127.0.0.1:2080/ in a browser"), std::string::npos) << tree.said;
+        EXPECT_FALSE(std::filesystem::exists(tree.root.file("build/opened"))) << opener;
     }
 }
 

@@ -1,12 +1,17 @@
 // The installed game, from the Debian package and from `cmake --install`:
 // played under an X server of our own through real key events, with a
 // read-only program folder and the per-user settings in a temporary folder.
+// The game's session is the test's own: a session bus it starts and ends, so
+// nothing the toolkit starts through a bus (an accessibility bus, a document
+// portal with its mount in the runtime folder) outlives the test; what is
+// left is checked, and the folder goes.
 
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -15,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -26,6 +32,7 @@
 #include <vector>
 
 #include "sign/packet_reader.h"
+#include "tests/support/processes.h"
 #include "tests/support/temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -36,6 +43,8 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr uid_t NOBODY = 65534;
+
+std::string runtimeDir(const std::string& userDir) { return userDir + "/runtime"; }
 
 // Runs a command line through the shell; its exit status.
 int shell(const std::string& command) {
@@ -153,33 +162,86 @@ struct Sign {
     }
 };
 
-// The installed game, started as a player would start it.
+// The environment of the player's session, the sanitizers' options kept,
+// for the calling child; then it gives up root. False when it cannot.
+bool enterSession(const std::string& display, const std::string& userDir, const std::string& bus) {
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    const char* ubsan = std::getenv("UBSAN_OPTIONS");
+    const std::string asanOptions = asan ? asan : "", ubsanOptions = ubsan ? ubsan : "";
+    clearenv();
+    // A sanitized build checks the installed game too, but not the
+    // system libraries that a real display brings in.
+    if (!asanOptions.empty()) setenv("ASAN_OPTIONS", asanOptions.c_str(), 1);
+    if (!ubsanOptions.empty()) setenv("UBSAN_OPTIONS", ubsanOptions.c_str(), 1);
+    setenv("LSAN_OPTIONS", ("suppressions=" + userDir + "/lsan.supp").c_str(), 1);
+    setenv("PATH", "/usr/bin:/bin", 1);
+    setenv("DISPLAY", display.c_str(), 1);
+    setenv("HOME", userDir.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (userDir + "/config").c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", runtimeDir(userDir).c_str(), 1);
+    // Without an address the bus library would start a bus of its own for
+    // the display, outside the test's reach.
+    if (!bus.empty()) setenv("DBUS_SESSION_BUS_ADDRESS", bus.c_str(), 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    return geteuid() != 0 || (setgid(NOBODY) == 0 && setuid(NOBODY) == 0);
+}
+
+// The player's session bus, started as the player with the session's
+// environment, so that whatever it starts carries XDG_RUNTIME_DIR too.
+// Ending it ends all of the session: the bus, what it started, and anything
+// else still carrying the session's runtime folder.
+struct SessionBus {
+    pid_t pid = -1;
+    std::string address;
+    std::string mark;   // the session's XDG_RUNTIME_DIR entry
+
+    SessionBus(const std::string& display, const std::string& userDir)
+        : mark("XDG_RUNTIME_DIR=" + runtimeDir(userDir)) {
+        int fds[2];
+        if (pipe(fds) != 0) return;
+        pid = fork();
+        if (pid == 0) {
+            close(fds[0]);
+            if (!enterSession(display, userDir, "")) _exit(126);
+            const std::string printTo = "--print-address=" + std::to_string(fds[1]);
+            const std::string listen = "--address=unix:path=" + runtimeDir(userDir) + "/bus";
+            execlp("dbus-daemon", "dbus-daemon", "--session", "--nofork", "--nopidfile", printTo.c_str(),
+                   listen.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(fds[1]);
+        char c;
+        pollfd p{fds[0], POLLIN, 0};
+        while (poll(&p, 1, 30000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') address += c;
+        close(fds[0]);
+        if (address.empty()) {
+            // No bus program: an address where none answers, so that no bus
+            // is started for the display either.
+            std::fprintf(stderr, "no session bus (is dbus-daemon installed?): the game runs without one\n");
+            address = "unix:path=" + runtimeDir(userDir) + "/no-bus";
+        }
+    }
+    // Ends the session; the processes that would not end.
+    std::vector<pid_t> end() {
+        const std::vector<pid_t> left = marshdash::test::endSession(mark, pid);
+        if (pid > 0) waitpid(pid, nullptr, WNOHANG);   // a bus that never started
+        pid = -1;
+        return left;
+    }
+    ~SessionBus() { end(); }
+};
+
+// The installed game, started as a player would start it, in the session.
 struct Game {
     pid_t pid = -1;
     std::string display;
 
-    Game(const std::string& program, const std::string& display, const std::string& userDir,
+    Game(const std::string& program, const std::string& display, const std::string& userDir, const std::string& bus,
          const char* option = nullptr)
         : display(display) {
         pid = fork();
         if (pid == 0) {
-            const std::string config = userDir + "/config";
-            const char* asan = std::getenv("ASAN_OPTIONS");
-            const char* ubsan = std::getenv("UBSAN_OPTIONS");
-            const std::string asanOptions = asan ? asan : "", ubsanOptions = ubsan ? ubsan : "";
-            clearenv();
-            // A sanitized build checks the installed game too, but not the
-            // system libraries that a real display brings in.
-            if (!asanOptions.empty()) setenv("ASAN_OPTIONS", asanOptions.c_str(), 1);
-            if (!ubsanOptions.empty()) setenv("UBSAN_OPTIONS", ubsanOptions.c_str(), 1);
-            setenv("LSAN_OPTIONS", ("suppressions=" + userDir + "/lsan.supp").c_str(), 1);
-            setenv("PATH", "/usr/bin:/bin", 1);
-            setenv("DISPLAY", display.c_str(), 1);
-            setenv("HOME", userDir.c_str(), 1);
-            setenv("XDG_CONFIG_HOME", config.c_str(), 1);
-            setenv("XDG_RUNTIME_DIR", (userDir + "/runtime").c_str(), 1);
-            setenv("SDL_AUDIODRIVER", "dummy", 1);
-            if (geteuid() == 0 && (setgid(NOBODY) != 0 || setuid(NOBODY) != 0)) _exit(126);
+            if (!enterSession(display, userDir, bus)) _exit(126);
             execl(program.c_str(), program.c_str(), option, static_cast<char*>(nullptr));
             _exit(127);
         }
@@ -333,28 +395,13 @@ std::string highScoreLine(long score) { return "HighScore=" + std::to_string(sco
 // The whole round: a first run that makes the per-user settings and ends on
 // SIGTERM, a game played to a score and killed as soon as it is over, and a
 // third start that reads the score back, turns a second start away and ends
-// when its window is destroyed.
-void playInstalled(const std::string& program, const std::string& dataDir) {
-    ASSERT_TRUE(fs::exists(program)) << program;
-    ASSERT_TRUE(fs::exists(dataDir + "/scene1.txt"));
-    TempRoot home;
-    XServer x;
-    ASSERT_FALSE(x.display.empty()) << "Xvfb did not start";
-    const std::string user = home.path + "/user";
-    for (const std::string& dir : {user, user + "/runtime"}) {
-        fs::create_directory(dir);
-        chmod(dir.c_str(), 0700);
-        if (geteuid() == 0) {
-            ASSERT_EQ(chown(dir.c_str(), NOBODY, NOBODY), 0);
-        }
-    }
-    // The player may not be able to reach into the tree (a checkout in a
-    // private folder), so what it reads from there is copied beside it.
-    fs::copy_file(MARSHDASH_LSAN_SUPPRESSIONS, user + "/lsan.supp");
+// when its window is destroyed. `user` is the player's home.
+void playRound(const std::string& program, const std::string& dataDir, const std::string& display,
+               const std::string& user, const std::string& bus) {
     const std::string settings = user + "/config/marshdash/Settings.ini";
 
     {
-        Game first(program, x.display, user);
+        Game first(program, display, user, bus);
         ASSERT_TRUE(first.focus()) << "no window";
         ASSERT_EQ(kill(first.pid, SIGTERM), 0);
         EXPECT_EQ(first.wait(), std::optional<int>(0));
@@ -377,7 +424,7 @@ void playInstalled(const std::string& program, const std::string& dataDir) {
 
     long score = 0;
     {
-        Game game(program, x.display, user);
+        Game game(program, display, user, bus);
         ASSERT_TRUE(sign.accept()) << "the game did not connect to the sign";
         ASSERT_TRUE(game.focus());
         score = playUntilGameOver(game, sign);
@@ -401,18 +448,18 @@ void playInstalled(const std::string& program, const std::string& dataDir) {
                  "HighScore = " + std::to_string(score) + " ");
     std::ofstream(settings, std::ios::binary | std::ios::trunc) << text;
     {
-        Game again(program, x.display, user);
+        Game again(program, display, user, bus);
         ASSERT_TRUE(sign.accept());
         ASSERT_TRUE(again.focus());
         // A second start hands over to the running game and ends; the sign
         // keeps its one connection.
         {
-            Game second(program, x.display, user);
+            Game second(program, display, user, bus);
             EXPECT_EQ(second.wait(), std::optional<int>(0));
             EXPECT_FALSE(sign.connectionWaiting(500));
         }
         {   // unless asked for
-            Game beside(program, x.display, user, "--new-instance");
+            Game beside(program, display, user, bus, "--new-instance");
             EXPECT_TRUE(sign.connectionWaiting(15000));
         }
         again.destroyWindow();
@@ -420,6 +467,48 @@ void playInstalled(const std::string& program, const std::string& dataDir) {
     }
     EXPECT_NE(readFile(settings).find("HighScore = " + std::to_string(score) + " \n"), std::string::npos)
         << readFile(settings);
+}
+
+// The round under an X server and in a session of its own. After it no
+// process of the session is left, nothing is mounted in its folder, and
+// the folder has gone.
+void playInstalled(const std::string& program, const std::string& dataDir) {
+    ASSERT_TRUE(fs::exists(program)) << program;
+    ASSERT_TRUE(fs::exists(dataDir + "/scene1.txt"));
+    std::string folder;
+    {
+        TempRoot home;
+        folder = home.path;
+        XServer x;
+        ASSERT_FALSE(x.display.empty()) << "Xvfb did not start";
+        const std::string user = home.path + "/user";
+        for (const std::string& dir : {user, runtimeDir(user)}) {
+            fs::create_directory(dir);
+            chmod(dir.c_str(), 0700);
+            if (geteuid() == 0) {
+                ASSERT_EQ(chown(dir.c_str(), NOBODY, NOBODY), 0);
+            }
+        }
+        // The player may not be able to reach into the tree (a checkout in a
+        // private folder), so what it reads from there is copied beside it.
+        fs::copy_file(MARSHDASH_LSAN_SUPPRESSIONS, user + "/lsan.supp");
+        SessionBus bus(x.display, user);
+
+        playRound(program, dataDir, x.display, user, bus.address);
+
+        // Everything the games left running came from the session's bus.
+        std::vector<pid_t> outside;
+        for (const pid_t pid : marshdash::test::sessionProcesses(bus.mark))
+            if (!marshdash::test::descendsFrom(pid, bus.pid)) outside.push_back(pid);
+        EXPECT_TRUE(outside.empty()) << "running outside the session's bus: "
+                                     << marshdash::test::describeProcesses(outside);
+        const std::vector<pid_t> left = bus.end();
+        EXPECT_TRUE(left.empty()) << "would not end: " << marshdash::test::describeProcesses(left);
+        const std::vector<std::string> mounts = marshdash::test::mountsUnder(folder);
+        EXPECT_EQ(mounts, std::vector<std::string>{}) << "still mounted in the session's folder";
+        for (const std::string& mount : mounts) umount2(mount.c_str(), MNT_DETACH);   // so that the folder can go
+    }
+    EXPECT_FALSE(fs::exists(folder)) << folder << " left behind";
 }
 
 // Makes every folder and file under `root` read-only.

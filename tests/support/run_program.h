@@ -1,8 +1,10 @@
 #pragma once
 // Runs a program through the shell and waits for it: its exit status and
 // what it wrote to standard output and standard error, each on its own.
+// Reads a pipe to its end.
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <string>
@@ -10,6 +12,15 @@
 #include "tests/support/temp_dir.h"
 
 namespace marshdash::test {
+
+// Everything read from `fd` until its end; then closes it.
+inline std::string readToEnd(int fd) {
+    std::string text;
+    char buffer[512];
+    for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<size_t>(n));
+    close(fd);
+    return text;
+}
 
 struct ProgramRun {
     int status = -1;   // -1 when it did not exit of itself

@@ -1,9 +1,12 @@
 // The shared test helpers themselves: a temporary folder lies under TMPDIR and
 // goes away whole, the listener hands over exactly what was sent, and the
-// packet checks tell a torn stream from a whole one.
+// packet checks tell a torn stream from a whole one, and what a session left
+// running or mounted is found, wherever it went.
 
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -11,6 +14,7 @@
 
 #include "tests/support/listener.h"
 #include "tests/support/packets.h"
+#include "tests/support/processes.h"
 #include "tests/support/temp_dir.h"
 
 namespace marshdash::test {
@@ -43,6 +47,71 @@ TEST(TempDir, LiesUnderTmpdirAndIsRemovedWithItsContents) {
     }
     EXPECT_FALSE(std::filesystem::exists(inner));
     EXPECT_TRUE(std::filesystem::is_empty(outer.path));
+}
+
+// Starts `sleep` with `environment` (null: this one's), ignoring SIGTERM;
+// with `detach`, in a session of its own under a parent that has ended, as
+// a service a bus started does. The sleep's id.
+pid_t stubborn(bool detach, const char* const* environment = environ) {
+    int ids[2];
+    if (pipe(ids) != 0) return -1;
+    const pid_t child = fork();
+    if (child == 0) {
+        close(ids[0]);
+        if (detach && (setsid() < 0 || fork() != 0)) _exit(0);
+        signal(SIGTERM, SIG_IGN);   // ignored stays ignored through exec
+        const pid_t self = getpid();
+        (void)!write(ids[1], &self, sizeof self);
+        close(ids[1]);
+        execle("/bin/sleep", "sleep", "600", static_cast<char*>(nullptr), environment);
+        _exit(127);
+    }
+    close(ids[1]);
+    pid_t id = -1;
+    if (read(ids[0], &id, sizeof id) != sizeof id) id = -1;
+    close(ids[0]);
+    if (detach) waitpid(child, nullptr, 0);
+    return id;
+}
+
+TEST(Session, ItsProcessesAreFoundByEnvironmentOrParentAndEnded) {
+    const TempDir dir;
+    const std::string mark = "XDG_RUNTIME_DIR=" + dir.path;
+    const char* const marked[] = {"PATH=/usr/bin:/bin", mark.c_str(), nullptr};
+    const pid_t escaped = stubborn(true, marked);   // found by its environment alone
+    ASSERT_GT(escaped, 0);
+    const pid_t root = stubborn(false);
+    ASSERT_GT(root, 0);
+    const auto has = [](const std::vector<pid_t>& pids, pid_t pid) {
+        return std::find(pids.begin(), pids.end(), pid) != pids.end();
+    };
+    // The sleep with the mark carries it only once it has started.
+    for (int i = 0; i < 3000 && !has(sessionProcesses(mark), escaped); ++i) usleep(10000);
+    EXPECT_TRUE(has(sessionProcesses(mark), escaped));
+    EXPECT_FALSE(has(sessionProcesses(mark), root));
+    EXPECT_TRUE(has(sessionProcesses(mark, root), root));
+    EXPECT_FALSE(has(sessionProcesses(mark, root), getpid()));
+    EXPECT_TRUE(sessionProcesses("XDG_RUNTIME_DIR=" + dir.path + "x").empty());
+
+    EXPECT_EQ(endSession(mark, root, std::chrono::milliseconds(100)), std::vector<pid_t>{});
+    EXPECT_TRUE(sessionProcesses(mark, root).empty());
+    EXPECT_EQ(kill(escaped, 0) == 0 ? detail::processState(escaped) : 'Z', 'Z');
+    EXPECT_EQ(waitpid(root, nullptr, WNOHANG), -1);   // reaped
+}
+
+TEST(Session, MountsUnderAFolderAreListed) {
+    const TempDir dir;
+    const std::string point = dir.file("run time\\doc");
+    std::filesystem::create_directories(point);
+    std::filesystem::create_directories(dir.path + "-beside");
+    if (mount("none", point.c_str(), "tmpfs", 0, nullptr) != 0) GTEST_SKIP() << "no mounting here (not root)";
+    const bool beside = mount("none", (dir.path + "-beside").c_str(), "tmpfs", 0, nullptr) == 0;
+    EXPECT_EQ(mountsUnder(dir.path), std::vector<std::string>{point});
+    EXPECT_EQ(mountsUnder(point), std::vector<std::string>{point});
+    EXPECT_EQ(umount(point.c_str()), 0);
+    EXPECT_TRUE(mountsUnder(dir.path).empty());
+    if (beside) umount((dir.path + "-beside").c_str());
+    std::filesystem::remove(dir.path + "-beside");
 }
 
 TEST(Listener, ReceivesExactlyWhatWasAskedThenTheRestAndTheClose) {
