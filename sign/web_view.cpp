@@ -109,9 +109,16 @@ struct WebRequest {
 // per line, each line ended by CR LF, would put them in the bytes read. The
 // server reads the head in place, so a piece anywhere else means bytes that the
 // reading dropped or took otherwise: a zero byte (which ends a value early), a
-// line ended by a bare LF or CR, a folded line, blanks around a value. Such a
+// line ended by a bare LF or CR, a folded line, blanks around a value; nor may a
+// piece hold a control byte that ends a line elsewhere. Such a
 // head is not taken: another reader of the same bytes could see another host.
 bool readAsSent(const WebRequest& request) {
+    // A CR, LF or other control byte left inside a piece is a line end to another reader.
+    const auto plain = [](std::string_view piece) {
+        return std::none_of(piece.begin(), piece.end(),
+                            [](char c) { return (c >= 0 && c < ' ' && c != '\t') || c == 0x7F; });
+    };
+    if (!plain(request.method) || !plain(request.version)) return false;
     const uintptr_t base = reinterpret_cast<uintptr_t>(request.method.data());
     const auto offset = [base](std::string_view piece) { return reinterpret_cast<uintptr_t>(piece.data()) - base; };
     uintptr_t at = request.method.size() + 1;
@@ -120,7 +127,7 @@ bool readAsSent(const WebRequest& request) {
     if (offset(request.version) != at) return false;
     at += request.version.size() + 2;
     for (const WebHeader& header : request.headers) {
-        if (offset(header.name) != at) return false;
+        if (offset(header.name) != at || !plain(header.name) || !plain(header.value)) return false;
         at += header.name.size() + (header.value.empty() ? 1 : 2);
         if (offset(header.value) != at) return false;
         at += header.value.size() + 2;
@@ -308,7 +315,7 @@ struct WebServer {
             stream.lastEvent = now;
         }
         const size_t n = std::min(max, stream.pending.size() - stream.sent);
-        std::memcpy(buf, stream.pending.data() + stream.sent, n);
+        stream.pending.copy(buf, n, stream.sent);
         stream.sent += n;
         return static_cast<ssize_t>(n);
     }
