@@ -382,24 +382,31 @@ void WebView::stop() {
     daemon_ = nullptr;
 }
 
+void WebView::resume(const std::vector<MHD_Connection*>& waiting) {
+    for (MHD_Connection* connection : waiting) MHD_resume_connection(connection);
+}
+
 void WebView::resumeWaiting() {
     std::vector<MHD_Connection*> ready;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         ready.swap(waiting_);
     }
-    // Each was suspended under the lock before it was listed, and only this
-    // resumes it, so none is closed before its resume.
-    for (MHD_Connection* connection : ready) MHD_resume_connection(connection);
+    resume(ready);
 }
 
 void WebView::wakeStreams() {
     std::unique_lock<std::mutex> lock(mutex_);
-    for (uint64_t seen = current_.sequence; !stopping_; seen = current_.sequence) {
-        changed_.wait_for(lock, IDLE_EVENT, [&] { return stopping_ || current_.sequence != seen; });
+    while (!stopping_) {
+        // The sequence is noted as the waiting are taken: a stream that waits
+        // after this has seen it, and any later change wakes this again.
+        std::vector<MHD_Connection*> ready;
+        ready.swap(waiting_);
+        const uint64_t seen = current_.sequence;
         lock.unlock();
-        resumeWaiting();
+        resume(ready);
         lock.lock();
+        changed_.wait_for(lock, IDLE_EVENT, [&] { return stopping_ || current_.sequence != seen; });
     }
 }
 

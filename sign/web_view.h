@@ -73,6 +73,9 @@ private:
     // Resumes the waiting streams at each change and at least once a second.
     void wakeStreams();
     void resumeWaiting();
+    // Each was suspended under the lock before it was listed, and only the
+    // waker or stop resumes it, so none is closed before its resume.
+    static void resume(const std::vector<MHD_Connection*>& waiting);
 
     GlyphBits glyphs_;
     bool loopbackOnly_ = false;
