@@ -7,6 +7,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -92,7 +93,9 @@ TEST_F(SignsDialogTest, RefusesBadFieldsWithAMessageAndAddsNothing) {
         {"tcp", "IPPort", "70000", "Port \"70000\" is not good: give a number from 1 to 65535."},
         {"tcp", "IPAddress", "", "Address is missing: give a dotted IPv4 address or a host name."},
         {"serial", "Baud", "12345",
-         "Baud rate \"12345\" is not good: give one of 50, 75, 110, 134, 150, 200, 300, 600, 1200, 1800, 2400, 4800, 9600, 19200, 38400, 57600, 115200, 230400, 460800, 500000, 576000, 921600, 1000000, 1152000, 1500000, 2000000, 2500000, 3000000, 3500000, 4000000."},
+         "Baud rate \"12345\" is not good: give one of 50, 75, 110, 134, 150, 200, 300, 600, 1200, 1800, 2400, 4800, "
+         "9600, 19200, 38400, 57600, 115200, 230400, 460800, 500000, 576000, 921600, 1000000, 1152000, 1500000, "
+         "2000000, 2500000, 3000000, 3500000, 4000000."},
         {"serial", "Device", "ttyUSB0", "Device \"ttyUSB0\" is not good: give a device path such as /dev/ttyUSB0."},
         {"serial", "Format", "8X1",
          "Format \"8X1\" is not good: give data bits 5 to 8, parity N, E or O, stop bits 1 or 2, such as 8N1."},
@@ -314,6 +317,21 @@ TEST_F(MainFrameTest, SignsDialogTouchesOnlyTheSignThatChanged) {
     EXPECT_EQ(frame_->signs().size(), 1u);
 }
 
+// Calls `before` ahead of every timer event of the object it watches.
+class StepWatch : public QObject {
+public:
+    explicit StepWatch(std::function<void()> before) : before_(std::move(before)) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Timer) before_();
+        return false;
+    }
+
+private:
+    std::function<void()> before_;
+};
+
 // On the attract screen, with the loop sending a frame every 10 ms, the test's
 // frames reach the sign one after the other, and no game frame comes between
 // them or over the last before the test ends.
@@ -326,17 +344,22 @@ TEST_F(MainFrameTest, SignsDialogTestFramesAreNotOverwrittenByTheGame) {
         for (int r = 0; r < FRAME_ROWS; ++r)
             cells[i].insert(cells[i].end(), pattern[i].cells[r], pattern[i].cells[r] + VISIBLE_COLUMNS);
     std::vector<uint8_t> bytes;
-    size_t atTheEnd = 0;   // packets read when the test had ended
+    size_t atTheEnd = 0;   // packets read at the dialog's last step while the test still held the sign
     inSignsDialog(*frame_, [&](SignsDialog& dialog) {
+        // The dialog's steps are its timer events: read what the sign has
+        // before each one that starts with the test under way, so a game
+        // frame sent once the last step has released the sign is not counted.
+        StepWatch watch([&] {
+            if (!dialog.testing()) return;
+            marshdash::test::readSome(sign_.clientFd, bytes, 0);
+            atTheEnd = cutPackets(bytes).packets;
+        });
+        dialog.installEventFilter(&watch);
         dialog.signList()->setCurrentRow(0);
         click(dialog.testButton());
         EXPECT_TRUE(dialog.testing());
-        EXPECT_TRUE(spinUntil([&] {
-            marshdash::test::readSome(sign_.clientFd, bytes, 0);
-            return !dialog.testing();
-        }));
-        marshdash::test::readSome(sign_.clientFd, bytes, 0);
-        atTheEnd = cutPackets(bytes).packets;
+        EXPECT_TRUE(spinUntil([&] { return !dialog.testing(); }));
+        dialog.removeEventFilter(&watch);
         EXPECT_TRUE(spinUntil([&] {   // game frames again
             marshdash::test::readSome(sign_.clientFd, bytes, 0);
             return cutPackets(bytes).packets >= atTheEnd + 3;
