@@ -70,7 +70,7 @@ MainFrame::MainFrame(const FileLocations& files, bool startMuted)
     createInputs();
 
     clearDisplay(*game_);
-    status_->showValues(statusOf(*game_, signStatus(signs_)));
+    showStatus();
     restoreView();
     field_->setFocus();
     host_.playSound(cue::START);
@@ -91,6 +91,8 @@ void MainFrame::createPlayfield() {
 void MainFrame::createLoop() {
     loop_ = new GameLoop(*game_, host_, signs_, *field_, this);
     connect(loop_, &GameLoop::stepped, this, &MainFrame::afterStep);
+    // Paused, the links are still looked after: their states show at once.
+    connect(loop_, &GameLoop::pausedPeriod, this, &MainFrame::showStatus);
     loop_->start(settings_.updateSpeed);
 }
 
@@ -224,7 +226,7 @@ void MainFrame::newGame() {
     marshdash::newGame(*game_);
     userPaused_ = false;
     updatePause();
-    status_->showValues(statusOf(*game_, signStatus(signs_)));
+    showStatus();
 }
 
 void MainFrame::showHighScores() {
@@ -275,6 +277,8 @@ void MainFrame::setVolume(int step) {
 void MainFrame::showSigns() {
     SignsDialog signs(dialogOwner(), signs_, signSettings_, settingsFile_,
                       [this](const SignSettings& next) { useSigns(next); });
+    // The bar says what the dialog's list says, as it says it.
+    connect(&signs, &SignsDialog::statesShown, this, &MainFrame::showStatus);
     runDialog(signs);
 }
 
@@ -368,9 +372,11 @@ void MainFrame::updatePause() {
     field_->setPaused(pause);
 }
 
+void MainFrame::showStatus() { status_->showValues(statusOf(*game_, signStatus(signs_))); }
+
 void MainFrame::afterStep() {
     const int place = scores_.afterStep(*game_, playerName_);
-    status_->showValues(statusOf(*game_, signStatus(signs_)));
+    showStatus();
     updatePause();
     pads_->rideStep();
     // Asked once the step is over; the entry is saved already.
@@ -379,14 +385,36 @@ void MainFrame::afterStep() {
             this, [this, place] { askForName(place); }, Qt::QueuedConnection);
 }
 
+// Not modal: a modal dialog would leave the window's close unheard. The
+// window takes no key and no command meanwhile, as under a modal dialog,
+// and goes on showing the screens the signs show.
 void MainFrame::askForName(int place) {
-    if (closeHandled_) return;
+    if (closeHandled_ || nameDialog_ != nullptr) return;
     const HighScoreTable table = loadHighScores(settingsFile_);
     if (place >= static_cast<int>(table.size())) return;
-    NameDialog ask(this, place, table[static_cast<size_t>(place)].score, playerName_);
-    if (runDialog(ask) != QDialog::Accepted) return;
-    const QString name = ask.name();
-    if (scores_.rename(place, playerName_, name)) playerName_ = name;
+    nameDialog_ = new NameDialog(this, place, table[static_cast<size_t>(place)].score, playerName_);
+    connect(nameDialog_, &QDialog::finished, this, [this, place](int result) {
+        NameDialog* ask = nameDialog_;
+        nameDialog_ = nullptr;
+        ask->deleteLater();
+        holdForDialog(false);
+        if (result != QDialog::Accepted) return;
+        const QString name = ask->name();
+        if (scores_.rename(place, playerName_, name)) playerName_ = name;
+    });
+    holdForDialog(true);
+    nameDialog_->show();
+    nameDialog_->activateWindow();
+}
+
+void MainFrame::holdForDialog(bool hold) {
+    openDialogs_ += hold ? 1 : -1;
+    menuBar()->setEnabled(!hold);
+    field_->setEnabled(!hold);
+    for (QAction* action : actions())
+        if (action != exitAct_) action->setEnabled(!hold);
+    if (!hold) field_->setFocus();
+    updatePause();
 }
 
 // Only a game in progress is worth asking about; Return confirms.
@@ -469,7 +497,7 @@ void MainFrame::fullScreenChanged() {
 void MainFrame::useSigns(const SignSettings& next) {
     signSettings_ = next;
     signs_.open(signSettings_.active());
-    status_->showValues(statusOf(*game_, signStatus(signs_)));
+    showStatus();
 }
 
 void MainFrame::changeChoices(const WindowSettings& next) {
@@ -481,6 +509,8 @@ void MainFrame::closeEvent(QCloseEvent* event) {
     event->accept();
     if (closeHandled_) return;   // the window is already going away
     closeHandled_ = true;
+    // The name asked for stays the one offered, under which the entry is saved.
+    if (nameDialog_ != nullptr) nameDialog_->reject();
     // A game quit counts as ended: its score is recorded and saved.
     if (scores_.quit(*game_, playerName_) < 0) saveHighScore(*game_, settingsFile_);
     signs_.close();

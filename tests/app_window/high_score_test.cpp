@@ -9,12 +9,14 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <filesystem>
+#include <qpa/qwindowsysteminterface.h>
 
 #include "app/high_scores.h"
 #include "app/high_scores_dialog.h"
 #include "app/name_dialog.h"
 #include "app/playfield.h"
 #include "frame_fixture.h"
+#include "tests/support/packets.h"
 
 namespace marshdash {
 namespace {
@@ -81,10 +83,8 @@ TEST_F(HighScoreTest, GameOverEntersTheScoreThenAsksForTheName) {
         showActive();
         loseLastLife(score, 3);
         HighScoreTable whileAsked;
-        whenModal([&](QWidget* dialog) {
+        whenNameAsked(*frame_, [&](NameDialog* ask) {
             whileAsked = table();
-            auto* ask = qobject_cast<NameDialog*>(dialog);
-            ASSERT_NE(ask, nullptr);
             EXPECT_EQ(ask->edit()->text(), offered);
             ask->edit()->setText(c.typed);
             QTest::keyClick(ask->edit(), Qt::Key_Return);
@@ -92,8 +92,7 @@ TEST_F(HighScoreTest, GameOverEntersTheScoreThenAsksForTheName) {
         frame_->gameLoop()->step();
         EXPECT_EQ(frame_->gameState().gameMode, GAME_OVER);
         EXPECT_NE(dir_.read("Settings.ini").find("HighScore=" + std::to_string(score)), std::string::npos);
-        ASSERT_TRUE(
-            QTest::qWaitFor([&] { return !whileAsked.empty() && QApplication::activeModalWidget() == nullptr; }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !whileAsked.empty() && frame_->nameDialog() == nullptr; }));
         ASSERT_FALSE(whileAsked.empty());
         EXPECT_EQ(whileAsked[0].name, offered.toStdString());
         EXPECT_EQ(whileAsked[0].score, score);
@@ -121,13 +120,13 @@ TEST_F(HighScoreTest, AllDoneEntersTheScoreToo) {
     game.stage = 2;   // no scene2.txt here
     game.sceneLoaded = 0;
     bool asked = false;
-    whenModal([&asked](QWidget* dialog) {
-        asked = qobject_cast<NameDialog*>(dialog) != nullptr;
+    whenNameAsked(*frame_, [&asked](NameDialog* dialog) {
+        asked = true;
         QTest::keyClick(dialog, Qt::Key_Escape);
     });
     frame_->gameLoop()->step();
     EXPECT_EQ(game.gameMode, ALL_DONE);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return asked && QApplication::activeModalWidget() == nullptr; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return asked && frame_->nameDialog() == nullptr; }));
     const HighScoreTable saved = table();
     ASSERT_EQ(saved.size(), 1u);
     EXPECT_EQ(saved[0].score, 4321);
@@ -145,7 +144,7 @@ TEST_F(HighScoreTest, AScoreOutsideTheTableAsksNothing) {
         loseLastLife(score);
         frame_->gameLoop()->step();
         QCoreApplication::processEvents();   // what the step or close posted
-        EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << score;
+        EXPECT_EQ(frame_->nameDialog(), nullptr) << score;
         EXPECT_EQ(table(), full);
     }
 }
@@ -168,7 +167,7 @@ TEST_F(HighScoreTest, QuittingDuringAGameCountsIt) {
         game.highScore = 900;
         frame_->close();
         QCoreApplication::processEvents();   // what the step or close posted
-        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);   // nobody is asked on the way out
+        EXPECT_EQ(frame_->nameDialog(), nullptr);   // nobody is asked on the way out
         const HighScoreTable saved = table();
         ASSERT_EQ(saved.size(), 1u) << c.mode;
         EXPECT_EQ(saved[0].score, c.expected);
@@ -201,6 +200,72 @@ TEST_F(HighScoreTest, TheTableIsShownAndClearAsksFirst) {
     }
     EXPECT_EQ(view->item(0, 1)->text(), "");
     EXPECT_FALSE(dialog.clearButton()->isEnabled());
+}
+
+}   // namespace
+}   // namespace marshdash
+
+namespace marshdash {
+namespace {
+
+// The 100 cells of the last whole packet in `bytes`.
+std::string lastFrame(const std::vector<uint8_t>& bytes) {
+    const auto cut = test::cutPackets(bytes);
+    if (!cut.whole || cut.packets == 0) return {};
+    return std::string(cut.cells.back().begin(), cut.cells.back().end());
+}
+
+std::string paintedCells(const Playfield& field) {
+    std::string cells;
+    for (int r = 0; r < FRAME_ROWS; ++r)
+        cells.append(reinterpret_cast<const char*>(field.paintedRow(r)), VISIBLE_COLUMNS);
+    return cells;
+}
+
+// While the name is asked for, the window paints what the sign is sent, the
+// game over screen and then the attract screen; a close from the window
+// system (the title bar's button, a desktop's close) still closes, keeping
+// the name offered.
+TEST_F(HighScoreTest, WhileTheNameIsAskedTheWindowShowsTheSignsScreenAndClosesOnRequest) {
+    open(100000);
+    showActive();
+    loseLastLife(700, 2);
+    std::vector<uint8_t> sent;
+    bool sameScreens = true;
+    int compared = 0;
+    bool asked = false;
+    bool heard = false;
+    whenNameAsked(*frame_, [&](NameDialog* ask) {
+        asked = true;
+        ask->edit()->setText("Typed");   // not confirmed: the close keeps the offered name
+        Playfield* field = frame_->playfield();
+        for (int i = 0; i < 400 && sameScreens; ++i) {
+            const uint32_t paints = field->paintCount();
+            frame_->gameLoop()->step();
+            spinUntil([&] {
+                test::readSome(sign_.clientFd, sent, 0);
+                return test::cutPackets(sent).packets > static_cast<size_t>(i) && field->paintCount() >= paints;
+            });
+            spinUntil([&] { return paintedCells(*field) == lastFrame(sent); }, 1000);
+            sameScreens = paintedCells(*field) == lastFrame(sent);
+            ++compared;
+        }
+        QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::SynchronousDelivery>(frame_->windowHandle());
+        heard = spinUntil([&] { return closes_ > 0; });
+        if (frame_->nameDialog() != nullptr) frame_->nameDialog()->reject();   // not left hanging
+    });
+    frame_->gameLoop()->step();   // the game over screen
+    ASSERT_TRUE(spinUntil([&] { return asked && frame_->nameDialog() == nullptr; }));
+    EXPECT_TRUE(heard) << "the close was not heard";
+    EXPECT_EQ(closes_, 1);
+    EXPECT_TRUE(sameScreens) << "after " << compared << " steps: painted\n"
+                             << paintedCells(*frame_->playfield()) << "\nsent\n"
+                             << lastFrame(sent);
+    EXPECT_GT(compared, 0);
+    const HighScoreTable saved = table();
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_EQ(saved[0].score, 700);
+    EXPECT_EQ(QString::fromStdString(saved[0].name), loginName());
 }
 
 }   // namespace
