@@ -227,6 +227,8 @@ std::string paintedCells(const Playfield& field) {
 // system (the title bar's button, a desktop's close) still closes, keeping
 // the name offered.
 TEST_F(HighScoreTest, WhileTheNameIsAskedTheWindowShowsTheSignsScreenAndClosesOnRequest) {
+    QWidget bystander;   // the close is not of the last window: the test program goes on
+    bystander.show();
     open(100000);
     showActive();
     loseLastLife(700, 2);
