@@ -72,11 +72,15 @@ TEST_F(PauseTest, TenSecondsPausedKeepTheRemainingTimeAndTheSignShowsPaused) {
         key(pauseKey);
         ASSERT_TRUE(frame_->isPaused());
         now_ += 10000;
-        for (int i = 0; i < 3; ++i) step();
-        const auto cut = marshdash::test::cutPackets(sign_.receive(4 * FRAME_PACKET_SIZE));
-        ASSERT_TRUE(cut.whole) << cut.why;
-        ASSERT_EQ(cut.packets, 4u) << "the pause, then each period paused";
-        for (const auto& cells : cut.cells) EXPECT_EQ(std::string(cells.begin(), cells.end()), paused);
+        // The pause, then each period paused; each packet is taken before the
+        // next step, since a sign's link sends only the newest frame it has.
+        for (int i = 0; i < 4; ++i) {
+            if (i > 0) step();
+            const auto cut = marshdash::test::cutPackets(sign_.receive(FRAME_PACKET_SIZE));
+            ASSERT_TRUE(cut.whole) << cut.why;
+            ASSERT_EQ(cut.packets, 1u) << "period " << i;
+            EXPECT_EQ(std::string(cut.cells[0].begin(), cut.cells[0].end()), paused) << "period " << i;
+        }
         EXPECT_EQ(visibleCells(), frozen);   // the engine's frame untouched
         key(pauseKey);
         ASSERT_FALSE(frame_->isPaused());
