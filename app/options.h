@@ -3,6 +3,7 @@
 // so a new option is one more row.
 
 #include <cstdio>
+#include <vector>
 
 #include "cli/options.h"
 
@@ -13,6 +14,11 @@ struct CommandLine {
     bool printSign = false;   // print a line per sign and exit
     bool newInstance = false;   // run beside a game already running
 };
+
+// The game's name, usage line and help text.
+cli::Program commandLineProgram();
+// Every option of the game, storing into `line`.
+std::vector<cli::Option> commandLineOptions(CommandLine& line);
 
 // Reads argv[1..]: RUN with `line` filled, or EXIT_OK after --help or
 // --version on `out`, or EXIT_USAGE after one line and a hint on `err`.

@@ -8,7 +8,10 @@
 #   marshdash_headers(TARGET OWN)                             the headers among its sources
 #
 # Headers are named from the source root either way: "game/state.h". A
-# header-only (INTERFACE) library works the same.
+# header-only (INTERFACE) library works the same. A header shown whose source
+# file (the same name in .cpp) is not among the target's sources belongs to
+# another target: configuring stops there, so a folder shown whole holds one
+# library only.
 function(marshdash_headers target)
     cmake_parse_arguments(PARSE_ARGV 1 arg "OWN" "" "FOLDERS;FILES")
     set(root ${CMAKE_BINARY_DIR}/include/${target})
@@ -42,6 +45,22 @@ function(marshdash_headers target)
         file(CREATE_LINK ${CMAKE_SOURCE_DIR}/${header} ${root}/${header} SYMBOLIC)
     endforeach()
     get_target_property(type ${target} TYPE)
+    if(NOT type STREQUAL "INTERFACE_LIBRARY")
+        get_target_property(sources ${target} SOURCES)
+        get_target_property(source_dir ${target} SOURCE_DIR)
+        set(own)
+        foreach(source ${sources})
+            get_filename_component(source ${source} ABSOLUTE BASE_DIR ${source_dir})
+            list(APPEND own ${source})
+        endforeach()
+        file(GLOB_RECURSE shown FOLLOW_SYMLINKS LIST_DIRECTORIES false RELATIVE ${root} ${root}/*.h)
+        foreach(header ${shown})
+            string(REGEX REPLACE "\\.h$" ".cpp" source ${CMAKE_SOURCE_DIR}/${header})
+            if(EXISTS ${source} AND NOT source IN_LIST own)
+                message(FATAL_ERROR "${target} shows ${header}, whose ${source} is another target's")
+            endif()
+        endforeach()
+    endif()
     if(type STREQUAL "INTERFACE_LIBRARY")
         target_include_directories(${target} INTERFACE ${root})
     else()

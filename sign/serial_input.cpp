@@ -7,53 +7,12 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
+#include "sign/frame_feed.h"
 #include "terminal/serial_line.h"
 
 namespace marshdash {
-
-std::vector<cli::Option> serialOptions(SerialOptions& into) {
-    const auto refuse = [](std::string& error, const std::string& why, const std::string& value) {
-        error = why + ", not '" + value + "'";
-        return false;
-    };
-    return {
-        {"--serial", "PATH",
-         "read a serial port instead of listening on TCP; 'pty' makes a pseudo-terminal and prints the path for "
-         "the game's sign",
-         [&into](const std::string& value, std::string& error) {
-             if (value.empty()) {
-                 error = "--serial needs a device path or 'pty'";
-                 return false;
-             }
-             into.device = value;
-             return true;
-         }},
-        {"--baud", "N", "the port's rate (default 9600)",
-         [&into, refuse](const std::string& value, std::string& error) {
-             char* end = nullptr;
-             errno = 0;
-             const long baud = std::strtol(value.c_str(), &end, 10);
-             if (value.empty() || *end != '\0' || errno != 0 || baud < 1 || baud > BAUD_RATES.back() ||
-                 !serialBaudOffered(static_cast<int32_t>(baud)))
-                 return refuse(error, "--baud needs a rate a serial port offers (such as 9600)", value);
-             into.line.baud = static_cast<int32_t>(baud);
-             return true;
-         }},
-        {"--format", "8N1", "data bits, parity (N, E, O) and stop bits (default 8N1)",
-         [&into, refuse](const std::string& value, std::string& error) {
-             return parseLineFormat(value, into.line) ||
-                    refuse(error, "--format needs data bits, parity and stop bits such as 8N1", value);
-         }},
-        {"--flow", "MODE", "none, rtscts or xonxoff (default none)",
-         [&into, refuse](const std::string& value, std::string& error) {
-             return parseFlowControl(value, into.line.flow) ||
-                    refuse(error, "--flow needs none, rtscts or xonxoff", value);
-         }},
-    };
-}
 
 SerialInput::~SerialInput() {
     if (fd_ >= 0) close(fd_);
@@ -97,6 +56,12 @@ bool SerialInput::openDevice() {
     termios tio{};
     if (tcgetattr(fd_, &tio) == 0 && applyLineSettings(options_.line, tio)) tcsetattr(fd_, TCSANOW, &tio);
     return true;
+}
+
+void SerialInput::ready(FrameFeed& feed) {
+    if (feed.read(fd_)) return;
+    hungUp();
+    feed.gameLeft();
 }
 
 void SerialInput::hungUp() {

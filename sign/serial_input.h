@@ -1,44 +1,40 @@
 #pragma once
 // The simulator's serial side: it reads a serial port (a real one, or a new
 // pseudo-terminal whose other end the game opens as its sign) exactly as it
-// reads a TCP connection.
+// reads a TCP connection. A line that hangs up or goes away is waited for and
+// opened again.
 
 #include <string>
-#include <vector>
 
-#include "cli/options.h"
-#include "terminal/sign_config.h"
+#include "sign/game_source.h"
+#include "sign/sign_options.h"
 
 namespace marshdash {
 
-struct SerialOptions {
-    std::string device;   // empty: TCP; "pty": a new pseudo-terminal
-    SerialLine line;
-};
-
-// The serial options (--serial, --baud, --format, --flow), storing into `into`.
-std::vector<cli::Option> serialOptions(SerialOptions& into);
-
-class SerialInput {
+class SerialInput : public GameSource {
 public:
     SerialInput() = default;
     SerialInput(const SerialInput&) = delete;
     SerialInput& operator=(const SerialInput&) = delete;
-    ~SerialInput();
+    ~SerialInput() override;
 
     // Opens the port, or makes the pseudo-terminal; prints why not and returns false.
     bool open(const char* program, const SerialOptions& options);
     // What to wait on and read; -1 while the port is away.
-    int handle() const { return away_ ? -1 : fd_; }
+    int handle() const override { return away_ ? -1 : fd_; }
+    // Reads the bytes into `feed`; at the line's end waits for it to come back.
+    void ready(FrameFeed& feed) override;
+    // Called now and then: a port away (or the game's end) may be back.
+    void idle() override { lookAgain(); }
     // "serial PATH", for the status line.
-    std::string description() const { return "serial " + path_; }
-    // The other end hung up or the port went away: wait, then look again.
-    void hungUp();
-    // Called now and then while away: the port (or the game's end) may be back.
-    void lookAgain();
+    std::string description() const override { return "serial " + path_; }
+    bool gameByFrames() const override { return true; }
 
 private:
     bool openDevice();
+    // The other end hung up or the port went away: wait, then look again.
+    void hungUp();
+    void lookAgain();
 
     std::string program_;
     SerialOptions options_;

@@ -16,6 +16,7 @@
 #include "tools/scene/prove.h"
 #include "tools/scene/file_bytes.h"
 #include "tools/scene/rate.h"
+#include "tools/scene/scene_options.h"
 #include "tools/scene/show.h"
 #include "tools/scene/stage_exact.h"
 #include "tools/scene/stage_play.h"
@@ -39,43 +40,7 @@ bool parseNumber(const char* text, long lo, long hi, long& out) {
     return true;
 }
 
-struct Args {
-    std::vector<std::string> files;
-    long phases = 8;
-    long period = DEFAULT_TICK_PERIOD;
-    long frames = 40;
-    long limit = static_cast<long>(SearchLimits{}.maxStates);
-    long games = StageOptions{}.games;
-    long seed = static_cast<long>(StageOptions{}.seed);
-    bool all = false;
-};
-
-const cli::Program PROGRAM{"marshdash-scene",
-                           {"check FILE...", "prove [--phases N] [--period MS] [--limit STATES] [--all] FILE...",
-                            "rate [--phases N] [--period MS] [--limit STATES] [--games N] [--seed N] FILE...",
-                            "show [--frames N] [--period MS] FILE"},
-                           "\n  check   print the problems of each scene file\n"
-                           "  prove   show that every home of each scene can be reached\n"
-                           "  rate    how hard each scene is for two kinds of random player\n"
-                           "  show    print the frames of a scene's lanes",
-                           ""};
-
-std::vector<cli::Option> optionTable(Args& args) {
-    const auto byDefault = [](long value) { return " (default " + std::to_string(value) + ")"; };
-    return {
-        cli::number("--phases", "N", "clock phases to prove and rate at" + byDefault(args.phases), args.phases, 1,
-                    100'000),
-        cli::number("--period", "MS", "milliseconds per game step" + byDefault(args.period), args.period, 1, 60'000),
-        cli::number("--limit", "STATES", "states a search may visit before it stops" + byDefault(args.limit),
-                    args.limit, 1, 1'000'000'000),
-        cli::flag("--all", "prove: print the key sequence of every phase and home", args.all),
-        cli::number("--games", "N", "rate: games each random player plays" + byDefault(args.games), args.games, 1,
-                    1'000'000'000),
-        cli::number("--seed", "N", "rate: the random players' seed" + byDefault(args.seed), args.seed, 1,
-                    1'000'000'000),
-        cli::number("--frames", "N", "show: frames to print" + byDefault(args.frames), args.frames, 1, 100'000),
-    };
-}
+const cli::Program PROGRAM = sceneProgram();
 
 bool load(const std::string& path, std::string& bytes) {
     std::string error;
@@ -84,7 +49,7 @@ bool load(const std::string& path, std::string& bytes) {
     return false;
 }
 
-int runCheck(const Args& args) {
+int runCheck(const SceneArgs& args) {
     int status = 0;
     for (const std::string& path : args.files) {
         std::string bytes;
@@ -107,7 +72,7 @@ int runCheck(const Args& args) {
     return status;
 }
 
-SearchOptions searchOptions(const Args& args) {
+SearchOptions searchOptions(const SceneArgs& args) {
     SearchOptions options;
     options.phases = static_cast<int>(args.phases);
     options.tickPeriod = static_cast<uint32_t>(args.period);
@@ -122,7 +87,7 @@ void printPhase(size_t index, const PhaseRun& p) {
                     run.hops, run.keys.c_str());
 }
 
-int runProve(const Args& args) {
+int runProve(const SceneArgs& args) {
     int status = 0;
     const SearchOptions options = searchOptions(args);
     for (const std::string& path : args.files) {
@@ -267,7 +232,7 @@ void printWholeStage(const std::string& bytes, const std::string& path, const Se
                 livesText(chain.arrivals[0][n - 1]).c_str(), livesText(chain.arrivals[1][n - 1]).c_str());
 }
 
-int runRate(const Args& args) {
+int runRate(const SceneArgs& args) {
     int status = 0;
     const SearchOptions options = searchOptions(args);
     StageOptions stageOptions;
@@ -312,7 +277,7 @@ int runRate(const Args& args) {
     return status;
 }
 
-int runShow(const Args& args) {
+int runShow(const SceneArgs& args) {
     if (args.files.size() != 1) {
         return cli::usageError(PROGRAM, stderr, "show takes one FILE, not " + std::to_string(args.files.size()));
     }
@@ -349,9 +314,9 @@ int runShow(const Args& args) {
 }   // namespace
 
 int main(int argc, char** argv) {
-    Args args;
+    SceneArgs args;
     std::vector<std::string> operands;
-    const cli::Parsed parsed = cli::parse(PROGRAM, optionTable(args), argc, argv, &operands, stdout, stderr);
+    const cli::Parsed parsed = cli::parse(PROGRAM, sceneOptionTable(args), argc, argv, &operands, stdout, stderr);
     if (parsed != cli::Parsed::RUN) return cli::exitStatus(parsed);
     if (operands.empty()) return cli::badOperands(PROGRAM, stderr);
     const std::string command = operands.front();
