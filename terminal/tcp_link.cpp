@@ -1,4 +1,4 @@
-#include "terminal/link.h"
+#include "terminal/tcp_link.h"
 
 #include <linux/sockios.h>
 #include <linux/tcp.h>
@@ -47,11 +47,11 @@ std::string errorText(int error) {
 
 void reportOnStandardError(const std::string& line) { std::fprintf(stderr, "marshdash: %s\n", line.c_str()); }
 
-TerminalLink::TerminalLink(LinkLimits limits) : limits_(limits), report_(reportOnStandardError) {}
+TcpLink::TcpLink(LinkLimits limits) : limits_(limits), report_(reportOnStandardError) {}
 
-TerminalLink::~TerminalLink() { TerminalLink::closeLink(); }
+TcpLink::~TcpLink() { TcpLink::closeLink(); }
 
-void TerminalLink::openLink(const char* hostText, int32_t portSetting) {
+void TcpLink::openLink(const char* hostText, int32_t portSetting) {
     closeLink();   // the link holds at most one connection
     host_ = hostText != nullptr ? hostText : "";
     port_ = portOf(portSetting);
@@ -62,7 +62,7 @@ void TerminalLink::openLink(const char* hostText, int32_t portSetting) {
     startAttempt(Clock::now());
 }
 
-void TerminalLink::startAttempt(Clock::time_point now) {
+void TcpLink::startAttempt(Clock::time_point now) {
     if (numeric_) {
         startConnect(numericAddress_, now);
         return;
@@ -80,7 +80,7 @@ void TerminalLink::startAttempt(Clock::time_point now) {
     step_ = Step::RESOLVING;
 }
 
-void TerminalLink::startConnect(const in_addr& address, Clock::time_point now) {
+void TcpLink::startConnect(const in_addr& address, Clock::time_point now) {
     const int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0) {
         attemptFailed("not answering (" + errorText(errno) + ")", now);
@@ -115,7 +115,7 @@ void TerminalLink::startConnect(const in_addr& address, Clock::time_point now) {
     }
 }
 
-void TerminalLink::checkConnection() {
+void TcpLink::checkConnection() {
     switch (step_) {
     case Step::IDLE: return;
     case Step::WAITING: {
@@ -164,7 +164,7 @@ void TerminalLink::checkConnection() {
     }
 }
 
-void TerminalLink::drainIncoming() {
+void TcpLink::drainIncoming() {
     // Whatever the sign says is thrown away; a bounded amount per tick.
     uint8_t buffer[4096];
     for (int i = 0; i < 16; ++i) {
@@ -181,7 +181,7 @@ void TerminalLink::drainIncoming() {
     }
 }
 
-void TerminalLink::judgeReading(Clock::time_point now) {
+void TcpLink::judgeReading(Clock::time_point now) {
     // The kernel's own user timeout would end the connection of a sign that is
     // alive but not reading (its window stays shut while it answers every
     // probe), and the time since the last acknowledgement grows with the
@@ -211,7 +211,7 @@ void TerminalLink::judgeReading(Clock::time_point now) {
                  "sign " + name_ + " not reading (nothing taken for " + seconds + ", but it answers)");
 }
 
-void TerminalLink::attemptFailed(const std::string& what, Clock::time_point now) {
+void TcpLink::attemptFailed(const std::string& what, Clock::time_point now) {
     closeSocket();
     step_ = Step::WAITING;
     nextAttempt_ = now + retryDelay_;
@@ -219,7 +219,7 @@ void TerminalLink::attemptFailed(const std::string& what, Clock::time_point now)
     setState(LinkState::RETRYING, "sign " + name_ + " " + what + "; retrying");
 }
 
-void TerminalLink::connected() {
+void TcpLink::connected() {
     step_ = Step::CONNECTED;
     retryDelay_ = FIRST_RETRY;
     restStart_ = restEnd_ = 0;   // a new connection starts with a whole packet
@@ -231,7 +231,7 @@ void TerminalLink::connected() {
     setState(LinkState::CONNECTED, "sign " + name_ + " connected");
 }
 
-void TerminalLink::lost(const std::string& why) {
+void TcpLink::lost(const std::string& why) {
     closeSocket();
     step_ = Step::WAITING;
     nextAttempt_ = Clock::now() + FIRST_RETRY;
@@ -239,18 +239,18 @@ void TerminalLink::lost(const std::string& why) {
     setState(LinkState::RETRYING, "sign " + name_ + " lost (" + why + "); retrying");
 }
 
-void TerminalLink::setState(LinkState next, const std::string& line) {
+void TcpLink::setState(LinkState next, const std::string& line) {
     if (next == linkState_) return;   // one line per change, never one per retry
     linkState_ = next;
     if (report_) report_(line);
 }
 
-void TerminalLink::sendFrame(const DisplayFrame& frame) {
+void TcpLink::sendFrame(const DisplayFrame& frame) {
     checkConnection();
     if (step_ == Step::CONNECTED) sendPacket(frame);   // a sign not reading too: it may start again
 }
 
-void TerminalLink::sendPacket(const DisplayFrame& frame) {
+void TcpLink::sendPacket(const DisplayFrame& frame) {
     const Clock::time_point start = Clock::now();
     // A sign that is behind gets no more waiting until it catches up: an unfinished
     // packet's rest goes as far as the socket takes it at once, and only then may a
@@ -287,7 +287,7 @@ void TerminalLink::sendPacket(const DisplayFrame& frame) {
     restEnd_ = FRAME_PACKET_SIZE;
 }
 
-bool TerminalLink::push(const uint8_t* bytes, int32_t length, int32_t& sent, bool mayWait, Clock::time_point deadline) {
+bool TcpLink::push(const uint8_t* bytes, int32_t length, int32_t& sent, bool mayWait, Clock::time_point deadline) {
     while (sent < length) {
         const ssize_t n =
             send(socketHandle_, bytes + sent, static_cast<size_t>(length - sent), MSG_NOSIGNAL | MSG_DONTWAIT);
@@ -314,7 +314,7 @@ bool TerminalLink::push(const uint8_t* bytes, int32_t length, int32_t& sent, boo
     return true;
 }
 
-void TerminalLink::closeSocket() {
+void TcpLink::closeSocket() {
     if (socketHandle_ < 0) return;
     // Unread bytes from the sign would turn the close into a reset that drops
     // what is still queued for it.
@@ -326,7 +326,7 @@ void TerminalLink::closeSocket() {
     socketHandle_ = -1;
 }
 
-void TerminalLink::closeLink() {
+void TcpLink::closeLink() {
     closeSocket();
     lookup_.reset();   // a look-up still running finishes on its own
     step_ = Step::IDLE;

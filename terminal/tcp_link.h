@@ -43,10 +43,10 @@ struct LinkLimits {
     int32_t sendBuffer = 4096;
 };
 
-class TerminalLink : public SignLink {
+class TcpLink : public SignLink {
 public:
-    explicit TerminalLink(LinkLimits limits = {});   // reports on standard error
-    ~TerminalLink() override;   // closes the link if still open
+    explicit TcpLink(LinkLimits limits = {});   // reports on standard error
+    ~TcpLink() override;   // closes the link if still open
 
     // Starts the first connection attempt and returns at once.
     void openLink(const char* hostText, int32_t port);
