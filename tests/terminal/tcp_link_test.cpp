@@ -79,6 +79,7 @@ void PrintTo(const Address& a, std::ostream* os) { *os << a.host << " +" << a.po
 class LinkAddress : public ::testing::TestWithParam<Address> {};
 
 TEST_P(LinkAddress, ConnectsToTheListener) {
+    const LocalNames names;
     uint16_t port = 0;
     const int listenFd = listenOn(port);
     QuietLink q;
@@ -97,7 +98,8 @@ TEST_P(LinkAddress, ConnectsToTheListener) {
     close(listenFd);
 }
 
-// Only the low 16 bits of the port count; names are looked up.
+// Only the low 16 bits of the port count; names are looked up (through the
+// test's own resolver).
 INSTANTIATE_TEST_SUITE_P(Addresses, LinkAddress,
                          ::testing::Values(Address{"127.0.0.1", 0}, Address{"127.0.0.1", 65536},
                                            Address{"127.0.0.1", 3 * 65536}, Address{"127.0.0.1", -65536},
