@@ -58,7 +58,9 @@ public:
 
     SignLink(const SignLink&) = delete;
     SignLink& operator=(const SignLink&) = delete;
-    virtual ~SignLink() = default;   // each kind's own closes the link: its letGo is gone by now
+    // A kind's own destructor calls closeLink(): by the time this one runs,
+    // the kind's letGo is gone.
+    virtual ~SignLink() = default;
 
     // Once per tick: checks the link, then sends the frame to a connected sign.
     void sendFrame(const DisplayFrame& frame);
@@ -78,8 +80,8 @@ protected:
 
     SignLink();   // reports on standard error
 
-    // For a kind's openLink: lets go of what was open, then heals towards
-    // the sign named `name`, its first attempt at once.
+    // For a kind's openLink, once it has closed the link and taken its
+    // settings: heals towards the sign named `name`, its first attempt at once.
     void startHealing(std::string name);
     // For a kind's transmit and watch: the connection is gone; tried again after FIRST_RETRY.
     void lost(const std::string& why);
@@ -106,9 +108,8 @@ private:
     void settle(const Attempt& result, Clock::time_point now);
     void retryAfter(Clock::time_point now);
     // The one rule for the lines: one per change of state; while retrying,
-    // one more for each reason not yet said since the link stopped
-    // connecting (a plugged-in port now refusing the user, say), never one
-    // per attempt.
+    // one more for each reason not yet said since it started retrying (a
+    // port plugged in that now refuses the user, say), never one per attempt.
     void enter(LinkState next, const std::string& line);
 
     Reporter report_;
