@@ -52,6 +52,7 @@ bench-build: deps
 bench: bench-build
 	@for b in build-bench/bench_*; do [ -x "$$b" ] && { echo "== $$b"; "$$b"; }; done
 	@echo "== bench/sign/web_latency.py"; python3 bench/sign/web_latency.py build-bench/marshdash-sign
+	@echo "== bench/sign/web_limits.py"; python3 bench/sign/web_limits.py build-bench/marshdash-sign
 	@if [ "$(IDLE_CPU)" = off ]; then :; \
 	elif command -v Xvfb >/dev/null && command -v xdotool >/dev/null; then \
 		echo "== game against its floor (bench/app_window/idle-cpu $(IDLE_CPU))"; bench/app_window/idle-cpu $(IDLE_CPU); \

@@ -3,6 +3,7 @@
 #include <QTimerEvent>
 #include <cstring>
 
+#include "app/paused_frame.h"
 #include "app/playfield.h"
 #include "game/flow.h"
 
@@ -19,7 +20,11 @@ void GameLoop::start(int32_t periodMs) {
 }
 
 void GameLoop::step() {
-    if (paused_) return;
+    if (paused_) {
+        signs_.sendFrame(pausedFrame_);
+        emit pausedPeriod();
+        return;
+    }
     tick(game_, host_);
     signs_.sendFrame(game_.displayFrame);
     if (const uint32_t rows = changedRows()) view_.updateRows(rows);
@@ -29,21 +34,16 @@ void GameLoop::step() {
 void GameLoop::setPaused(bool pause) {
     if (pause == paused_) return;
     paused_ = pause;
-    if (paused_) {
-        timer_.stop();
-    } else if (period_ > 0) {
-        timer_.start(period_, Qt::PreciseTimer, this);
-    }
+    if (!paused_) return;
+    // A copy: the engine's frame stays as the game left it.
+    pausedFrame_ = pausedFrame(game_.displayFrame);
+    signs_.sendFrame(pausedFrame_);
 }
 
-uint32_t GameLoop::changedRows() {
+uint32_t GameLoop::changedRows() const {
     uint32_t changed = 0;
     for (int r = 0; r < FRAME_ROWS; ++r) {
-        const uint8_t* row = visibleRow(game_, r);
-        if (std::memcmp(requested_[r], row, VISIBLE_COLUMNS) != 0) {
-            std::memcpy(requested_[r], row, VISIBLE_COLUMNS);
-            changed |= 1u << r;
-        }
+        if (std::memcmp(view_.paintedRow(r), visibleRow(game_, r), VISIBLE_COLUMNS) != 0) changed |= 1u << r;
     }
     return changed;
 }

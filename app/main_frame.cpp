@@ -71,7 +71,7 @@ MainFrame::MainFrame(const FileLocations& files, bool startMuted)
     createInputs();
 
     clearDisplay(*game_);
-    status_->showValues(statusOf(*game_, signStatus(signs_)));
+    showStatus();
     restoreView();
     field_->setFocus();
     host_.playSound(cue::START);
@@ -92,6 +92,8 @@ void MainFrame::createPlayfield() {
 void MainFrame::createLoop() {
     loop_ = new GameLoop(*game_, host_, signs_, *field_, this);
     connect(loop_, &GameLoop::stepped, this, &MainFrame::afterStep);
+    // Paused, the links are still looked after: their states show at once.
+    connect(loop_, &GameLoop::pausedPeriod, this, &MainFrame::showStatus);
     loop_->start(settings_.updateSpeed);
 }
 
@@ -225,7 +227,7 @@ void MainFrame::newGame() {
     marshdash::newGame(*game_);
     userPaused_ = false;
     updatePause();
-    status_->showValues(statusOf(*game_, signStatus(signs_)));
+    showStatus();
 }
 
 void MainFrame::showHighScores() {
@@ -276,6 +278,8 @@ void MainFrame::setVolume(int step) {
 void MainFrame::showSigns() {
     SignsDialog signs(dialogOwner(), signs_, signSettings_, settingsFile_,
                       [this](const SignSettings& next) { useSigns(next); });
+    // The bar says what the dialog's list says, as it says it.
+    connect(&signs, &SignsDialog::statesShown, this, &MainFrame::showStatus);
     runDialog(signs);
 }
 
@@ -369,21 +373,45 @@ void MainFrame::updatePause() {
     field_->setPaused(pause);
 }
 
+void MainFrame::showStatus() { status_->showValues(statusOf(*game_, signStatus(signs_))); }
+
 void MainFrame::afterStep() {
     // A game that ended is handed to the score writer; the name is asked for
     // once its entry is saved (askForName).
     scores_.afterStep(*game_, playerName_);
-    status_->showValues(statusOf(*game_, signStatus(signs_)));
+    showStatus();
     updatePause();
     pads_->rideStep();
 }
 
+// Not modal: a modal dialog would leave the window's close unheard. The
+// window takes no key and no command meanwhile, as under a modal dialog,
+// and goes on showing the screens the signs show.
 void MainFrame::askForName(int place, const HighScoreEntry& entry) {
-    if (closeHandled_) return;
-    NameDialog ask(this, place, entry.score, playerName_);
-    if (runDialog(ask) != QDialog::Accepted) return;
-    playerName_ = ask.name();
-    scores_.rename(entry, playerName_);
+    if (closeHandled_ || nameDialog_ != nullptr) return;
+    nameDialog_ = new NameDialog(this, place, entry.score, playerName_);
+    connect(nameDialog_, &QDialog::finished, this, [this, entry](int result) {
+        NameDialog* ask = nameDialog_;
+        nameDialog_ = nullptr;
+        ask->deleteLater();
+        holdForDialog(false);
+        if (result != QDialog::Accepted) return;
+        playerName_ = ask->name();
+        scores_.rename(entry, playerName_);
+    });
+    holdForDialog(true);
+    nameDialog_->show();
+    nameDialog_->activateWindow();
+}
+
+void MainFrame::holdForDialog(bool hold) {
+    openDialogs_ += hold ? 1 : -1;
+    menuBar()->setEnabled(!hold);
+    field_->setEnabled(!hold);
+    for (QAction* action : actions())
+        if (action != exitAct_) action->setEnabled(!hold);
+    if (!hold) field_->setFocus();
+    updatePause();
 }
 
 // Only a game in progress is worth asking about; Return confirms.
@@ -466,7 +494,7 @@ void MainFrame::fullScreenChanged() {
 void MainFrame::useSigns(const SignSettings& next) {
     signSettings_ = next;
     signs_.open(signSettings_.active());
-    status_->showValues(statusOf(*game_, signStatus(signs_)));
+    showStatus();
 }
 
 void MainFrame::changeChoices(const WindowSettings& next) {
@@ -478,6 +506,8 @@ void MainFrame::closeEvent(QCloseEvent* event) {
     event->accept();
     if (closeHandled_) return;   // the window is already going away
     closeHandled_ = true;
+    // The name asked for stays the one offered, under which the entry is saved.
+    if (nameDialog_ != nullptr) nameDialog_->reject();
     // A game quit counts as ended: its score is recorded, and every save is
     // made before the program ends.
     scores_.quit(*game_, playerName_);

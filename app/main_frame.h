@@ -25,6 +25,7 @@ namespace marshdash {
 class GameLoop;
 class GameStatusBar;
 class Gamepads;
+class NameDialog;
 class Playfield;
 class PointerHider;
 
@@ -51,6 +52,8 @@ public:
     Playfield* playfield() const { return field_; }
     GameLoop* gameLoop() const { return loop_; }
     GameStatusBar* gameStatusBar() const { return status_; }
+    // The New High Score dialog while it is open, else null.
+    NameDialog* nameDialog() const { return nameDialog_; }
     QMenu* fileMenu() const { return file_; }
     QMenu* viewMenu() const { return view_; }
     QMenu* optionsMenu() const { return options_; }
@@ -122,6 +125,8 @@ private:
     void updatePause();
     void setUserPaused(bool paused);
     void afterStep();
+    // The status bar from the game and the signs as they are now.
+    void showStatus();
     void setZoom(int zoom);
     int largestZoom() const;
     int firstZoom() const;
@@ -131,6 +136,9 @@ private:
     void fullScreenChanged();
     void changeChoices(const WindowSettings& next);
     void askForName(int place, const HighScoreEntry& entry);
+    // While a dialog that is not modal is open: no key reaches the game and
+    // no command runs but Exit; the game is held as under any dialog.
+    void holdForDialog(bool hold);
     bool confirmNewGame();
 
     std::string settingsFile_;
@@ -172,6 +180,7 @@ private:
     ScoreKeeper scores_;
     KeyMap keyMap_;
     QString playerName_;
+    NameDialog* nameDialog_ = nullptr;   // while a name is asked for
 };
 
 }   // namespace marshdash

@@ -5,14 +5,15 @@
 #include <QPainter>
 #include <QTransform>
 #include <algorithm>
+#include <cstring>
 
 #include "app/keys.h"
+#include "app/paused_frame.h"
 
 namespace marshdash {
 
 namespace {
 
-constexpr char PAUSED_TEXT[] = "PAUSED";
 constexpr int PAUSED_MARGIN = 8;
 constexpr int DIM_ALPHA = 170;   // of 255: how dark the frozen frame gets
 
@@ -108,6 +109,7 @@ void Playfield::drawPicture(QPainter& painter, uint32_t rows) {
         if (!(rows & (1u << r))) continue;
         const uint8_t* row = visibleRow(game_, r);
         font_.drawCells(painter, QPoint(FRAME_LEFT, FRAME_TOP + ROW_PITCH * r), row, VISIBLE_COLUMNS);
+        std::memcpy(painted_[r], row, VISIBLE_COLUMNS);
     }
     if (!paused_) return;
 

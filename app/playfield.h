@@ -49,6 +49,8 @@ public:
 
     const FrameFont& frameFont() const { return font_; }
     uint32_t paintCount() const { return paints_; }
+    // The bytes of frame row `row` as last painted.
+    const uint8_t* paintedRow(int row) const { return painted_[row]; }
 
     QSize sizeHint() const override { return {CLIENT_WIDTH, CLIENT_HEIGHT}; }
 
@@ -71,6 +73,7 @@ private:
 
     FrameFont font_;
     uint32_t paints_ = 0;
+    uint8_t painted_[FRAME_ROWS][VISIBLE_COLUMNS] = {};
     bool paused_ = false;
     std::function<void(uint8_t)> keyHandler_;
     KeyMap keyMap_ = KeyMap::arrows();

@@ -60,6 +60,17 @@ std::string signStatusText(const SignStatus& status) {
     return std::to_string(status.connected) + " of " + std::to_string(status.count) + " signs connected";
 }
 
+std::vector<std::string> signStatusForms(const SignStatus& status) {
+    if (status.count == 0) return {signStatusText(status), "no sign"};
+    if (status.count == 1) {
+        const std::string whole = signStatusText(status);
+        const std::string word = "sign ";
+        return {whole, whole.rfind(word, 0) == 0 ? whole.substr(word.size()) : whole};
+    }
+    const std::string counts = std::to_string(status.connected) + "/" + std::to_string(status.count);
+    return {signStatusText(status), counts + " signs", counts};
+}
+
 std::string signDetails(const SignSet& signs) {
     if (signs.size() == 0) return "No sign is set: the game plays in the window only (Options > Signs).";
     std::string text;

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "terminal/sign_set.h"
 
@@ -35,6 +36,11 @@ const char* linkStateText(LinkState link);
 // The status bar's text: "no sign set", one sign's state, or "2 of 3 signs
 // connected".
 std::string signStatusText(const SignStatus& status);
+
+// The same in ever shorter forms for a narrow bar, longest first:
+// signStatusText, then "2/4 signs" and "2/4"; one sign's state without the
+// word "sign".
+std::vector<std::string> signStatusForms(const SignStatus& status);
 
 // One line per sign: "sign 2, 10.0.0.8:2001: not answering".
 std::string signDetails(const SignSet& signs);

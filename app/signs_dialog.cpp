@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QTimerEvent>
 #include <QVBoxLayout>
+#include <arpa/inet.h>
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
@@ -22,6 +23,7 @@
 #include "cp437/glyphs.h"
 #include "terminal/serial_line.h"
 #include "terminal/address.h"
+#include "terminal/name_lookup.h"
 
 namespace marshdash {
 
@@ -50,11 +52,6 @@ constexpr FieldRow FIELD_ROWS[] = {
 // The label as a message names it: "Baud rate".
 QString plainLabel(const char* label) { return QString::fromLatin1(label).remove('&').remove(':'); }
 
-bool systemResolves(const std::string& host) {
-    in_addr address{};
-    return resolveIPv4(host.c_str(), address);
-}
-
 QString fieldText(const QWidget* field) {
     if (const auto* line = qobject_cast<const QLineEdit*>(field)) return line->text().trimmed();
     if (const auto* box = qobject_cast<const QComboBox*>(field)) return box->currentText().trimmed();
@@ -71,6 +68,8 @@ void setFieldText(QWidget* field, const QString& text) {
             box->setEditText(text);
     }
 }
+
+QString lookingUp(const QString& host) { return QStringLiteral("Looking up the host name \"%1\"...").arg(host); }
 
 // "ttyUSB10" sorts after "ttyUSB9".
 bool serialOrder(const std::string& a, const std::string& b) {
@@ -109,14 +108,13 @@ std::vector<std::string> serialPorts(const std::string& dev) {
 }
 
 SignsDialog::SignsDialog(QWidget* owner, SignSet& live, const SignSettings& current, std::string settingsPath,
-                         Apply apply, Resolver resolver)
+                         Apply apply)
     : QDialog(owner),
       live_(live),
       before_(current),
       now_(current),
       path_(std::move(settingsPath)),
-      apply_(std::move(apply)),
-      resolver_(resolver ? std::move(resolver) : Resolver(systemResolves)) {
+      apply_(std::move(apply)) {
     setWindowTitle(QStringLiteral("Signs"));
     setWindowIcon(programIcon());
     setModal(true);
@@ -198,6 +196,9 @@ SignsDialog::SignsDialog(QWidget* owner, SignSet& live, const SignSettings& curr
     poll_.start(POLL_MS, this);
 }
 
+// A look-up still under way ends on its own thread and frees itself.
+SignsDialog::~SignsDialog() = default;
+
 QWidget* SignsDialog::field(const std::string& key) const {
     const auto found = fields_.find(key);
     return found != fields_.end() ? found->second : nullptr;
@@ -270,15 +271,43 @@ std::optional<SignConfig> SignsDialog::editedSign() {
             return std::nullopt;
         }
     }
+    lookUp(sign);
+    return sign;
+}
+
+void SignsDialog::lookUp(const SignConfig& sign) {
+    lookup_.reset();   // an earlier answer is no longer wanted
     in_addr numeric{};
-    if (sign.kind != SignKind::SERIAL && !parseIPv4(sign.host.c_str(), numeric) && !resolver_(sign.host)) {
+    if (sign.kind == SignKind::SERIAL || parseIPv4(sign.host.c_str(), numeric)) {
+        showMessage({});
+        return;
+    }
+    lookup_ = startNameLookup(sign.host);
+    const QString host = QString::fromStdString(sign.host);
+    if (lookup_ == nullptr) {
+        showMessage(QStringLiteral("Warning: the host name \"%1\" cannot be looked up now; the sign is kept and "
+                                   "looked for while the game runs.")
+                        .arg(host));
+        return;
+    }
+    showMessage(lookingUp(host));
+}
+
+void SignsDialog::showLookup() {
+    if (lookup_ == nullptr || !lookup_->done.load(std::memory_order_acquire)) return;
+    const QString host = QString::fromStdString(lookup_->host);
+    const bool said = message() == lookingUp(host);   // not replaced by a message since
+    const std::shared_ptr<NameLookup> ended = std::move(lookup_);
+    if (!said) return;
+    if (ended->found) {
+        char address[INET_ADDRSTRLEN] = {};
+        inet_ntop(AF_INET, &ended->address, address, sizeof address);
+        showMessage(QStringLiteral("The host name \"%1\" is %2.").arg(host, QString::fromLatin1(address)));
+    } else {
         showMessage(QStringLiteral("Warning: the host name \"%1\" does not resolve now; the sign is kept and looked "
                                    "for again while the game runs.")
-                        .arg(QString::fromStdString(sign.host)));
-    } else {
-        showMessage({});
+                        .arg(host));
     }
-    return sign;
 }
 
 void SignsDialog::addSign() {
@@ -357,6 +386,7 @@ void SignsDialog::refreshList() {
         QListWidgetItem* item = list_->item(static_cast<int>(i));
         if (item->text() != text) item->setText(text);
     }
+    emit statesShown();
 }
 
 void SignsDialog::showMessage(const QString& text) { message_->setText(text); }
@@ -414,6 +444,7 @@ void SignsDialog::timerEvent(QTimerEvent* event) {
     live_.checkConnections();
     stepTest();
     refreshList();
+    showLookup();
 }
 
 void SignsDialog::save() {

@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,6 +27,8 @@ class QPushButton;
 
 namespace marshdash {
 
+struct NameLookup;
+
 // The serial ports under `dev`: the names in dev/serial/by-id where there
 // are any, then the ttyUSB, ttyACM and ttyS devices none of them names.
 std::vector<std::string> serialPorts(const std::string& dev = "/dev");
@@ -35,15 +38,16 @@ class SignsDialog : public QDialog {
 public:
     // Drives these signs from now on.
     using Apply = std::function<void(const SignSettings& signs)>;
-    // Whether a host name resolves to an address; the default asks the system.
-    using Resolver = std::function<bool(const std::string& host)>;
 
     // How long a test waits for its sign to answer, and shows each of its frames.
     static constexpr int TEST_WAIT_MS = 5000;
     static constexpr int TEST_STEP_MS = 1500;
 
-    SignsDialog(QWidget* owner, SignSet& live, const SignSettings& current, std::string settingsPath, Apply apply,
-                Resolver resolver = {});
+    // A host name given is looked up in the background (terminal/address's
+    // resolver, as the links do): the window and the signs never wait on a
+    // name server, and the answer is shown when it comes.
+    SignsDialog(QWidget* owner, SignSet& live, const SignSettings& current, std::string settingsPath, Apply apply);
+    ~SignsDialog() override;
 
     const SignSettings& signSettings() const { return now_; }
 
@@ -64,6 +68,10 @@ public:
     bool testing() const { return testRow_ >= 0; }
 
     void done(int result) override;
+
+signals:
+    // The list has just been brought up to date with the signs' states.
+    void statesShown();
 
 protected:
     void timerEvent(QTimerEvent* event) override;
@@ -90,6 +98,10 @@ private:
     void stepTest();
     // Gives the tested sign back to the game's frames.
     void endTest();
+    // Starts looking up the host of `sign` when it is a name; says so.
+    void lookUp(const SignConfig& sign);
+    // The answer of a look-up that has ended, once.
+    void showLookup();
 
     SignSet& live_;
     SignSettings before_;
@@ -97,7 +109,7 @@ private:
     SignUse restoreUse_ = SignUse::ALL;   // what turning off window only brings back
     std::string path_;
     Apply apply_;
-    Resolver resolver_;
+    std::shared_ptr<NameLookup> lookup_;   // the last host name given, while it is looked up
     bool applied_ = false;
 
     QCheckBox* windowOnly_;

@@ -3,6 +3,7 @@
 // signs' states.
 
 #include <QStatusBar>
+#include <QStringList>
 #include <cstdint>
 
 #include "app/sign_state.h"
@@ -24,6 +25,8 @@ struct StatusValues {
 
 StatusValues statusOf(const GameState& game, const SignStatus& sign);
 
+class FittingLabel;
+
 class GameStatusBar : public QStatusBar {
     Q_OBJECT
 public:
@@ -35,14 +38,18 @@ public:
     // Rewrites the texts only when a value differs from the last shown.
     void showValues(const StatusValues& values);
 
+    // The texts in full; the sign's label shows the longest of its forms
+    // that fits (the game's figures always fit: the sign's state gives way).
     QString gameText() const;
     QString signText() const;
     QString signToolTip() const;
+    const QLabel* gameLabel() const;
+    const QLabel* signLabel() const;
     uint32_t rewrites() const { return rewriteCount_; }
 
 private:
     QLabel* game_;
-    QLabel* sign_;
+    FittingLabel* sign_;
     const SignSet* signs_ = nullptr;
     StatusValues shown_{};
     bool any_ = false;

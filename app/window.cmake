@@ -37,6 +37,8 @@ add_library(marshdash_window STATIC
     ${CMAKE_CURRENT_SOURCE_DIR}/name_dialog.h
     ${CMAKE_CURRENT_SOURCE_DIR}/options.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/options.h
+    ${CMAKE_CURRENT_SOURCE_DIR}/paused_frame.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/paused_frame.h
     ${CMAKE_CURRENT_SOURCE_DIR}/playfield.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/playfield.h
     ${CMAKE_CURRENT_SOURCE_DIR}/pointer_hider.cpp

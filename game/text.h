@@ -21,4 +21,7 @@ void putText(GameState&, int row, int col, const char* text);
 // As putText, followed by the text's zero byte.
 void putTextWithZero(GameState&, int row, int col, const char* text);
 
+// As putText, into a frame of one's own.
+void putText(DisplayFrame&, int row, int col, const char* text);
+
 }   // namespace marshdash

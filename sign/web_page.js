@@ -132,18 +132,22 @@
         showStatus();
     }, 1000);
 
+    // The count of the frame last drawn; a new stream (a restarted simulator
+    // counts from zero again) draws its first frame whatever its count.
+    let drawnFrames = -1;
+
     function onEvent(message) {
         const event = JSON.parse(message.data);
-        const framesBefore = view.frames;
         view.game = event.game;
         view.resyncs = event.resyncs;
         // A restarted simulator counts from zero again.
         if (event.frames < view.frames) sample = { frames: 0, time: performance.now() };
         view.frames = event.frames;
-        if (event.frames > 0 && event.frames !== framesBefore && event.cells.length === 2 * view.cells.length) {
+        if (event.frames > 0 && event.frames !== drawnFrames && event.cells.length === 2 * view.cells.length) {
             for (let i = 0; i < view.cells.length; ++i) {
                 view.cells[i] = parseInt(event.cells.substr(2 * i, 2), 16);
             }
+            drawnFrames = event.frames;
             draw();
             ++view.events;
             view.arrivals.push([event.frames, Date.now()]);
@@ -155,6 +159,7 @@
     function connect() {
         const stream = new EventSource('/stream');
         stream.onopen = () => {
+            drawnFrames = -1;
             view.streamOpen = true;
             showStatus();
         };

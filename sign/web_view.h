@@ -1,28 +1,39 @@
 #pragma once
 // The simulator's web view: serves one page that draws the sign as LED dots,
 // the glyph bits it draws with and a stream of the frames as they come in.
-// Its server runs on threads of its own; the sign side only hands it frames.
+// One thread polls every connection and one wakes the streams; the sign side
+// only hands it frames.
 
 #include <netinet/in.h>
 
+#include <atomic>
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "cp437/glyphs.h"
 #include "terminal/packet.h"
 
-namespace httplib {
-class Server;
-}
+struct MHD_Daemon;
+struct MHD_Connection;
+struct MHD_Response;
 
 namespace marshdash {
 
 // At most this many pages follow the stream at once; the next is turned away.
 constexpr int MAX_WEB_VIEWERS = 64;
+// At most this many connections are open at once; the next is closed unread.
+constexpr unsigned MAX_WEB_CONNECTIONS = 768;
+// A request's head (request line and header lines) must fit in this much
+// memory of its connection, and may have at most this many header lines.
+constexpr size_t MAX_WEB_REQUEST_HEAD = 16 * 1024;
+constexpr size_t MAX_WEB_HEADER_LINES = 64;
+// A connection that sends or takes nothing for this long is closed.
+constexpr unsigned WEB_IDLE_TIMEOUT_SECONDS = 3;
 
 // What the page shows beside the sign.
 struct SignSnapshot {
@@ -58,20 +69,27 @@ public:
     void setGameConnected(bool connected, uint64_t resyncs);
 
 private:
-    void addRoutes();
-    // Waits a little for a snapshot newer than `seen`; false when none came.
-    bool nextSnapshot(SignSnapshot& into, uint64_t seen);
+    friend struct WebServer;   // the server's callbacks, in web_view.cpp
+    // Resumes the waiting streams at each change and at least once a second.
+    void wakeStreams();
+    void resumeWaiting();
+    // Each was suspended under the lock before it was listed, and only the
+    // waker or stop resumes it, so none is closed before its resume.
+    static void resume(const std::vector<MHD_Connection*>& waiting);
 
     GlyphBits glyphs_;
-    std::unique_ptr<httplib::Server> server_;
-    std::thread serverThread_;
+    bool loopbackOnly_ = false;
+    MHD_Daemon* daemon_ = nullptr;
+    MHD_Response* routes_[4] = {};   // the page, style, script and glyphs, made once
+    std::thread waker_;
     std::string addressText_;
 
     std::mutex mutex_;
     std::condition_variable changed_;
     SignSnapshot current_;
     bool stopping_ = false;
-    int viewers_ = 0;
+    std::atomic<int> viewers_{0};
+    std::vector<MHD_Connection*> waiting_;   // streams suspended until something is new
 };
 
 }   // namespace marshdash

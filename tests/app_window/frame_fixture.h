@@ -15,6 +15,7 @@
 
 #include "app/game_loop.h"
 #include "app/main_frame.h"
+#include "app/name_dialog.h"
 #include "app/playfield.h"
 #include "support.h"
 
@@ -29,6 +30,19 @@ inline void whenModal(std::function<void(QWidget*)> answer, int triesLeft = 2000
             answer(modal);
         } else if (triesLeft > 0) {
             whenModal(std::move(answer), triesLeft - 1);
+        }
+    });
+}
+
+// Runs `answer` on the window's New High Score dialog once it is up (it is
+// not modal: the window's close still reaches the window).
+inline void whenNameAsked(MainFrame& frame, std::function<void(NameDialog*)> answer, int triesLeft = 2000) {
+    QTimer::singleShot(5, &frame, [&frame, answer = std::move(answer), triesLeft]() mutable {
+        NameDialog* ask = frame.nameDialog();
+        if (ask != nullptr && ask->isVisible()) {
+            answer(ask);
+        } else if (triesLeft > 0) {
+            whenNameAsked(frame, std::move(answer), triesLeft - 1);
         }
     });
 }

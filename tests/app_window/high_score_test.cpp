@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <qpa/qwindowsysteminterface.h>
 #include <thread>
 
 #include "app/high_scores.h"
@@ -26,6 +27,7 @@
 #include "app/profile.h"
 #include "frame_fixture.h"
 #include "tests/support/folder_lock.h"
+#include "tests/support/packets.h"
 
 namespace marshdash {
 namespace {
@@ -87,10 +89,10 @@ private:
     int count_ = 0;
 };
 
-// Answers the name dialog with Esc once it is up; `asked` is set then.
-void cancelNameDialog(bool& asked) {
-    whenModal([&asked](QWidget* dialog) {
-        asked = qobject_cast<NameDialog*>(dialog) != nullptr;
+// Answers the window's name dialog with Esc once it is up; `asked` is set then.
+void cancelNameDialog(MainFrame& frame, bool& asked) {
+    whenNameAsked(frame, [&asked](NameDialog* dialog) {
+        asked = true;
         QTest::keyClick(dialog, Qt::Key_Escape);
     });
 }
@@ -133,18 +135,15 @@ TEST_F(HighScoreTest, GameOverEntersTheScoreThenAsksForTheName) {
         showActive();
         loseLastLife(score, 3);
         HighScoreTable whileAsked;
-        whenModal([&](QWidget* dialog) {
+        whenNameAsked(*frame_, [&](NameDialog* ask) {
             whileAsked = table();
-            auto* ask = qobject_cast<NameDialog*>(dialog);
-            ASSERT_NE(ask, nullptr);
             EXPECT_EQ(ask->edit()->text(), offered);
             ask->edit()->setText(c.typed);
             QTest::keyClick(ask->edit(), Qt::Key_Return);
         });
         frame_->gameLoop()->step();
         EXPECT_EQ(frame_->gameState().gameMode, GAME_OVER);
-        ASSERT_TRUE(
-            QTest::qWaitFor([&] { return !whileAsked.empty() && QApplication::activeModalWidget() == nullptr; }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !whileAsked.empty() && frame_->nameDialog() == nullptr; }));
         ASSERT_FALSE(whileAsked.empty());
         EXPECT_EQ(whileAsked[0].name, offered.toStdString());
         EXPECT_EQ(whileAsked[0].score, score);
@@ -173,13 +172,13 @@ TEST_F(HighScoreTest, AllDoneEntersTheScoreToo) {
     game.stage = 2;   // no scene2.txt here
     game.sceneLoaded = 0;
     bool asked = false;
-    whenModal([&asked](QWidget* dialog) {
-        asked = qobject_cast<NameDialog*>(dialog) != nullptr;
+    whenNameAsked(*frame_, [&asked](NameDialog* dialog) {
+        asked = true;
         QTest::keyClick(dialog, Qt::Key_Escape);
     });
     frame_->gameLoop()->step();
     EXPECT_EQ(game.gameMode, ALL_DONE);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return asked && QApplication::activeModalWidget() == nullptr; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return asked && frame_->nameDialog() == nullptr; }));
     const HighScoreTable saved = table();
     ASSERT_EQ(saved.size(), 1u);
     EXPECT_EQ(saved[0].score, 4321);
@@ -197,7 +196,7 @@ TEST_F(HighScoreTest, AScoreOutsideTheTableAsksNothing) {
         loseLastLife(score);
         frame_->gameLoop()->step();
         QCoreApplication::processEvents();   // what the step or close posted
-        EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << score;
+        EXPECT_EQ(frame_->nameDialog(), nullptr) << score;
         EXPECT_EQ(table(), full);
     }
 }
@@ -220,7 +219,7 @@ TEST_F(HighScoreTest, QuittingDuringAGameCountsIt) {
         game.highScore = 900;
         frame_->close();
         QCoreApplication::processEvents();   // what the step or close posted
-        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);   // nobody is asked on the way out
+        EXPECT_EQ(frame_->nameDialog(), nullptr);   // nobody is asked on the way out
         const HighScoreTable saved = table();
         ASSERT_EQ(saved.size(), 1u) << c.mode;
         EXPECT_EQ(saved[0].score, c.expected);
@@ -243,7 +242,7 @@ TEST_F(HighScoreTest, GameOverIsSavedOffTheStepInOneReplace) {
     const std::string before = dir_.read("Settings.ini");
     ReplaceCount replaces(dir_.path, "Settings.ini");
     bool asked = false;
-    cancelNameDialog(asked);
+    cancelNameDialog(*frame_, asked);
     {
         const test::FolderLock held(dir_.path);   // as another game's save would
         ASSERT_TRUE(held.held());
@@ -251,7 +250,7 @@ TEST_F(HighScoreTest, GameOverIsSavedOffTheStepInOneReplace) {
         EXPECT_EQ(frame_->gameState().gameMode, GAME_OVER);
         EXPECT_EQ(dir_.read("Settings.ini"), before);
     }
-    ASSERT_TRUE(QTest::qWaitFor([&] { return asked && QApplication::activeModalWidget() == nullptr; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return asked && frame_->nameDialog() == nullptr; }));
     const HighScoreTable saved = table();
     ASSERT_EQ(saved.size(), 1u);
     EXPECT_EQ(saved[0].score, 700);
@@ -268,10 +267,10 @@ TEST_F(HighScoreTest, TwoGamesOnOneFileKeepEachOthersScores) {
     ASSERT_TRUE(sign_.acceptClient());
     showActive();
     bool asked = false;
-    cancelNameDialog(asked);
+    cancelNameDialog(*frame_, asked);
     loseLastLife(900);
     frame_->gameLoop()->step();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return asked && QApplication::activeModalWidget() == nullptr; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return asked && frame_->nameDialog() == nullptr; }));
     const HighScoreTable saved = table();
     ASSERT_EQ(saved.size(), 1u);
     frame_->close();
@@ -339,6 +338,74 @@ TEST_F(HighScoreTest, TheTableIsShownAndClearAsksFirst) {
     }
     EXPECT_EQ(view->item(0, 1)->text(), "");
     EXPECT_FALSE(dialog.clearButton()->isEnabled());
+}
+
+}   // namespace
+}   // namespace marshdash
+
+namespace marshdash {
+namespace {
+
+// The 100 cells of the last whole packet in `bytes`.
+std::string lastFrame(const std::vector<uint8_t>& bytes) {
+    const auto cut = test::cutPackets(bytes);
+    if (!cut.whole || cut.packets == 0) return {};
+    return std::string(cut.cells.back().begin(), cut.cells.back().end());
+}
+
+std::string paintedCells(const Playfield& field) {
+    std::string cells;
+    for (int r = 0; r < FRAME_ROWS; ++r)
+        cells.append(reinterpret_cast<const char*>(field.paintedRow(r)), VISIBLE_COLUMNS);
+    return cells;
+}
+
+// While the name is asked for, the window paints what the sign is sent, the
+// game over screen and then the attract screen; a close from the window
+// system (the title bar's button, a desktop's close) still closes, keeping
+// the name offered.
+TEST_F(HighScoreTest, WhileTheNameIsAskedTheWindowShowsTheSignsScreenAndClosesOnRequest) {
+    QWidget bystander;   // the close is not of the last window: the test program goes on
+    bystander.show();
+    open(100000);
+    showActive();
+    loseLastLife(700, 2);
+    std::vector<uint8_t> sent;
+    bool sameScreens = true;
+    int compared = 0;
+    bool asked = false;
+    bool heard = false;
+    whenNameAsked(*frame_, [&](NameDialog* ask) {
+        asked = true;
+        ask->edit()->setText("Typed");   // not confirmed: the close keeps the offered name
+        Playfield* field = frame_->playfield();
+        for (int i = 0; i < 400 && sameScreens; ++i) {
+            const uint32_t paints = field->paintCount();
+            frame_->gameLoop()->step();
+            spinUntil([&] {
+                test::readSome(sign_.clientFd, sent, 0);
+                return test::cutPackets(sent).packets > static_cast<size_t>(i) && field->paintCount() >= paints;
+            });
+            spinUntil([&] { return paintedCells(*field) == lastFrame(sent); }, 1000);
+            sameScreens = paintedCells(*field) == lastFrame(sent);
+            ++compared;
+        }
+        QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::SynchronousDelivery>(frame_->windowHandle());
+        heard = spinUntil([&] { return closes_ > 0; });
+        if (frame_->nameDialog() != nullptr) frame_->nameDialog()->reject();   // not left hanging
+    });
+    frame_->gameLoop()->step();   // the game over screen
+    ASSERT_TRUE(spinUntil([&] { return asked && frame_->nameDialog() == nullptr; }));
+    EXPECT_TRUE(heard) << "the close was not heard";
+    EXPECT_EQ(closes_, 1);
+    EXPECT_TRUE(sameScreens) << "after " << compared << " steps: painted\n"
+                             << paintedCells(*frame_->playfield()) << "\nsent\n"
+                             << lastFrame(sent);
+    EXPECT_GT(compared, 0);
+    const HighScoreTable saved = table();
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_EQ(saved[0].score, 700);
+    EXPECT_EQ(QString::fromStdString(saved[0].name), loginName());
 }
 
 }   // namespace

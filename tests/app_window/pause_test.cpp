@@ -8,6 +8,7 @@
 
 #include "app/playfield.h"
 #include "frame_fixture.h"
+#include "tests/support/packets.h"
 #include "game/keys.h"
 
 using namespace marshdash;
@@ -38,6 +39,14 @@ protected:
         return std::string(reinterpret_cast<const char*>(row) + 18, 2);
     }
 
+    // The 100 cells the window and the signs show.
+    std::string visibleCells() const {
+        std::string cells;
+        for (int r = 0; r < FRAME_ROWS; ++r)
+            cells.append(reinterpret_cast<const char*>(visibleRow(frame_->gameState(), r)), VISIBLE_COLUMNS);
+        return cells;
+    }
+
     static std::string readSource(const std::string& name) {
         std::ifstream in(std::string(MARSHDASH_SOURCE_DIR) + "/" + name, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -46,7 +55,9 @@ protected:
     uint32_t now_ = 50000;
 };
 
-TEST_F(PauseTest, TenSecondsPausedKeepTheRemainingTimeAndSendNothing) {
+// The sign is told too: while paused it shows the frozen field with PAUSED
+// across the middle, every period, and the game's own frame stays as it was.
+TEST_F(PauseTest, TenSecondsPausedKeepTheRemainingTimeAndTheSignShowsPaused) {
     startGame();
     now_ += 5500;
     step();
@@ -55,16 +66,30 @@ TEST_F(PauseTest, TenSecondsPausedKeepTheRemainingTimeAndSendNothing) {
     sign_.receive(100000, 200);   // what was sent so far
 
     for (int pauseKey : {Qt::Key_P, Qt::Key_Pause}) {
+        const std::string frozen = visibleCells();
+        std::string paused = frozen;
+        paused.replace(2 * VISIBLE_COLUMNS + 6, 8, " PAUSED ");
         key(pauseKey);
         ASSERT_TRUE(frame_->isPaused());
         now_ += 10000;
-        for (int i = 0; i < 3; ++i) step();
-        EXPECT_TRUE(sign_.receive(1, 200).empty()) << "a packet while paused";
+        // The pause, then each period paused; each packet is taken before the
+        // next step, since a sign's link sends only the newest frame it has.
+        for (int i = 0; i < 4; ++i) {
+            if (i > 0) step();
+            const auto cut = marshdash::test::cutPackets(sign_.receive(FRAME_PACKET_SIZE));
+            ASSERT_TRUE(cut.whole) << cut.why;
+            ASSERT_EQ(cut.packets, 1u) << "period " << i;
+            EXPECT_EQ(std::string(cut.cells[0].begin(), cut.cells[0].end()), paused) << "period " << i;
+        }
+        EXPECT_EQ(visibleCells(), frozen);   // the engine's frame untouched
         key(pauseKey);
         ASSERT_FALSE(frame_->isPaused());
         step();
         EXPECT_EQ(remaining(), before);
-        EXPECT_EQ(sign_.receive(FRAME_PACKET_SIZE).size(), static_cast<size_t>(FRAME_PACKET_SIZE));
+        const auto resumed = marshdash::test::cutPackets(sign_.receive(FRAME_PACKET_SIZE));
+        ASSERT_EQ(resumed.packets, 1u);
+        EXPECT_EQ(std::string(resumed.cells[0].begin(), resumed.cells[0].end()), visibleCells());
+        EXPECT_EQ(visibleCells().find("PAUSED"), std::string::npos);
     }
     now_ += 1000;
     step();

@@ -7,6 +7,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -16,13 +18,16 @@
 #include <filesystem>
 #include <functional>
 #include <poll.h>
+#include <thread>
 
+#include "app/game_loop.h"
 #include "app/main_frame.h"
 #include "app/playfield.h"
 #include "app/status_bar.h"
 #include "app/test_pattern.h"
 #include "frame_fixture.h"
 #include "support.h"
+#include "tests/support/names.h"
 #include "tests/support/packets.h"
 
 using namespace marshdash;
@@ -58,6 +63,13 @@ void chooseKind(SignsDialog& dialog, const char* kind) {
 
 void click(QPushButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
 
+void addTcpSign(SignsDialog& dialog, const QString& host, const QString& port) {
+    chooseKind(dialog, "tcp");
+    enter(dialog, "IPAddress", host);
+    enter(dialog, "IPPort", port);
+    click(dialog.addButton());
+}
+
 QStringList rows(const SignsDialog& dialog) {
     QStringList texts;
     for (int i = 0; i < dialog.signList()->count(); ++i) texts << dialog.signList()->item(i)->text();
@@ -71,12 +83,11 @@ protected:
     SignSet live_;
     std::vector<SignSettings> applied_;
 
-    std::unique_ptr<SignsDialog> open(const std::string& settings, SignsDialog::Resolver resolver = {}) {
+    std::unique_ptr<SignsDialog> open(const std::string& settings) {
         dir_.write("Settings.ini", settings);
         const SignSettings signs = loadFrom(ini_);
-        auto dialog = std::make_unique<SignsDialog>(
-            nullptr, live_, signs, ini_, [this](const SignSettings& next) { applied_.push_back(next); },
-            std::move(resolver));
+        auto dialog = std::make_unique<SignsDialog>(nullptr, live_, signs, ini_,
+                                                    [this](const SignSettings& next) { applied_.push_back(next); });
         dialog->show();
         return dialog;
     }
@@ -92,7 +103,9 @@ TEST_F(SignsDialogTest, RefusesBadFieldsWithAMessageAndAddsNothing) {
         {"tcp", "IPPort", "70000", "Port \"70000\" is not good: give a number from 1 to 65535."},
         {"tcp", "IPAddress", "", "Address is missing: give a dotted IPv4 address or a host name."},
         {"serial", "Baud", "12345",
-         "Baud rate \"12345\" is not good: give one of 50, 75, 110, 134, 150, 200, 300, 600, 1200, 1800, 2400, 4800, 9600, 19200, 38400, 57600, 115200, 230400, 460800, 500000, 576000, 921600, 1000000, 1152000, 1500000, 2000000, 2500000, 3000000, 3500000, 4000000."},
+         "Baud rate \"12345\" is not good: give one of 50, 75, 110, 134, 150, 200, 300, 600, 1200, 1800, 2400, 4800, "
+         "9600, 19200, 38400, 57600, 115200, 230400, 460800, 500000, 576000, 921600, 1000000, 1152000, 1500000, "
+         "2000000, 2500000, 3000000, 3500000, 4000000."},
         {"serial", "Device", "ttyUSB0", "Device \"ttyUSB0\" is not good: give a device path such as /dev/ttyUSB0."},
         {"serial", "Format", "8X1",
          "Format \"8X1\" is not good: give data bits 5 to 8, parity N, E or O, stop bits 1 or 2, such as 8N1."},
@@ -114,7 +127,8 @@ TEST_F(SignsDialogTest, RefusesBadFieldsWithAMessageAndAddsNothing) {
 
 TEST_F(SignsDialogTest, AddsChangesAndRemovesSignsAndSavesThemIntoTheFile) {
     const std::string old = "; the venue\n" + settingsFor(2001) + "[GameInfo]\nHighScore=900\n";
-    auto dialog = open(old, [](const std::string& host) { return host != "sign.invalid"; });
+    const marshdash::test::LocalNames names;   // no name resolves
+    auto dialog = open(old);
     EXPECT_EQ(rows(*dialog), QStringList{"1. tcp 127.0.0.1:2001 - not in use"});
 
     using Fields = std::vector<std::pair<std::string, QString>>;
@@ -128,7 +142,9 @@ TEST_F(SignsDialogTest, AddsChangesAndRemovesSignsAndSavesThemIntoTheFile) {
     EXPECT_EQ(qobject_cast<QLineEdit*>(dialog->field("IPPort"))->text(), "1337");   // the matrix default
     add("matrix", {{"IPAddress", "10.0.0.9"}, {"Colour", "00ff00"}, {"Glyph", "8x9"}, {"X", "64"}, {"Layer", "2"}});
     add("tcp", {{"IPAddress", "sign.invalid"}, {"IPPort", "2002"}});   // a warning, not a refusal
-    EXPECT_TRUE(dialog->message().startsWith("Warning: the host name \"sign.invalid\" does not resolve"));
+    EXPECT_TRUE(spinUntil([&] {
+        return dialog->message().startsWith("Warning: the host name \"sign.invalid\" does not resolve");
+    })) << dialog->message().toStdString();
     ASSERT_EQ(dialog->signList()->count(), 4);
 
     dialog->signList()->setCurrentRow(1);   // the serial sign, back in the fields
@@ -314,6 +330,21 @@ TEST_F(MainFrameTest, SignsDialogTouchesOnlyTheSignThatChanged) {
     EXPECT_EQ(frame_->signs().size(), 1u);
 }
 
+// Calls `before` ahead of every timer event of the object it watches.
+class StepWatch : public QObject {
+public:
+    explicit StepWatch(std::function<void()> before) : before_(std::move(before)) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Timer) before_();
+        return false;
+    }
+
+private:
+    std::function<void()> before_;
+};
+
 // On the attract screen, with the loop sending a frame every 10 ms, the test's
 // frames reach the sign one after the other, and no game frame comes between
 // them or over the last before the test ends.
@@ -326,17 +357,22 @@ TEST_F(MainFrameTest, SignsDialogTestFramesAreNotOverwrittenByTheGame) {
         for (int r = 0; r < FRAME_ROWS; ++r)
             cells[i].insert(cells[i].end(), pattern[i].cells[r], pattern[i].cells[r] + VISIBLE_COLUMNS);
     std::vector<uint8_t> bytes;
-    size_t atTheEnd = 0;   // packets read when the test had ended
+    size_t atTheEnd = 0;   // packets read at the dialog's last step while the test still held the sign
     inSignsDialog(*frame_, [&](SignsDialog& dialog) {
+        // The dialog's steps are its timer events: read what the sign has
+        // before each one that starts with the test under way, so a game
+        // frame sent once the last step has released the sign is not counted.
+        StepWatch watch([&] {
+            if (!dialog.testing()) return;
+            marshdash::test::readSome(sign_.clientFd, bytes, 0);
+            atTheEnd = cutPackets(bytes).packets;
+        });
+        dialog.installEventFilter(&watch);
         dialog.signList()->setCurrentRow(0);
         click(dialog.testButton());
         EXPECT_TRUE(dialog.testing());
-        EXPECT_TRUE(spinUntil([&] {
-            marshdash::test::readSome(sign_.clientFd, bytes, 0);
-            return !dialog.testing();
-        }));
-        marshdash::test::readSome(sign_.clientFd, bytes, 0);
-        atTheEnd = cutPackets(bytes).packets;
+        EXPECT_TRUE(spinUntil([&] { return !dialog.testing(); }));
+        dialog.removeEventFilter(&watch);
         EXPECT_TRUE(spinUntil([&] {   // game frames again
             marshdash::test::readSome(sign_.clientFd, bytes, 0);
             return cutPackets(bytes).packets >= atTheEnd + 3;
@@ -389,6 +425,105 @@ TEST(SignStatusTest, StatusBarCountsConnectedSignsAndItsTooltipNamesEach) {
     });
     EXPECT_EQ(bar->signText(), "2 of 3 signs connected");
     EXPECT_EQ(bar->signToolTip(), details);
+}
+
+}   // namespace
+
+namespace {
+
+// A host name given in the dialog while the name server does not answer:
+// the dialog's buttons and the loop, which sends the signs their frames, go
+// on, and the answer shows when it comes.
+TEST_F(MainFrameTest, AHostNameIsLookedUpWhileTheWindowAndTheSignsGoOn) {
+    open(10);
+    showActive();
+    in_addr loopback{};
+    loopback.s_addr = htonl(INADDR_LOOPBACK);
+    marshdash::test::HangingNames names("sign.test", loopback);
+    // Should the look-up run on this thread, the click below would never return.
+    std::thread catcher([&names] { names.releaseAfter(std::chrono::seconds(30)); });
+    int steps = 0;
+    QObject::connect(frame_->gameLoop(), &GameLoop::stepped, [&steps] { ++steps; });
+    bool answered = false;
+    bool hungWhileTicking = false;
+    QString whileHanging;
+    whenModal([&](QWidget* modal) {
+        auto* dialog = qobject_cast<SignsDialog*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        addTcpSign(*dialog, "sign.test", "2002");
+        ASSERT_TRUE(spinUntil([&] { return names.waiting() > 0 || names.released(); }));
+        const int hungAt = steps;   // each step sends the signs their frame
+        spinUntil([&] { return steps >= hungAt + 5; });
+        hungWhileTicking = !names.released() && steps >= hungAt + 5;
+        whileHanging = dialog->message();
+        names.release();
+        answered = spinUntil([&] { return dialog->message() == "The host name \"sign.test\" is 127.0.0.1."; });
+        dialog->reject();
+    });
+    choose(frame_->optionsMenu(), "Si&gns...");
+    names.release();
+    catcher.join();
+    EXPECT_TRUE(hungWhileTicking) << "the window waited on the name server; steps " << steps;
+    EXPECT_EQ(whileHanging, "Looking up the host name \"sign.test\"...");
+    EXPECT_TRUE(answered);
+}
+
+}   // namespace
+
+namespace {
+
+// A label shows its whole text: the room it has holds it, with no ellipsis.
+bool showsWhole(const QLabel* label) {
+    return !label->text().isEmpty() && !label->text().contains(QChar(0x2026)) &&
+           label->contentsRect().width() >= label->fontMetrics().horizontalAdvance(label->text());
+}
+
+// Four signs at 1x: the figures and the count of connected signs both fit,
+// the count in a shorter form; a sign added in the dialog shows in the bar as
+// it shows in the dialog's list, with the loop standing.
+TEST_F(MainFrameTest, StatusBarFitsAtActualSizeAndFollowsTheDialog) {
+    Listener second;
+    Listener third;
+    const auto sign = [](int n, uint16_t port) {
+        return "[Sign" + std::to_string(n) + "]\nKind=tcp\nIPAddress=127.0.0.1\nIPPort=" + std::to_string(port) + "\n";
+    };
+    open(100000, "[GameInfo]\nHighScore=402\n" + sign(2, second.port) + sign(3, marshdash::test::closedPort()) +
+                     sign(4, marshdash::test::closedPort()));
+    ASSERT_TRUE(second.acceptClient());
+    showActive();
+    choose(frame_->viewMenu(), "&Actual Size");
+    GameStatusBar* bar = frame_->gameStatusBar();
+    ASSERT_TRUE(spinUntil([&] {
+        frame_->gameLoop()->step();
+        return bar->signText() == "2 of 4 signs connected" && frame_->width() == CLIENT_WIDTH;
+    })) << bar->signText().toStdString();
+    spinUntil([&] { return showsWhole(bar->signLabel()); }, 2000);   // laid out
+    EXPECT_TRUE(bar->gameText().endsWith("High score: 402"));
+    EXPECT_TRUE(showsWhole(bar->gameLabel())) << bar->gameLabel()->text().toStdString();
+    EXPECT_TRUE(showsWhole(bar->signLabel())) << bar->signLabel()->text().toStdString();
+    EXPECT_TRUE(bar->signLabel()->text().startsWith("2")) << bar->signLabel()->text().toStdString();
+    EXPECT_LE(bar->signLabel()->geometry().left(), bar->signLabel()->geometry().right());
+    EXPECT_GT(bar->signLabel()->geometry().left(), bar->gameLabel()->geometry().right());
+
+    QString listed;
+    QString shown;
+    whenModal([&](QWidget* modal) {
+        auto* dialog = qobject_cast<SignsDialog*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        addTcpSign(*dialog, "127.0.0.1", QString::number(third.port));
+        // Each row settled: three connected, two not answering.
+        spinUntil([&] {
+            const QStringList now = rows(*dialog);
+            return now.size() == 5 && now.filter(" - connected").size() == 3 &&
+                   now.filter(" - not answering").size() == 2;
+        });
+        listed = rows(*dialog).join('\n');
+        shown = bar->signText();
+        dialog->reject();
+    });
+    choose(frame_->optionsMenu(), "Si&gns...");
+    EXPECT_TRUE(listed.endsWith(" - connected")) << listed.toStdString();   // as soon as the list says so
+    EXPECT_EQ(shown, "3 of 5 signs connected");
 }
 
 }   // namespace

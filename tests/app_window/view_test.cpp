@@ -181,14 +181,8 @@ TEST_F(ViewTest, StatusBarKeepsEveryFigureWholeAtActualSize) {
     spin(50);
     GameStatusBar* bar = frame_->gameStatusBar();
     EXPECT_EQ(bar->gameText(), QStringLiteral("Score: 9876543  Lives: 2  Stage: 99  High score: 9999999"));
-    const QLabel* figures = nullptr;
-    const QLabel* sign = nullptr;
-    for (const QLabel* label : bar->findChildren<QLabel*>()) {
-        if (label->text() == bar->gameText()) figures = label;
-        if (label->text() == bar->signText()) sign = label;
-    }
-    ASSERT_NE(figures, nullptr);
-    ASSERT_NE(sign, nullptr);
+    const QLabel* figures = bar->gameLabel();
+    const QLabel* sign = bar->signLabel();
     EXPECT_GE(figures->width(), figures->sizeHint().width());
     EXPECT_LE(figures->geometry().right(), bar->contentsRect().right());
     EXPECT_FALSE(sign->toolTip().isEmpty());   // the state said whole

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <fstream>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -66,6 +68,20 @@ std::string statusLine(const std::string& answer) { return answer.substr(0, answ
 std::string body(const std::string& answer) {
     auto at = answer.find("\r\n\r\n");
     return at == std::string::npos ? "" : answer.substr(at + 4);
+}
+
+// The status code of an answer, or 0 when none came.
+int statusOf(const std::string& answer) {
+    return answer.rfind("HTTP/1.", 0) == 0 && answer.size() >= 12 ? std::stoi(answer.substr(9, 3)) : 0;
+}
+
+// A field of /proc/PID/status in kB ("VmRSS", "VmHWM").
+long memoryKb(pid_t pid, const std::string& field) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind(field + ":", 0) == 0) return std::stol(line.substr(field.size() + 1));
+    }
+    return -1;
 }
 
 // A page following the frame stream, read by the test's own poll loop.
@@ -241,6 +257,141 @@ TEST(WebView, TurnsAwayTheViewerPastTheLimitAndTakesOneWhenASeatFrees) {
         ASSERT_LT(msSince(start), WAIT_MS) << "the freed seat was never given out";
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
+}
+
+TEST(WebView, TakesOnlyAHeadNamingOneLoopbackHostAsSent) {
+    WebSign sign;
+    ASSERT_NE(sign.webPort, 0) << sign.errText;
+    using namespace std::string_literals;
+    struct Case {
+        std::string head;   // after the request line, up to the blank line
+        int status;
+    };
+    for (const Case& c : {
+             // Two Host lines: neither is taken, whichever comes first.
+             Case{"Host: 127.0.0.1\r\nHost: evil.example\r\n", 400},
+             Case{"Host: evil.example\r\nHost: 127.0.0.1\r\n", 400},
+             Case{"Host: localhost\r\nhost: localhost\r\n", 400},
+             // A zero byte after a loopback name, which a reader of C strings stops at.
+             Case{"Host: localhost\0.evil.example\r\n"s, 400},
+             Case{"Host: 127.0.0.1\0\r\n"s, 400},
+             Case{"X: y\0\r\nHost: 127.0.0.1\r\n"s, 400},
+             // The IPv6 loopback with more after it than a port.
+             Case{"Host: [::1]evil.example\r\n", 403},
+             Case{"Host: [::1].evil.example:80\r\n", 403},
+             Case{"Host: [::1]:80.evil.example\r\n", 403},
+             Case{"Host: localhost:\r\n", 403},
+             Case{"Host: 127.0.0.1:99999\r\n", 403},
+             // A line ended by a bare LF (or CR): once read as no Host at all.
+             Case{"Host: evil.example\n", 400},
+             Case{"Host: 127.0.0.1\n", 400},
+             Case{"X: y\nHost: 127.0.0.1\r\n", 400},
+             Case{"Host: 127.0.0.1\rX: y\r\n", 400},
+             Case{"X: y\rHost: evil.example\r\nHost: 127.0.0.1\r\n", 400},
+             Case{"User-Agent: x\rHost: evil.example\r\n", 400},
+             // No Host, or an empty one; blanks or a fold around it.
+             Case{"", 400},
+             Case{"Host:\r\n", 400},
+             Case{"Host:  127.0.0.1\r\n", 400},
+             Case{"Host: 127.0.0.1\r\n evil.example\r\n", 400},
+             // What a browser sends, with or without a port.
+             Case{"Host: 127.0.0.1\r\n", 200},
+             Case{"Host: localhost:2080\r\n", 200},
+             Case{"Host: [::1]\r\n", 200},
+             Case{"Host: [::1]:8080\r\nAccept: */*\r\nX-Empty:\r\n", 200},
+         }) {
+        for (const char* version : {"HTTP/1.1", "HTTP/1.0"}) {
+            std::string request = "GET / "s + version + "\r\n" + c.head + "\r\n";
+            EXPECT_EQ(statusOf(ask(sign.webPort, request)), c.status) << version << " " << c.head;
+        }
+    }
+}
+
+TEST(WebView, AHugeHeaderBlockIsRefusedAndCostsTheSignNoMemory) {
+    WebSign sign;
+    ASSERT_NE(sign.webPort, 0) << sign.errText;
+    // Two million header lines, 29 MB: three times, each answered with a refusal.
+    std::string block = "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+    for (int i = 0; i < 2000000; ++i) block += "X-" + std::to_string(1000000 + i) + ": v\r\n";
+    block += "\r\n";
+    const long before = memoryKb(sign.pid(), "VmRSS");
+    ASSERT_GT(before, 0);
+    for (int i = 0; i < 3; ++i) {
+        const int status = statusOf(ask(sign.webPort, block));
+        EXPECT_GE(status, 400) << "request " << i;
+        EXPECT_LT(status, 500) << "request " << i;
+    }
+    // Also just past the caps: one line too many, one byte too long.
+    std::string lines = "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+    for (size_t i = 1; i < MAX_WEB_HEADER_LINES; ++i) lines += "X-" + std::to_string(i) + ": v\r\n";
+    EXPECT_EQ(statusOf(ask(sign.webPort, lines + "\r\n")), 200);
+    EXPECT_EQ(statusOf(ask(sign.webPort, lines + "X: v\r\n\r\n")), 431);
+    std::string big = "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nX: " + std::string(MAX_WEB_REQUEST_HEAD, 'b') + "\r\n\r\n";
+    EXPECT_EQ(statusOf(ask(sign.webPort, big)), 431);
+    EXPECT_EQ(statusOf(get(sign.webPort, "/")), 200);
+
+    constexpr long FEW_MB_KB = 4 * 1024;
+    EXPECT_LT(memoryKb(sign.pid(), "VmHWM") - before, FEW_MB_KB) << "the peak grew past a few MB";
+    EXPECT_LT(memoryKb(sign.pid(), "VmRSS") - before, FEW_MB_KB) << "memory was kept";
+}
+
+// Connections that keep the server waiting: each sends one byte of a request
+// head every `gapMs`, from a thread of their own, so none ever goes idle.
+struct Tricklers {
+    Tricklers(uint16_t port, int count, int gapMs) {
+        for (int i = 0; i < count; ++i) {
+            int fd = connectTo(port);
+            if (fd >= 0) fds.push_back(fd);
+        }
+        thread_ = std::thread([this, gapMs] {
+            const std::string head = "GET / HTTP/1.1\r\nX-Slow: " + std::string(4000, 's');
+            for (size_t at = 0; !stop_ && at < head.size(); ++at) {
+                for (int fd : fds) send(fd, head.data() + at, 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+                for (int waited = 0; waited < gapMs && !stop_; waited += 10)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+        });
+    }
+    ~Tricklers() {
+        stop_ = true;
+        thread_.join();
+        for (int fd : fds) close(fd);
+    }
+    std::vector<int> fds;
+
+private:
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+TEST(WebView, ThePageAndTwoHundredViewersAreAnsweredWhileFiveHundredConnectionsStall) {
+    WebSign sign;
+    ASSERT_NE(sign.webPort, 0) << sign.errText;
+    Tricklers stalled(sign.webPort, 500, 500);
+    ASSERT_EQ(stalled.fds.size(), 500u);
+    EXPECT_EQ(statusOf(get(sign.webPort, "/")), 200) << "the page did not answer";
+
+    // Two hundred viewers at once: each gets the stream or is turned away, none left waiting.
+    std::vector<Viewer> viewers(200);
+    for (auto& v : viewers) ASSERT_TRUE(v.open(sign.webPort));
+    std::map<int, int> answers;   // status -> viewers
+    std::vector<bool> answered(viewers.size(), false);
+    auto start = Clock::now();
+    while (std::find(answered.begin(), answered.end(), false) != answered.end() && msSince(start) < WAIT_MS) {
+        std::vector<pollfd> fds;
+        for (auto& v : viewers) fds.push_back({v.fd, POLLIN, 0});
+        poll(fds.data(), fds.size(), 100);
+        for (size_t i = 0; i < viewers.size(); ++i) {
+            if (answered[i] || !(fds[i].revents & (POLLIN | POLLHUP))) continue;
+            std::vector<uint8_t> head;
+            readSome(viewers[i].fd, head, 0);
+            answered[i] = true;
+            ++answers[statusOf(std::string(head.begin(), head.end()))];
+        }
+    }
+    EXPECT_EQ(answers[200], MAX_WEB_VIEWERS);
+    EXPECT_EQ(answers[503], 200 - MAX_WEB_VIEWERS) << "0: " << answers[0];
+    EXPECT_EQ(statusOf(get(sign.webPort, "/")), 200) << "the page did not answer with the stream full";
 }
 
 TEST(WebView, FiftyViewersEachFollowWhileTheTerminalShowsEveryFrame) {

@@ -141,6 +141,7 @@ public:
     }
 
     void signal(int sig) { kill(pid_, sig); }
+    pid_t pid() const { return pid_; }
 
     std::string outText;
     std::string errText;

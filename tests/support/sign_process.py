@@ -31,6 +31,10 @@ class SignSimulator:
         self.page_url = found.group(1)
         self.web_port = int(found.group(3))
 
+    @property
+    def pid(self):
+        return self._process.pid
+
     def errors(self):
         self._errors.seek(0)
         return self._errors.read().decode(errors="replace")
