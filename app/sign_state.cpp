@@ -11,11 +11,12 @@ SignState stateOf(LinkState link) {
     switch (link) {
     case LinkState::CONNECTED: return SignState::CONNECTED;
     case LinkState::NOT_READING: return SignState::NOT_READING;
-    case LinkState::RETRYING: return SignState::NOT_ANSWERING;
+    case LinkState::RETRYING:
+    case LinkState::GIVEN_UP: return SignState::NOT_ANSWERING;
     case LinkState::CLOSED:
     case LinkState::CONNECTING: break;
     }
-    return SignState::NO_SIGN;
+    return SignState::CONNECTING;
 }
 
 }   // namespace
@@ -26,6 +27,7 @@ const char* linkStateText(LinkState link) {
     case LinkState::CONNECTING: return "connecting";
     case LinkState::NOT_READING: return "not reading";
     case LinkState::RETRYING: return "not answering";
+    case LinkState::GIVEN_UP: return "given up";
     case LinkState::CLOSED: break;
     }
     return "closed";
@@ -47,7 +49,7 @@ const char* signStateText(SignState state) {
     case SignState::CONNECTED: return "sign connected";
     case SignState::NOT_READING: return "sign not reading";
     case SignState::NOT_ANSWERING: return "sign not answering";
-    case SignState::NO_SIGN: break;
+    case SignState::CONNECTING: break;
     }
     return "no sign";
 }

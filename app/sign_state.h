@@ -11,7 +11,7 @@
 
 namespace marshdash {
 
-enum class SignState : uint8_t { CONNECTED, NOT_READING, NOT_ANSWERING, NO_SIGN };
+enum class SignState : uint8_t { CONNECTED, NOT_READING, NOT_ANSWERING, CONNECTING };
 
 // How many signs there are, how many take the frames (one not reading does
 // not), and each one's state.
@@ -30,7 +30,7 @@ SignStatus signStatus(const SignSet& signs);
 const char* signStateText(SignState state);
 
 // One link's state in a word or two: "connected", "connecting", "not
-// reading", "not answering", "closed".
+// reading", "not answering", "given up", "closed".
 const char* linkStateText(LinkState link);
 
 // The status bar's text: "no sign set", one sign's state, or "2 of 3 signs

@@ -37,3 +37,24 @@ std::shared_ptr<NameLookup> startNameLookup(const std::string& host) {
 }
 
 }   // namespace marshdash
+
+namespace marshdash {
+
+Attempt AddressFinder::start(const std::string& host, in_addr& out) {
+    job_.reset();
+    if (parseIPv4(host.c_str(), out)) return Attempt::reached();
+    if (host.empty()) return Attempt::failed("not found (no address)");
+    job_ = startNameLookup(host);
+    return job_ ? Attempt::underWay() : Attempt::failed("not found (cannot start the look-up)");
+}
+
+Attempt AddressFinder::carryOn(in_addr& out) {
+    if (!job_) return Attempt::failed("not found (no look-up)");
+    if (!job_->done.load(std::memory_order_acquire)) return Attempt::underWay();
+    const std::shared_ptr<NameLookup> job = std::move(job_);
+    if (!job->found) return Attempt::failed("not found (" + job->why + ")");
+    out = job->address;
+    return Attempt::reached();
+}
+
+}   // namespace marshdash

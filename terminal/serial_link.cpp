@@ -54,9 +54,9 @@ void closeHeld(int fd) {
 
 }   // namespace
 
-SerialLink::SerialLink() : report_(reportOnStandardError) {}
+SerialLink::SerialLink() = default;
 
-SerialLink::~SerialLink() { SerialLink::closeLink(); }
+SerialLink::~SerialLink() { closeLink(); }
 
 void SerialLink::openLink(const std::string& device, const SerialLine& line) {
     closeLink();
@@ -67,11 +67,7 @@ void SerialLink::openLink(const std::string& device, const SerialLine& line) {
     const int64_t baud = std::max<int64_t>(line.baud, 1);
     packetTime_ = std::chrono::duration_cast<Clock::duration>(
         std::chrono::microseconds(FRAME_PACKET_SIZE * bits * 1000000 / baud));
-    open_ = true;
-    retryDelay_ = FIRST_RETRY;
-    linkState_ = LinkState::CONNECTING;
-    lastLine_.clear();
-    attempt(Clock::now());
+    startHealing(device);
 }
 
 int SerialLink::openPort(std::string& why) const {
@@ -119,55 +115,16 @@ int SerialLink::openPort(std::string& why) const {
     return fd;
 }
 
-void SerialLink::attempt(Clock::time_point now) {
+Attempt SerialLink::attempt() {
     std::string why;
     fd_ = openPort(why);
-    if (fd_ < 0) {
-        attemptFailed(why, now);
-        return;
-    }
-    retryDelay_ = FIRST_RETRY;
+    if (fd_ < 0) return Attempt::failed(why);
     restStart_ = restEnd_ = 0;
-    lineFree_ = now;
-    nextWatch_ = now + DRAIN_INTERVAL;
-    report(LinkState::CONNECTED, "sign " + device_ + " connected");
+    lineFree_ = Clock::now();
+    return Attempt::reached();
 }
 
-void SerialLink::attemptFailed(const std::string& why, Clock::time_point now) {
-    closePort();
-    nextAttempt_ = now + retryDelay_;
-    retryDelay_ = std::min<Clock::duration>(retryDelay_ * 2, LONGEST_RETRY);
-    report(LinkState::RETRYING, "sign " + device_ + " " + why + "; retrying");
-}
-
-void SerialLink::lost(const std::string& why) {
-    closePort();
-    nextAttempt_ = Clock::now() + FIRST_RETRY;
-    retryDelay_ = std::min<Clock::duration>(FIRST_RETRY * 2, LONGEST_RETRY);
-    report(LinkState::RETRYING, "sign " + device_ + " lost (" + why + "); retrying");
-}
-
-void SerialLink::report(LinkState next, const std::string& line) {
-    // One line per change: of state, or of the reason a port cannot be had.
-    const bool changed = next != linkState_ || line != lastLine_;
-    linkState_ = next;
-    lastLine_ = line;
-    if (changed && report_) report_(line);
-}
-
-void SerialLink::checkConnection() {
-    if (!open_) return;
-    const Clock::time_point now = Clock::now();
-    if (fd_ < 0) {
-        if (now >= nextAttempt_) attempt(now);
-        return;
-    }
-    if (now < nextWatch_) return;
-    nextWatch_ = now + DRAIN_INTERVAL;
-    watchPort();
-}
-
-void SerialLink::watchPort() {
+void SerialLink::watch() {
     // Now and then: what the sign said is thrown away, and a port that hung
     // up (an adapter pulled out) is noticed even between frames.
     pollfd p{fd_, POLLIN, 0};
@@ -185,12 +142,7 @@ void SerialLink::watchPort() {
     }
 }
 
-void SerialLink::sendFrame(const DisplayFrame& frame) {
-    checkConnection();
-    if (fd_ >= 0) sendPacket(frame);
-}
-
-void SerialLink::sendPacket(const DisplayFrame& frame) {
+void SerialLink::transmit(const DisplayFrame& frame) {
     // An unfinished packet goes first; until it is done no new one starts.
     if (restStart_ < restEnd_) {
         int32_t sent = 0;
@@ -233,20 +185,13 @@ bool SerialLink::push(const uint8_t* bytes, int32_t length, int32_t& sent) {
     return true;
 }
 
-void SerialLink::closePort() {
+void SerialLink::letGo() {
+    restStart_ = restEnd_ = 0;
     if (fd_ < 0) return;
     // Bytes still waiting for the line are dropped, so closing never waits.
     tcflush(fd_, TCOFLUSH);
     closeHeld(fd_);
     fd_ = -1;
-    restStart_ = restEnd_ = 0;
-}
-
-void SerialLink::closeLink() {
-    closePort();
-    open_ = false;
-    linkState_ = LinkState::CLOSED;
-    lastLine_.clear();
 }
 
 }   // namespace marshdash

@@ -1,6 +1,7 @@
 #pragma once
-// A serial LED sign: a USB adapter, an RS-232 port or a pseudo-terminal.
-// The same promises as the TCP link: whole packets only, at most one packet
+// A serial LED sign: a USB adapter, an RS-232 port or a pseudo-terminal,
+// healing as every link does (terminal/sign_link.h). The same promises as
+// the TCP link: whole packets only, at most one packet
 // waiting behind the one on the line, a frame the line cannot take at once
 // skipped, and an unplugged port looked for again under its path (a
 // /dev/serial/by-id link followed anew each time).
@@ -21,45 +22,29 @@ public:
     SerialLink();   // reports on standard error
     ~SerialLink() override;   // closes the port if still open
 
-    // Opens the port at once when it is there, else keeps looking; never waits.
+    // Opens the port at once when it is there, else keeps looking; never
+    // waits. The sign is named by the path as given.
     void openLink(const std::string& device, const SerialLine& line);
-    void sendFrame(const DisplayFrame& frame) override;
-    void checkConnection() override;
-    void closeLink() override;
-
-    LinkState state() const override { return linkState_; }
-    const std::string& signName() const override { return device_; }   // the path as given
-    void setReporter(Reporter reporter) override { report_ = std::move(reporter); }
     // The open port's descriptor, -1 while there is none (for reading the settings back).
     int deviceHandle() const { return fd_; }
 
 private:
-    using Clock = std::chrono::steady_clock;
+    Attempt attempt() override;
+    void transmit(const DisplayFrame& frame) override;
+    // What the sign said is thrown away; a port that hung up is lost.
+    void watch() override;
+    void letGo() override;
 
-    void attempt(Clock::time_point now);
     // Opens and sets up the port; on failure says why in `why` and returns -1.
     int openPort(std::string& why) const;
-    void attemptFailed(const std::string& why, Clock::time_point now);
-    void lost(const std::string& why);
-    void watchPort();
-    void sendPacket(const DisplayFrame& frame);
     // Writes what the port takes at once; false when the port is gone.
     bool push(const uint8_t* bytes, int32_t length, int32_t& sent);
-    void closePort();
-    void report(LinkState next, const std::string& line);
 
-    Reporter report_;
     std::string device_;
     SerialLine line_;
     Clock::duration packetTime_{};   // one packet's time on the wire
 
-    bool open_ = false;
     int fd_ = -1;
-    LinkState linkState_ = LinkState::CLOSED;
-    std::string lastLine_;
-    Clock::time_point nextAttempt_{};
-    Clock::duration retryDelay_ = FIRST_RETRY;
-    Clock::time_point nextWatch_{};
     Clock::time_point lineFree_{};   // when the bytes written so far have left, at the line's rate
 
     uint8_t rest_[FRAME_PACKET_SIZE] = {};

@@ -31,7 +31,7 @@ struct WaitingLines {
 std::unique_ptr<SignLink> openSign(const SignConfig& sign, const LinkLimits& limits, const SignLink::Reporter& report) {
     switch (sign.kind) {
     case SignKind::TCP: {
-        auto link = std::make_unique<TerminalLink>(limits);
+        auto link = std::make_unique<TcpLink>(limits);
         link->setReporter(report);
         link->openLink(sign.host.c_str(), sign.port);
         return link;

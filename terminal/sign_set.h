@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "game/state.h"
-#include "terminal/link.h"
+#include "terminal/tcp_link.h"
 #include "terminal/sign_config.h"
 
 namespace marshdash {

@@ -21,7 +21,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "terminal/link.h"
+#include "terminal/tcp_link.h"
 #include "terminal/sign_set.h"
 #include "tests/support/frames.h"
 #include "tests/support/listener.h"
@@ -40,7 +40,7 @@ DisplayFrame patternFrame() {
 }
 
 // Calls sendFrame until the link has been connected for a moment.
-void settle(TerminalLink& link, const DisplayFrame& frame) {
+void settle(TcpLink& link, const DisplayFrame& frame) {
     for (int i = 0; i < 20; ++i) {
         link.sendFrame(frame);
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -75,7 +75,7 @@ private:
 void BM_SendFrameReadingSign(benchmark::State& state) {
     LoopbackReader reader;
     {
-        TerminalLink link;
+        TcpLink link;
         link.setReporter(nullptr);
         link.openLink("127.0.0.1", reader.port);
         const DisplayFrame frame = patternFrame();
@@ -89,7 +89,7 @@ BENCHMARK(BM_SendFrameReadingSign);
 // A sign that accepted and never reads: the first frames fill what buffers
 // there are; reported is the slowest of them ("first_stalled_ms"), then the
 // cost of every later frame.
-void stalledSign(benchmark::State& state, TerminalLink& link) {
+void stalledSign(benchmark::State& state, TcpLink& link) {
     link.setReporter(nullptr);
     uint16_t port = 0;
     int listenFd = listenOn(port, 1, 1);
@@ -112,7 +112,7 @@ void stalledSign(benchmark::State& state, TerminalLink& link) {
 }
 
 void BM_SendFrameStalledSign(benchmark::State& state) {
-    TerminalLink link;
+    TcpLink link;
     stalledSign(state, link);
 }
 BENCHMARK(BM_SendFrameStalledSign)->Iterations(200);
@@ -122,7 +122,7 @@ BENCHMARK(BM_SendFrameStalledSign)->Iterations(200);
 void BM_SendFrameStalledSignNoQueueLimit(benchmark::State& state) {
     LinkLimits limits;
     limits.queueLimit = 1 << 30;
-    TerminalLink link(limits);
+    TcpLink link(limits);
     stalledSign(state, link);
 }
 BENCHMARK(BM_SendFrameStalledSignNoQueueLimit)->Iterations(200);
@@ -130,7 +130,7 @@ BENCHMARK(BM_SendFrameStalledSignNoQueueLimit)->Iterations(200);
 // No sign listens: each tick checks whether the next attempt is due.
 void BM_TickWithNoSign(benchmark::State& state) {
     const uint16_t port = closedPort();
-    TerminalLink link;
+    TcpLink link;
     link.setReporter(nullptr);
     link.openLink("127.0.0.1", port);
     const DisplayFrame frame = patternFrame();
@@ -141,7 +141,7 @@ BENCHMARK(BM_TickWithNoSign);
 // One refused connection attempt, paid every few seconds while no sign listens.
 void BM_RefusedAttempt(benchmark::State& state) {
     const uint16_t port = closedPort();
-    TerminalLink link;
+    TcpLink link;
     link.setReporter(nullptr);
     const DisplayFrame frame = patternFrame();
     for (auto _ : state) {
@@ -157,7 +157,7 @@ void BM_OpenUnansweredAddress(benchmark::State& state) {
     int listenFd = listenOn(port, 0);
     const std::vector<int> fillers = fillAcceptQueue(port);
     for (auto _ : state) {
-        TerminalLink link;
+        TcpLink link;
         link.setReporter(nullptr);
         link.openLink("127.0.0.1", port);
     }

@@ -24,7 +24,7 @@
 
 #include "app/sign_settings.h"
 #include "cp437/cp437.h"
-#include "terminal/link.h"
+#include "terminal/tcp_link.h"
 #include "terminal/serial_line.h"
 #include "terminal/serial_link.h"
 #include "tests/support/listener.h"
@@ -128,7 +128,7 @@ TEST(SignProgram, ShowsAFrameSentByTheLink) {
     for (int r = 0; r < FRAME_ROWS; ++r)
         for (int c = 0; c < VISIBLE_COLUMNS; ++c)
             cells.push_back(frame.cells[r][c] = static_cast<uint8_t>(0xB0 + r * 7 + c));
-    TerminalLink link;
+    TcpLink link;
     link.openLink("127.0.0.1", port);
     for (int i = 0; i < 10000 && link.state() != LinkState::CONNECTED; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(2));

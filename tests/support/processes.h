@@ -1,6 +1,6 @@
 #pragma once
 // Child processes for tests: one that gives up root so file permissions bind
-// it, and the id of one that has ended; the processes a test's session left
+// it, one whose words are read back, and the id of one that has ended; the processes a test's session left
 // running (found by their environment or their parent, whoever started them)
 // ended, and what is still mounted under a folder.
 
@@ -43,6 +43,34 @@ inline int asUnprivileged(const std::function<int()>& work) {
     int status = 0;
     if (child < 0 || waitpid(child, &status, 0) != child) return -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// How a child ended (its exit status, -1 when it did not exit normally)
+// and everything it wrote to the pipe it was given.
+struct ChildSaid {
+    int status = -1;
+    std::string text;
+};
+
+// Runs `work(fd)` in a child process; what it writes to `fd` is read until
+// the child ends.
+inline ChildSaid runChild(const std::function<int(int fd)>& work) {
+    int fds[2];
+    if (pipe(fds) != 0) return {};
+    const pid_t child = fork();
+    if (child == 0) {
+        close(fds[0]);
+        _exit(work(fds[1]));
+    }
+    close(fds[1]);
+    ChildSaid said;
+    char buffer[512];
+    for (ssize_t n; child > 0 && (n = read(fds[0], buffer, sizeof buffer)) > 0;)
+        said.text.append(buffer, static_cast<size_t>(n));
+    close(fds[0]);
+    int status = 0;
+    if (child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status)) said.status = WEXITSTATUS(status);
+    return said;
 }
 
 // The id of a process that has just ended.

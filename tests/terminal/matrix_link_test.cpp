@@ -1,11 +1,16 @@
 #include <arpa/inet.h>
+#include <fcntl.h>
+#include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -13,6 +18,9 @@
 #include "cp437/glyphs.h"
 #include "terminal/matrix_link.h"
 #include "tests/support/frames.h"
+#include "tests/support/listener.h"
+#include "tests/support/names.h"
+#include "tests/support/processes.h"
 #include "tests/support/quiet_link.h"
 
 namespace marshdash {
@@ -133,6 +141,7 @@ TEST(MatrixLink, AMissingServerCostsNothing) {
         UdpServer gone;
         port = gone.port;
     }
+    const LocalNames names;
     QuietMatrix q;
     q.link.openLink("localhost", port, {});   // the look-up runs in the background
     ASSERT_TRUE(q.reach(LinkState::CONNECTED, 10000));
@@ -141,16 +150,56 @@ TEST(MatrixLink, AMissingServerCostsNothing) {
     EXPECT_EQ(q.lines, std::vector<std::string>{"sign matrix localhost:" + std::to_string(port) + " connected"});
 }
 
-TEST(MatrixLink, AGlyphHeightWithNoFontSaysSoAndSendsNothing) {
+// Nothing to draw with: given up for good, said once, and never "retrying".
+TEST(MatrixLink, AGlyphHeightWithNoFontSaysSoAndIsGivenUp) {
     UdpServer server;
     QuietMatrix q;
     q.link.openLink("127.0.0.1", server.port, {0xFFFFFF, 12, 0, 0, 0});
     q.link.sendFrame(countingFrame(0, 0));
-    EXPECT_EQ(q.link.state(), LinkState::RETRYING);
+    EXPECT_EQ(q.link.state(), LinkState::GIVEN_UP);
+    EXPECT_TRUE(q.link.isOpen());
     ASSERT_EQ(q.lines.size(), 1u);
     EXPECT_EQ(q.lines[0].rfind("sign matrix 127.0.0.1:" + std::to_string(server.port) + " has no 8 x 12 glyphs", 0),
               0u);
+    EXPECT_EQ(q.lines[0].find("retrying"), std::string::npos) << q.lines[0];
     EXPECT_TRUE(server.receive(200).empty());
+}
+
+// A first attempt that fails is tried again, and the sign gets frames once
+// it can be reached: a name the name server answers only later, then a
+// socket refused while the process has no descriptor left (in a child,
+// whose descriptors can run out without harm to the test).
+TEST(MatrixLink, AFirstAttemptThatFailsIsTriedAgainUntilItConnects) {
+    if (!loadConsoleGlyphs(MatrixPlacement{}.glyphHeight).loaded()) GTEST_SKIP() << "no console font";
+    UdpServer server;
+    const ChildSaid child = runChild([&](int said) {
+        LocalNames names;
+        QuietMatrix q;
+        q.link.openLink("sign.test", server.port, {});
+        bool ok = q.reach(LinkState::RETRYING, 10000);
+        const rlimit few{64, 64};
+        std::vector<int> filler;
+        if (setrlimit(RLIMIT_NOFILE, &few) != 0) return 2;
+        for (int fd; (fd = open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) filler.push_back(fd);
+        names.add("sign.test", "127.0.0.1");
+        for (const auto start = Clock::now(); q.lines.size() < 2 && msSince(start) < 10000;) {
+            q.link.checkConnection();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        ok = ok && q.link.state() == LinkState::RETRYING;
+        for (int fd : filler) close(fd);
+        ok = ok && q.reach(LinkState::CONNECTED, 10000);
+        q.link.sendFrame(countingFrame(0, 0));
+        std::string lines;
+        for (const std::string& line : q.lines) lines += line + "\n";
+        (void)!write(said, lines.data(), lines.size());
+        return ok ? 0 : 1;
+    });
+    EXPECT_EQ(child.status, 0) << child.text;
+    const std::string sign = "sign matrix sign.test:" + std::to_string(server.port);
+    EXPECT_EQ(child.text, sign + " not found (" + gai_strerror(EAI_NONAME) + "); retrying\n" + sign + " cannot send (" +
+                              errorText(EMFILE) + "); retrying\n" + sign + " connected\n");
+    EXPECT_TRUE(decode(server.receive()).ok);
 }
 
 }   // namespace

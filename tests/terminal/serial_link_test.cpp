@@ -230,14 +230,12 @@ TEST(SerialLink, AUserWhoIsNotRootOpensThePortAgainAfterClosingIt) {
     PtyPair pty;
     ASSERT_FALSE(pty.path.empty());
     ASSERT_EQ(chown(pty.path.c_str(), 65534, 65534), 0);   // the port is the user's to open
-    int said[2];
-    ASSERT_EQ(pipe(said), 0);
-    const int result = asUnprivileged([&] {
-        close(said[0]);
+    const ChildSaid child = runChild([&](int said) {
+        if (!becomeUnprivileged()) return CANNOT_DROP_ROOT;
         SerialLink link;
         link.setReporter([&](const std::string& line) {
             const std::string out = line + "\n";
-            (void)!write(said[1], out.data(), out.size());
+            (void)!write(said, out.data(), out.size());
         });
         for (int round = 1; round <= 3; ++round) {
             link.openLink(pty.path, {});
@@ -246,11 +244,8 @@ TEST(SerialLink, AUserWhoIsNotRootOpensThePortAgainAfterClosingIt) {
         }
         return 0;
     });
-    close(said[1]);
-    std::string lines;
-    char buffer[512];
-    for (ssize_t n; (n = read(said[0], buffer, sizeof buffer)) > 0;) lines.append(buffer, static_cast<size_t>(n));
-    close(said[0]);
+    const int result = child.status;
+    const std::string& lines = child.text;
     ASSERT_NE(result, CANNOT_DROP_ROOT);
     EXPECT_EQ(result, 0) << "open number " << result << " failed:\n" << lines;
     const std::string connected = "sign " + pty.path + " connected\n";
@@ -284,17 +279,12 @@ TEST(SerialLink, APortItMayNotOpenSaysOnceWhatToDo) {
     const passwd* nobody = getpwnam("nobody");
     if (nobody == nullptr) GTEST_SKIP() << "no user 'nobody' to run the link as";
     PtyPair pty;
-    int lines[2];
-    ASSERT_EQ(pipe(lines), 0);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        close(lines[0]);
-        if (setgroups(0, nullptr) != 0 || setgid(nobody->pw_gid) != 0 || setuid(nobody->pw_uid) != 0) _exit(3);
+    const ChildSaid child = runChild([&](int lines) {
+        if (setgroups(0, nullptr) != 0 || setgid(nobody->pw_gid) != 0 || setuid(nobody->pw_uid) != 0) return 3;
         SerialLink link;
         link.setReporter([&](const std::string& line) {
             const std::string out = line + "\n";
-            (void)!write(lines[1], out.data(), out.size());
+            (void)!write(lines, out.data(), out.size());
         });
         link.openLink(pty.path, {});
         // Long enough for two more attempts.
@@ -303,17 +293,10 @@ TEST(SerialLink, APortItMayNotOpenSaysOnceWhatToDo) {
             link.sendFrame(countingFrame(0, 0));
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
-        _exit(link.state() == LinkState::RETRYING ? 0 : 4);
-    }
-    close(lines[1]);
-    std::string said;
-    char buffer[512];
-    for (ssize_t n; (n = read(lines[0], buffer, sizeof buffer)) > 0;) said.append(buffer, static_cast<size_t>(n));
-    close(lines[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status));
-    ASSERT_EQ(WEXITSTATUS(status), 0);
+        return link.state() == LinkState::RETRYING ? 0 : 4;
+    });
+    const std::string& said = child.text;
+    ASSERT_EQ(child.status, 0);
     // The group named is the port's own (dialout for a USB adapter on Debian).
     struct stat info {};
     ASSERT_EQ(stat(pty.path.c_str(), &info), 0);

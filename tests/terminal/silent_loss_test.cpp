@@ -22,7 +22,7 @@
 
 #include <gtest/gtest.h>
 
-#include "terminal/link.h"
+#include "terminal/tcp_link.h"
 #include "tests/support/frames.h"
 #include "tests/support/quiet_link.h"
 
@@ -138,7 +138,7 @@ int withSign(const std::function<int(Sign&)>& body, int receiveBuffer = 0) {
 
 // A link to the sign, ticking a frame per 50 ms; what it said, when a check fails.
 struct Ticking {
-    Quiet<TerminalLink> q;
+    Quiet<TcpLink> q;
     uint32_t n = 0;
     int result = 0;
 

@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include "terminal/link.h"
+#include "terminal/tcp_link.h"
 #include "tests/support/listener.h"
 #include "tests/support/frames.h"
 #include "tests/support/names.h"
@@ -24,9 +24,9 @@ namespace {
 
 using namespace test;
 
-using QuietLink = Quiet<TerminalLink>;
+using QuietLink = Quiet<TcpLink>;
 
-TEST(TerminalLink, UnopenedLinkSendsNothingAndClosesHarmlessly) {
+TEST(TcpLink, UnopenedLinkSendsNothingAndClosesHarmlessly) {
     QuietLink q;
     EXPECT_FALSE(q.link.isOpen());
     EXPECT_EQ(q.link.state(), LinkState::CLOSED);
@@ -38,7 +38,7 @@ TEST(TerminalLink, UnopenedLinkSendsNothingAndClosesHarmlessly) {
     EXPECT_TRUE(q.lines.empty());
 }
 
-TEST(TerminalLink, SendsExactPacketsAndNothingAfterClose) {
+TEST(TcpLink, SendsExactPacketsAndNothingAfterClose) {
     uint16_t port = 0;
     const int listenFd = listenOn(port);
     QuietLink q;
@@ -79,6 +79,7 @@ void PrintTo(const Address& a, std::ostream* os) { *os << a.host << " +" << a.po
 class LinkAddress : public ::testing::TestWithParam<Address> {};
 
 TEST_P(LinkAddress, ConnectsToTheListener) {
+    const LocalNames names;
     uint16_t port = 0;
     const int listenFd = listenOn(port);
     QuietLink q;
@@ -97,7 +98,8 @@ TEST_P(LinkAddress, ConnectsToTheListener) {
     close(listenFd);
 }
 
-// Only the low 16 bits of the port count; names are looked up.
+// Only the low 16 bits of the port count; names are looked up (through the
+// test's own resolver).
 INSTANTIATE_TEST_SUITE_P(Addresses, LinkAddress,
                          ::testing::Values(Address{"127.0.0.1", 0}, Address{"127.0.0.1", 65536},
                                            Address{"127.0.0.1", 3 * 65536}, Address{"127.0.0.1", -65536},
@@ -146,7 +148,7 @@ INSTANTIATE_TEST_SUITE_P(Addresses, LinkWithoutSign,
                                            DeadAddress{"NullHost", nullptr, "not found (no address)"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(TerminalLink, ConnectsOnceTheSignComesUpAndStartsWithAWholePacket) {
+TEST(TcpLink, ConnectsOnceTheSignComesUpAndStartsWithAWholePacket) {
     uint16_t port = closedPort();
     QuietLink q;
     q.link.openLink("127.0.0.1", port);
@@ -168,7 +170,7 @@ TEST(TerminalLink, ConnectsOnceTheSignComesUpAndStartsWithAWholePacket) {
 }
 
 // The sign ends the connection: noticed, said once, and a new one is made.
-TEST(TerminalLink, ReplacesAConnectionTheSignEnds) {
+TEST(TcpLink, ReplacesAConnectionTheSignEnds) {
     signal(SIGPIPE, SIG_DFL);   // a send that raised it would end the test run
     const struct {
         const char* name;
@@ -212,7 +214,7 @@ TEST(TerminalLink, ReplacesAConnectionTheSignEnds) {
     }
 }
 
-TEST(TerminalLink, UnansweredAttemptIsGivenUpInTheBackground) {
+TEST(TcpLink, UnansweredAttemptIsGivenUpInTheBackground) {
     // A listener with a full queue leaves further connection attempts unanswered.
     uint16_t port = 0;
     const int listenFd = listenOn(port, 0);
@@ -255,7 +257,7 @@ struct SmallBufferSign {
 // one connection well past the time the kernel's growing pauses between
 // probes leave the sign unheard for ACK_TIMEOUT; once it reads again it is
 // said to, and takes fresh whole packets on that same connection.
-TEST(TerminalLink, ASignThatStopsReadingIsNotReadingAndKeepsItsConnection) {
+TEST(TcpLink, ASignThatStopsReadingIsNotReadingAndKeepsItsConnection) {
     SmallBufferSign sign;
     QuietLink& q = sign.q;
     const int c = sign.client;
@@ -308,7 +310,7 @@ TEST(TerminalLink, ASignThatStopsReadingIsNotReadingAndKeepsItsConnection) {
 // A sign that stops reading mid-packet: with nothing but the send buffer to hold the
 // link back, a packet is cut short; its rest goes before any other packet, later
 // frames are dropped whole without waiting again.
-TEST(TerminalLink, CutPacketIsFinishedBeforeTheNextOne) {
+TEST(TcpLink, CutPacketIsFinishedBeforeTheNextOne) {
     LinkLimits limits;
     limits.queueLimit = 1 << 30;
     SmallBufferSign sign(limits);
@@ -364,7 +366,7 @@ TEST(TerminalLink, CutPacketIsFinishedBeforeTheNextOne) {
 // belongs to a whole packet of a frame really sent, in order. What lies ahead of
 // a packet when its frame is made is bounded: the sign's own receive buffer, which
 // the link cannot see into, plus at most the packet in progress and one more.
-TEST(TerminalLink, StallingAndSlowSignGetsWholeRecentPackets) {
+TEST(TcpLink, StallingAndSlowSignGetsWholeRecentPackets) {
     using std::chrono::milliseconds;
     SmallBufferSign slow;
     QuietLink& q = slow.q;

@@ -1,23 +1,21 @@
 #pragma once
-// The TCP link to the LED sign. Every frame goes out as one whole packet or
-// not at all; a lost or missing sign is looked for again in the background.
-// Nothing here ever holds up a tick for long or reports a failure to the game.
+// A TCP sign, healing as every link does (terminal/sign_link.h). Every frame
+// goes out as one whole packet or not at all; a sign gone without a word is
+// told from one that only stopped reading. Nothing here ever holds up a tick
+// for long or reports a failure to the game.
 
 #include <netinet/in.h>
 
 #include <chrono>
 #include <cstdint>
-#include <functional>
-#include <memory>
 #include <string>
 
 #include "game/state.h"
 #include "terminal/packet.h"
+#include "terminal/name_lookup.h"
 #include "terminal/sign_link.h"
 
 namespace marshdash {
-
-struct NameLookup;
 
 // How long a connection attempt may wait for an answer, in the background.
 constexpr std::chrono::milliseconds CONNECT_BUDGET{3000};
@@ -43,59 +41,40 @@ struct LinkLimits {
     int32_t sendBuffer = 4096;
 };
 
-class TerminalLink : public SignLink {
+class TcpLink : public SignLink {
 public:
-    explicit TerminalLink(LinkLimits limits = {});   // reports on standard error
-    ~TerminalLink() override;   // closes the link if still open
+    explicit TcpLink(LinkLimits limits = {});   // reports on standard error
+    ~TcpLink() override;   // closes the link if still open
 
-    // Starts the first connection attempt and returns at once.
+    // Starts the first connection attempt and returns at once; the sign is named "HOST:PORT".
     void openLink(const char* hostText, int32_t port);
-    // Once per tick: checks the connection, then sends the frame's packet.
-    void sendFrame(const DisplayFrame& frame) override;
-    // The connection check alone: attempts, answers, a closed or chatty sign.
-    void checkConnection() override;
-    void closeLink() override;
-
-    LinkState state() const override { return linkState_; }
-    const std::string& signName() const override { return name_; }   // "HOST:PORT"
-    void setReporter(Reporter reporter) override { report_ = std::move(reporter); }
 
 private:
-    using Clock = std::chrono::steady_clock;
-    enum class Step : uint8_t { IDLE, WAITING, RESOLVING, CONNECTING, CONNECTED };
+    Attempt attempt() override;
+    // The look-up, then the connection under way.
+    Attempt carryOn() override;
+    void transmit(const DisplayFrame& frame) override;
+    // What the sign said, whether it closed, whether it still takes what waits for it.
+    void watch() override;
+    void letGo() override;
 
-    void startAttempt(Clock::time_point now);
-    void startConnect(const in_addr& address, Clock::time_point now);
-    void attemptFailed(const std::string& what, Clock::time_point now);
-    void connected();
-    void lost(const std::string& why);
+    Attempt startConnect(const in_addr& address);
+    Attempt connected();
     void drainIncoming();
     // From the kernel's view of the connection: whether the sign takes what
     // waits for it, is only not reading (its window shut, its probes
     // answered), or is gone (nothing answered for ACK_TIMEOUT).
     void judgeReading(Clock::time_point now);
-    void sendPacket(const DisplayFrame& frame);
     // Sends from `bytes` until done, an error, or (when waiting) the deadline; false on an error.
     bool push(const uint8_t* bytes, int32_t length, int32_t& sent, bool mayWait, Clock::time_point deadline);
-    void closeSocket();
-    void setState(LinkState next, const std::string& line);
 
     LinkLimits limits_;
-    Reporter report_;
     std::string host_;
     uint16_t port_ = 0;
-    std::string name_;
-    in_addr numericAddress_{};
-    bool numeric_ = false;
 
-    Step step_ = Step::IDLE;
-    LinkState linkState_ = LinkState::CLOSED;
+    AddressFinder finder_;
     int socketHandle_ = -1;
-    std::shared_ptr<NameLookup> lookup_;   // shared with the look-up's thread
-    Clock::time_point nextAttempt_{};
     Clock::time_point connectDeadline_{};
-    Clock::duration retryDelay_ = FIRST_RETRY;
-    Clock::time_point nextDrain_{};
 
     // The unsent end of a packet the socket took only part of.
     uint8_t rest_[FRAME_PACKET_SIZE] = {};

@@ -1,4 +1,4 @@
-#include "terminal/link.h"
+#include "terminal/tcp_link.h"
 
 #include <linux/sockios.h>
 #include <linux/tcp.h>
@@ -8,9 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 
 #include "terminal/address.h"
@@ -37,55 +35,26 @@ int msUntil(Clock::time_point deadline) {
 
 }   // namespace
 
-std::string errorText(int error) {
-    if (error == ECONNRESET) return "connection reset";   // the C library's wording differs by version
-    if (error == ECONNREFUSED) return "connection refused";
-    std::string text = std::strerror(error);
-    if (!text.empty()) text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
-    return text;
-}
+TcpLink::TcpLink(LinkLimits limits) : limits_(limits) {}
 
-void reportOnStandardError(const std::string& line) { std::fprintf(stderr, "marshdash: %s\n", line.c_str()); }
+TcpLink::~TcpLink() { closeLink(); }
 
-TerminalLink::TerminalLink(LinkLimits limits) : limits_(limits), report_(reportOnStandardError) {}
-
-TerminalLink::~TerminalLink() { TerminalLink::closeLink(); }
-
-void TerminalLink::openLink(const char* hostText, int32_t portSetting) {
+void TcpLink::openLink(const char* hostText, int32_t portSetting) {
     closeLink();   // the link holds at most one connection
     host_ = hostText != nullptr ? hostText : "";
     port_ = portOf(portSetting);
-    name_ = hostPortText(host_.c_str(), port_);
-    numeric_ = parseIPv4(host_.c_str(), numericAddress_);
-    retryDelay_ = FIRST_RETRY;
-    linkState_ = LinkState::CONNECTING;
-    startAttempt(Clock::now());
+    startHealing(hostPortText(host_.c_str(), port_));
 }
 
-void TerminalLink::startAttempt(Clock::time_point now) {
-    if (numeric_) {
-        startConnect(numericAddress_, now);
-        return;
-    }
-    if (host_.empty()) {
-        attemptFailed("not found (no address)", now);
-        return;
-    }
-    auto job = startNameLookup(host_);
-    if (!job) {
-        attemptFailed("not found (cannot start the look-up)", now);
-        return;
-    }
-    lookup_ = std::move(job);
-    step_ = Step::RESOLVING;
+Attempt TcpLink::attempt() {
+    in_addr address{};
+    const Attempt found = finder_.start(host_, address);
+    return found.outcome == Attempt::Outcome::REACHED ? startConnect(address) : found;
 }
 
-void TerminalLink::startConnect(const in_addr& address, Clock::time_point now) {
+Attempt TcpLink::startConnect(const in_addr& address) {
     const int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    if (fd < 0) {
-        attemptFailed("not answering (" + errorText(errno) + ")", now);
-        return;
-    }
+    if (fd < 0) return Attempt::failed("not answering (" + errorText(errno) + ")");
     // A small send buffer keeps old frames from piling up in the kernel; each
     // packet is one send, so there is nothing for Nagle's delay to join.
     setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &limits_.sendBuffer, sizeof limits_.sendBuffer);
@@ -105,66 +74,44 @@ void TerminalLink::startConnect(const in_addr& address, Clock::time_point now) {
     peer.sin_port = htons(port_);
     peer.sin_addr = address;
     socketHandle_ = fd;
-    if (connect(fd, reinterpret_cast<const sockaddr*>(&peer), sizeof peer) == 0) {
-        connected();
-    } else if (errno == EINPROGRESS || errno == EINTR) {
-        step_ = Step::CONNECTING;
-        connectDeadline_ = now + CONNECT_BUDGET;
-    } else {
-        attemptFailed("not answering (" + errorText(errno) + ")", now);
-    }
+    if (connect(fd, reinterpret_cast<const sockaddr*>(&peer), sizeof peer) == 0) return connected();
+    if (errno != EINPROGRESS && errno != EINTR) return Attempt::failed("not answering (" + errorText(errno) + ")");
+    connectDeadline_ = Clock::now() + CONNECT_BUDGET;
+    return Attempt::underWay();
 }
 
-void TerminalLink::checkConnection() {
-    switch (step_) {
-    case Step::IDLE: return;
-    case Step::WAITING: {
-        const Clock::time_point now = Clock::now();
-        if (now >= nextAttempt_) startAttempt(now);
-        return;
+Attempt TcpLink::carryOn() {
+    if (finder_.busy()) {
+        in_addr address{};
+        const Attempt found = finder_.carryOn(address);
+        return found.outcome == Attempt::Outcome::REACHED ? startConnect(address) : found;
     }
-    case Step::RESOLVING:
-        if (!lookup_->done.load(std::memory_order_acquire)) return;
-        {
-            std::shared_ptr<NameLookup> job = std::move(lookup_);
-            if (job->found) {
-                startConnect(job->address, Clock::now());
-            } else {
-                attemptFailed("not found (" + job->why + ")", Clock::now());
-            }
-        }
-        return;
-    case Step::CONNECTING: {
-        pollfd p{socketHandle_, POLLOUT, 0};
-        if (poll(&p, 1, 0) == 1) {
-            int error = 0;
-            socklen_t length = sizeof error;
-            if (getsockopt(socketHandle_, SOL_SOCKET, SO_ERROR, &error, &length) != 0) error = errno;
-            if (error == 0) {
-                connected();
-            } else {
-                attemptFailed("not answering (" + errorText(error) + ")", Clock::now());
-            }
-            return;
-        }
-        const Clock::time_point now = Clock::now();
-        if (now >= connectDeadline_) attemptFailed("not answering (no answer)", now);
-        return;
+    pollfd p{socketHandle_, POLLOUT, 0};
+    if (poll(&p, 1, 0) == 1) {
+        int error = 0;
+        socklen_t length = sizeof error;
+        if (getsockopt(socketHandle_, SOL_SOCKET, SO_ERROR, &error, &length) != 0) error = errno;
+        return error == 0 ? connected() : Attempt::failed("not answering (" + errorText(error) + ")");
     }
-    case Step::CONNECTED: {
-        // A healthy sign is asked nothing but to take its packets; what it says,
-        // or that it closed, is looked at now and then.
-        const Clock::time_point now = Clock::now();
-        if (now < nextDrain_) return;
-        nextDrain_ = now + DRAIN_INTERVAL;
-        drainIncoming();
-        if (step_ == Step::CONNECTED) judgeReading(now);
-        return;
-    }
-    }
+    if (Clock::now() >= connectDeadline_) return Attempt::failed("not answering (no answer)");
+    return Attempt::underWay();
 }
 
-void TerminalLink::drainIncoming() {
+Attempt TcpLink::connected() {
+    restStart_ = restEnd_ = 0;   // a new connection starts with a whole packet
+    behind_ = false;
+    unsentMost_ = 0;
+    takenSeen_ = 0;
+    takenAt_ = Clock::now();
+    return Attempt::reached();
+}
+
+void TcpLink::watch() {
+    drainIncoming();
+    if (reached()) judgeReading(Clock::now());
+}
+
+void TcpLink::drainIncoming() {
     // Whatever the sign says is thrown away; a bounded amount per tick.
     uint8_t buffer[4096];
     for (int i = 0; i < 16; ++i) {
@@ -181,7 +128,7 @@ void TerminalLink::drainIncoming() {
     }
 }
 
-void TerminalLink::judgeReading(Clock::time_point now) {
+void TcpLink::judgeReading(Clock::time_point now) {
     // The kernel's own user timeout would end the connection of a sign that is
     // alive but not reading (its window stays shut while it answers every
     // probe), and the time since the last acknowledgement grows with the
@@ -195,7 +142,7 @@ void TerminalLink::judgeReading(Clock::time_point now) {
     if (!bytesWaiting || info.tcpi_bytes_acked != takenSeen_) {
         takenSeen_ = info.tcpi_bytes_acked;
         takenAt_ = now;
-        if (linkState_ == LinkState::NOT_READING) setState(LinkState::CONNECTED, "sign " + name_ + " reading again");
+        readingAgain();
         return;
     }
     // Gone: data sent and never acknowledged, or two window probes in a row
@@ -206,51 +153,10 @@ void TerminalLink::judgeReading(Clock::time_point now) {
         lost("no answer for " + seconds);
         return;
     }
-    if (linkState_ == LinkState::CONNECTED && now - takenAt_ >= ACK_TIMEOUT)
-        setState(LinkState::NOT_READING,
-                 "sign " + name_ + " not reading (nothing taken for " + seconds + ", but it answers)");
+    if (now - takenAt_ >= ACK_TIMEOUT) notReading("nothing taken for " + seconds + ", but it answers");
 }
 
-void TerminalLink::attemptFailed(const std::string& what, Clock::time_point now) {
-    closeSocket();
-    step_ = Step::WAITING;
-    nextAttempt_ = now + retryDelay_;
-    retryDelay_ = std::min<Clock::duration>(retryDelay_ * 2, LONGEST_RETRY);
-    setState(LinkState::RETRYING, "sign " + name_ + " " + what + "; retrying");
-}
-
-void TerminalLink::connected() {
-    step_ = Step::CONNECTED;
-    retryDelay_ = FIRST_RETRY;
-    restStart_ = restEnd_ = 0;   // a new connection starts with a whole packet
-    behind_ = false;
-    unsentMost_ = 0;
-    takenSeen_ = 0;
-    takenAt_ = Clock::now();
-    nextDrain_ = takenAt_ + DRAIN_INTERVAL;
-    setState(LinkState::CONNECTED, "sign " + name_ + " connected");
-}
-
-void TerminalLink::lost(const std::string& why) {
-    closeSocket();
-    step_ = Step::WAITING;
-    nextAttempt_ = Clock::now() + FIRST_RETRY;
-    retryDelay_ = std::min<Clock::duration>(FIRST_RETRY * 2, LONGEST_RETRY);
-    setState(LinkState::RETRYING, "sign " + name_ + " lost (" + why + "); retrying");
-}
-
-void TerminalLink::setState(LinkState next, const std::string& line) {
-    if (next == linkState_) return;   // one line per change, never one per retry
-    linkState_ = next;
-    if (report_) report_(line);
-}
-
-void TerminalLink::sendFrame(const DisplayFrame& frame) {
-    checkConnection();
-    if (step_ == Step::CONNECTED) sendPacket(frame);   // a sign not reading too: it may start again
-}
-
-void TerminalLink::sendPacket(const DisplayFrame& frame) {
+void TcpLink::transmit(const DisplayFrame& frame) {
     const Clock::time_point start = Clock::now();
     // A sign that is behind gets no more waiting until it catches up: an unfinished
     // packet's rest goes as far as the socket takes it at once, and only then may a
@@ -287,7 +193,7 @@ void TerminalLink::sendPacket(const DisplayFrame& frame) {
     restEnd_ = FRAME_PACKET_SIZE;
 }
 
-bool TerminalLink::push(const uint8_t* bytes, int32_t length, int32_t& sent, bool mayWait, Clock::time_point deadline) {
+bool TcpLink::push(const uint8_t* bytes, int32_t length, int32_t& sent, bool mayWait, Clock::time_point deadline) {
     while (sent < length) {
         const ssize_t n =
             send(socketHandle_, bytes + sent, static_cast<size_t>(length - sent), MSG_NOSIGNAL | MSG_DONTWAIT);
@@ -314,7 +220,9 @@ bool TerminalLink::push(const uint8_t* bytes, int32_t length, int32_t& sent, boo
     return true;
 }
 
-void TerminalLink::closeSocket() {
+void TcpLink::letGo() {
+    finder_.cancel();
+    restStart_ = restEnd_ = 0;
     if (socketHandle_ < 0) return;
     // Unread bytes from the sign would turn the close into a reset that drops
     // what is still queued for it.
@@ -324,14 +232,6 @@ void TerminalLink::closeSocket() {
     shutdown(socketHandle_, SHUT_RDWR);
     close(socketHandle_);
     socketHandle_ = -1;
-}
-
-void TerminalLink::closeLink() {
-    closeSocket();
-    lookup_.reset();   // a look-up still running finishes on its own
-    step_ = Step::IDLE;
-    linkState_ = LinkState::CLOSED;
-    restStart_ = restEnd_ = 0;
 }
 
 }   // namespace marshdash
