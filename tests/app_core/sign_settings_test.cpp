@@ -106,7 +106,9 @@ TEST_F(SignSettingsTest, SectionWithAMissingOrBadKeyIsSkippedWithOneLine) {
          "bad key IPAddress=10.0.0.8:1337 (a dotted IPv4 address or a host name)"},
         {"Kind=serial\n", "missing key Device"},
         {"Kind=serial\nDevice=/dev/ttyS0\nBaud=9601\n",
-         "bad key Baud=9601 (one of 50, 75, 110, 134, 150, 200, 300, 600, 1200, 1800, 2400, 4800, 9600, 19200, 38400, 57600, 115200, 230400, 460800, 500000, 576000, 921600, 1000000, 1152000, 1500000, 2000000, 2500000, 3000000, 3500000, 4000000)"},
+         "bad key Baud=9601 (one of 50, 75, 110, 134, 150, 200, 300, 600, 1200, 1800, 2400, 4800, 9600, 19200, 38400, "
+         "57600, 115200, 230400, 460800, 500000, 576000, 921600, 1000000, 1152000, 1500000, 2000000, 2500000, 3000000, "
+         "3500000, 4000000)"},
         {"Kind=serial\nDevice=/dev/ttyS0\nFormat=9N1\n",
          "bad key Format=9N1 (data bits 5 to 8, parity N, E or O, stop bits 1 or 2, such as 8N1)"},
         {"Kind=serial\nDevice=/dev/ttyS0\nFlow=hardware\n", "bad key Flow=hardware (none, rtscts or xonxoff)"},
