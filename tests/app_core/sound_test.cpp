@@ -85,8 +85,8 @@ protected:
         writeFile(dir_.file("short.wav"), waveFile(44100, 2, 8, 4410, 228));
     }
 
-    std::vector<int16_t> samples() const {
-        const std::string raw = readFile(output_);
+    std::vector<int16_t> samples() const { return samplesOf(readFile(output_)); }
+    static std::vector<int16_t> samplesOf(const std::string& raw) {
         std::vector<int16_t> out(raw.size() / 2);
         for (size_t i = 0; i < out.size(); ++i)
             out[i] =
@@ -146,15 +146,32 @@ TEST_F(Sound, CueOpensTheDeviceAndItClosesOncePlayed) {
     EXPECT_EQ(audioThreads(), 0);
     EXPECT_TRUE(player.idle());
 
+    // The device plays into a pipe of one page that the test reads only
+    // once it has seen the device open: until then the device's thread
+    // waits on it, so the cue cannot have played out unseen.
+    ASSERT_EQ(mkfifo(output_.c_str(), 0600), 0);
+    const int pipeFd = open(output_.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);   // the reader, there before the device
+    ASSERT_GE(pipeFd, 0);
+    ASSERT_GT(fcntl(pipeFd, F_SETPIPE_SZ, 4096), 0);
     player.playCue(programDir_.c_str(), "short.wav");
     EXPECT_FALSE(player.idle());
     EXPECT_TRUE(opens(player));
     EXPECT_TRUE(waitFor([] { return audioThreads() == 1; }));
-    ASSERT_TRUE(playOut(player));
+    std::string played;
+    const auto drain = [&] {
+        char buffer[4096];
+        for (ssize_t n; (n = read(pipeFd, buffer, sizeof buffer)) > 0;) played.append(buffer, static_cast<size_t>(n));
+    };
+    ASSERT_TRUE(waitFor([&] {
+        drain();
+        return player.idle();
+    }));
+    drain();
+    close(pipeFd);
     EXPECT_FALSE(player.deviceOpen());
     EXPECT_EQ(audioThreads(), 0);
 
-    const std::vector<int16_t> s = samples();
+    const std::vector<int16_t> s = samplesOf(played);
     EXPECT_NEAR(count(s, isLoud), SHORT_SAMPLES, 100);
     EXPECT_NEAR(peak(s), LOUD_LEVEL, 500);
     EXPECT_EQ(shape(s), "L_");   // the cue whole, then silence until the device closed
