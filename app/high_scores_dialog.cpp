@@ -65,7 +65,6 @@ void HighScoresDialog::askToClear() {
         return;
     }
     fill({}, -1);
-    emit cleared();
 }
 
 }   // namespace marshdash

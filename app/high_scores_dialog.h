@@ -19,10 +19,6 @@ public:
     QTableWidget* table() const { return view_; }
     QPushButton* clearButton() const { return clear_; }
 
-signals:
-    // The player confirmed Clear and the table was emptied in the file.
-    void cleared();
-
 private:
     void fill(const HighScoreTable& scores, int highlight);
     void askToClear();

@@ -153,10 +153,7 @@ void SoundPlayer::run() {
             continue;
         }
         uint32_t left = 0;
-        if (!muted_) {
-            const std::lock_guard device(deviceMutex_);
-            left = msLeftOnDevice();
-        }
+        if (!muted_) left = msLeftOnDevice();
         if (left == 0) {
             lock.unlock();
             closeDevice();
@@ -186,16 +183,6 @@ void SoundPlayer::start(const Cue* cue) {
 bool SoundPlayer::mayOpen() {
     if (!openFailed_ || deviceAdded_.load()) return true;
     return ticks_() - failedAt_ >= REOPEN_AFTER_MS;
-}
-
-uint32_t SoundPlayer::msUntilIdle() const {
-    const std::scoped_lock lock(mutex_, deviceMutex_);
-    if (!requested_ && !busy_) return msLeftOnDevice();
-    // A request not acted on yet: its cue as a whole, after the device opens.
-    const uint32_t period =
-        device_ != 0 ? periodMs_ : bufferFrames(std::max(frequency_, 1)) * 1000u / std::max(frequency_, 1) + 1;
-    if (request_ == nullptr || muted_) return device_ != 0 ? TAIL_PERIODS * period : 0;
-    return msToPlay(*request_, 0, period);
 }
 
 uint32_t SoundPlayer::msLeftOnDevice() const {
@@ -283,7 +270,6 @@ bool SoundPlayer::openDevice() {
     ++openAttempts_;
     deviceAdded_.store(false);
     quietAudioLogs();   // a full quit of the sound library elsewhere resets its log
-    const std::lock_guard lock(deviceMutex_);
     playback_ = Playback{};
     playback_.mixVolume = &mixVolume_;
     // No changes allowed: SDL converts for the hardware if it must.
@@ -302,7 +288,6 @@ bool SoundPlayer::openDevice() {
 
 void SoundPlayer::closeDevice() {
     if (device_ == 0) return;
-    const std::lock_guard lock(deviceMutex_);
     SDL_CloseAudioDevice(device_);
     device_ = 0;
     playback_.cue = nullptr;

@@ -46,10 +46,6 @@ public:
     // cue gives silence.
     void playCue(const char* programDir, const char* cueFile);
 
-    // Milliseconds until the last cue requested has played out, the
-    // device's own buffers included; 0 once it has. Waits while the
-    // player's thread opens or closes the device: not for the window's thread.
-    uint32_t msUntilIdle() const;
     // No request waiting, no cue sounding and no device open.
     bool idle() const;
     bool deviceOpen() const { return deviceOpen_.load(); }
@@ -85,7 +81,7 @@ private:
     bool mayOpen();
     bool openDevice();
     void closeDevice();
-    // Milliseconds until the open device has played out; under deviceMutex_.
+    // Milliseconds until the open device has played out.
     uint32_t msLeftOnDevice() const;
     // Milliseconds to play `cue` from byte `position`, and the device's buffers.
     uint32_t msToPlay(const Cue& cue, size_t position, uint32_t periodMs) const;
@@ -116,8 +112,7 @@ private:
     bool busy_ = false;   // the player's thread is acting on a request
     bool quit_ = false;
 
-    // The player's thread's own, but for msUntilIdle under deviceMutex_.
-    mutable std::mutex deviceMutex_;
+    // The player's thread's own.
     uint32_t device_ = 0;   // 0: closed
     uint32_t periodMs_ = 0;   // of the open device's buffer
     bool openFailed_ = false;

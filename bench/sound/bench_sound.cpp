@@ -1,6 +1,7 @@
-// From a cue request to the moment the output device's thread takes the
-// cue's first samples, on SDL's dummy driver (which consumes in real time):
-// with the device closed, so that it opens for the cue, and over a cue still
+// From a cue request to the moment the cue's first samples reach the output,
+// on SDL's disk driver (which consumes in real time and writes what it plays
+// to a file, a buffer right after the device's thread has filled it): with
+// the device closed, so that it opens for the cue, and over a cue still
 // sounding. A real driver adds its own output latency after that.
 
 #include <SDL.h>
@@ -9,10 +10,12 @@
 #include <time.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 
@@ -26,28 +29,61 @@ using namespace marshdash;
 using namespace marshdash::test;
 using Clock = std::chrono::steady_clock;
 
-// The cues' files, read by each benchmark's own player.
+constexpr int LONG_LEVEL = 1000;
+constexpr int SHORT_LEVEL = 20000;
+
+// The cues' files, read by each benchmark's own player, and the file the
+// disk driver writes (anew each time the device opens). 16-bit stereo at
+// 44100 Hz: a device buffer is then 8 KiB, more than the C library buffers
+// for a file, so each one reaches the file as soon as it is played.
 struct CueFiles {
     TempDir dir;
     std::string programDir = dir.path + "/";
+    std::string output = dir.file("output.raw");
     const char* names[2] = {"long.wav", "short.wav"};
-    CueFiles() {
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
-        writeFile(dir.file("long.wav"), waveFile(22050, 1, 16, 22050 * 5, 1000));   // 5 s
-        writeFile(dir.file("short.wav"), waveFile(22050, 1, 16, 2205, 20000));   // 0.1 s
+    explicit CueFiles(const char* driver = "dummy") {
+        setenv("SDL_AUDIODRIVER", driver, 1);
+        setenv("SDL_DISKAUDIOFILE", output.c_str(), 1);
+        writeFile(dir.file("long.wav"), waveFile(44100, 2, 16, 44100 * 5, LONG_LEVEL));   // 5 s
+        writeFile(dir.file("short.wav"), waveFile(44100, 2, 16, 4410, SHORT_LEVEL));   // 0.1 s
+    }
+
+    size_t outputSize() const {
+        std::error_code error;
+        const auto size = std::filesystem::file_size(output, error);
+        return error ? 0 : static_cast<size_t>(size);
+    }
+    // Whether the output from byte `from` on holds a sample at about `level`.
+    bool outputHolds(size_t from, int level) const {
+        std::ifstream in(output, std::ios::binary);
+        in.seekg(static_cast<std::streamoff>(from));
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
+            const auto v =
+                static_cast<int16_t>(static_cast<uint8_t>(bytes[i]) | (static_cast<uint8_t>(bytes[i + 1]) << 8));
+            if (std::abs(v - level) < level / 4) return true;
+        }
+        return false;
+    }
+    // Waits until the output from `from` on holds a sample at about `level`;
+    // false after two seconds.
+    bool waitForOutput(size_t from, int level) const {
+        const auto start = Clock::now();
+        while (!outputHolds(from, level)) {
+            if (Clock::now() - start > std::chrono::seconds(2)) return false;
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        }
+        return true;
     }
 };
 
-// Requests the short cue; returns the seconds until the device's thread has
-// taken its first samples (the time left to play drops), or -1.
-double requestToFirstSamples(SoundPlayer& player, const std::string& programDir) {
+// Requests the short cue; returns the seconds until its first samples are in
+// the output, or -1.
+double requestToFirstSamples(SoundPlayer& player, const CueFiles& files) {
+    const size_t from = files.outputSize();
     const auto start = Clock::now();
-    player.playCue(programDir.c_str(), "short.wav");
-    const uint32_t whole = player.msUntilIdle();
-    while (player.msUntilIdle() >= whole) {
-        if (Clock::now() - start > std::chrono::seconds(2)) return -1;
-        std::this_thread::sleep_for(std::chrono::microseconds(100));
-    }
+    player.playCue(files.programDir.c_str(), "short.wav");
+    if (!files.waitForOutput(from, SHORT_LEVEL)) return -1;
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
@@ -56,12 +92,13 @@ void closeDevice(SoundPlayer& player) {
 }
 
 void BM_CueWithTheDeviceClosed(benchmark::State& state) {
-    CueFiles files;
+    const CueFiles files("disk");
     SoundPlayer player;
     player.loadCues(files.programDir.c_str(), files.names, 2);
     for (auto _ : state) {
         closeDevice(player);
-        const double seconds = requestToFirstSamples(player, files.programDir);
+        std::filesystem::remove(files.output);   // the last round's cue is not this one's
+        const double seconds = requestToFirstSamples(player, files);
         if (seconds < 0) state.SkipWithError("the device never took the cue");
         state.SetIterationTime(seconds);
     }
@@ -69,15 +106,18 @@ void BM_CueWithTheDeviceClosed(benchmark::State& state) {
 BENCHMARK(BM_CueWithTheDeviceClosed)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
 
 void BM_CueOverACueSounding(benchmark::State& state) {
-    CueFiles files;
+    const CueFiles files("disk");
     SoundPlayer player;
     player.loadCues(files.programDir.c_str(), files.names, 2);
     int round = 0;
     for (auto _ : state) {
+        const size_t from = files.outputSize();
         player.playCue(files.programDir.c_str(), "long.wav");
-        // Somewhere into a device period.
+        // The long cue sounding (what follows in the output is its), then
+        // somewhere into a device period.
+        if (!files.waitForOutput(from, LONG_LEVEL)) state.SkipWithError("the device never took the long cue");
         std::this_thread::sleep_for(std::chrono::milliseconds(30 + 3 * (round++ % 8)));
-        const double seconds = requestToFirstSamples(player, files.programDir);
+        const double seconds = requestToFirstSamples(player, files);
         if (seconds < 0) state.SkipWithError("the device never took the cue");
         state.SetIterationTime(seconds);
     }

@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/child_test.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/wave_file.h"
@@ -39,6 +40,7 @@ constexpr int OUTPUT_RATE = 22050;
 constexpr int QUIET_LEVEL = 3000;
 constexpr int LOUD_LEVEL = 25600;
 constexpr long SHORT_SAMPLES = OUTPUT_RATE / 10;   // 0.1 s
+constexpr size_t SHORTEST_RUN = 100;   // samples
 
 bool isQuiet(int s) { return std::abs(s) > 1500 && std::abs(s) < 4500; }
 bool isLoud(int s) { return std::abs(s) > 5000; }
@@ -83,8 +85,8 @@ protected:
         writeFile(dir_.file("short.wav"), waveFile(44100, 2, 8, 4410, 228));
     }
 
-    std::vector<int16_t> samples() const {
-        const std::string raw = readFile(output_);
+    std::vector<int16_t> samples() const { return samplesOf(readFile(output_)); }
+    static std::vector<int16_t> samplesOf(const std::string& raw) {
         std::vector<int16_t> out(raw.size() / 2);
         for (size_t i = 0; i < out.size(); ++i)
             out[i] =
@@ -113,6 +115,22 @@ protected:
             if (kind(s[i - 1])) return i - 1;
         return s.size();
     }
+    // What the device played, as its runs of one kind of sample in order:
+    // '_' silence, 'q' the quiet cue, 'L' a loud one, '?' anything else.
+    // Runs shorter than SHORTEST_RUN (the converter's edges) are left out,
+    // and so is silence before the first cue (the device open, not yet fed).
+    static std::string shape(const std::vector<int16_t>& s) {
+        const auto kind = [](int v) { return v == 0 ? '_' : isQuiet(v) ? 'q' : isLoud(v) ? 'L' : '?'; };
+        std::string runs;
+        for (size_t i = 0; i < s.size();) {
+            size_t end = i;
+            while (end < s.size() && kind(s[end]) == kind(s[i])) ++end;
+            const char k = kind(s[i]);
+            if (end - i >= SHORTEST_RUN && !(runs.empty() && k == '_') && (runs.empty() || runs.back() != k)) runs += k;
+            i = end;
+        }
+        return runs;
+    }
     static int peak(const std::vector<int16_t>& s) {
         int p = 0;
         for (int16_t v : s) p = std::max(p, std::abs(static_cast<int>(v)));
@@ -128,19 +146,35 @@ TEST_F(Sound, CueOpensTheDeviceAndItClosesOncePlayed) {
     EXPECT_EQ(audioThreads(), 0);
     EXPECT_TRUE(player.idle());
 
+    // The device plays into a pipe of one page that the test reads only
+    // once it has seen the device open: until then the device's thread
+    // waits on it, so the cue cannot have played out unseen.
+    ASSERT_EQ(mkfifo(output_.c_str(), 0600), 0);
+    const int pipeFd = open(output_.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);   // the reader, there before the device
+    ASSERT_GE(pipeFd, 0);
+    ASSERT_GT(fcntl(pipeFd, F_SETPIPE_SZ, 4096), 0);
     player.playCue(programDir_.c_str(), "short.wav");
     EXPECT_FALSE(player.idle());
     EXPECT_TRUE(opens(player));
     EXPECT_TRUE(waitFor([] { return audioThreads() == 1; }));
-    EXPECT_GT(player.msUntilIdle(), 0u);
-    EXPECT_LE(player.msUntilIdle(), 200u);   // the cue and the device's buffers
-    ASSERT_TRUE(playOut(player));
+    std::string played;
+    const auto drain = [&] {
+        char buffer[4096];
+        for (ssize_t n; (n = read(pipeFd, buffer, sizeof buffer)) > 0;) played.append(buffer, static_cast<size_t>(n));
+    };
+    ASSERT_TRUE(waitFor([&] {
+        drain();
+        return player.idle();
+    }));
+    drain();
+    close(pipeFd);
     EXPECT_FALSE(player.deviceOpen());
     EXPECT_EQ(audioThreads(), 0);
 
-    const std::vector<int16_t> s = samples();
+    const std::vector<int16_t> s = samplesOf(played);
     EXPECT_NEAR(count(s, isLoud), SHORT_SAMPLES, 100);
     EXPECT_NEAR(peak(s), LOUD_LEVEL, 500);
+    EXPECT_EQ(shape(s), "L_");   // the cue whole, then silence until the device closed
 
     // The player's own thread ends with it.
     EXPECT_EQ(threadsNamed("sound-cues"), 1);
@@ -181,6 +215,7 @@ TEST_F(Sound, NewerCueCutsTheOlder) {
     EXPECT_NEAR(count(s, isLoud), SHORT_SAMPLES, 100);
     // Once the newer cue has started the older one never comes back.
     EXPECT_LT(count(s, isQuiet, last(s, isLoud)), 50);
+    EXPECT_EQ(shape(s), "qL_");
 }
 
 TEST_F(Sound, UnplayableRequestStopsTheCueStillSounding) {
@@ -189,9 +224,9 @@ TEST_F(Sound, UnplayableRequestStopsTheCueStillSounding) {
     player.playCue(programDir_.c_str(), "long.wav");
     ASSERT_TRUE(waitForOutput([](const std::vector<int16_t>& s) { return count(s, isQuiet) > 2000; }));
     player.playCue(programDir_.c_str(), "missing.wav");
-    EXPECT_LT(player.msUntilIdle(), 100u);   // only the device's own buffers are left
     ASSERT_TRUE(playOut(player));
     EXPECT_LT(count(samples(), isQuiet), 3L * OUTPUT_RATE / 2);
+    EXPECT_EQ(shape(samples()), "q_");   // cut off, and only silence after it until the device closed
 }
 
 TEST_F(Sound, UnplayableCueOpensNoDevice) {
@@ -349,6 +384,11 @@ TEST_F(Sound, LastOfABurstOfRequestsSounds) {
     EXPECT_NEAR(count(s, [](int v) { return v < -5000; }), SHORT_SAMPLES, 100);
 }
 
+// The child that writes a line while the player opens its device.
+constexpr const char* CHILD_VARIABLE = "MARSHDASH_SOUND_CHILD";   // its scratch folder
+constexpr const char* CHILD_SUITE = "SoundStderrChild";
+constexpr const char* CHILD_TEST = "WritesALineWhileTheDeviceOpens";
+
 // The line a sign's link would write from its own thread.
 constexpr const char* SIGN_LINE = "marshdash: sign 127.0.0.1:2001 connected\n";
 
@@ -392,11 +432,13 @@ TEST(SoundStderr, OtherThreadsLinesGetThroughWhileADeviceOpens) {
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-        const std::string filter = "--gtest_filter=SoundStderrChild.*";
+        const std::string out = dir.file("out");
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const std::string filter = childFilter(CHILD_SUITE, CHILD_TEST);
         char* const argv[] = {const_cast<char*>(self.c_str()), const_cast<char*>(filter.c_str()), nullptr};
-        std::vector<std::string> env = {"MARSHDASH_SOUND_CHILD=" + dir.path, std::string("SDL_AUDIODRIVER=") + driver,
-                                        "SDL_DISKAUDIOFILE=" + fifo, "AUDIODEV=hw:99", "PATH=/usr/bin:/bin"};
+        std::vector<std::string> env = {std::string(CHILD_VARIABLE) + "=" + dir.path,
+                                        std::string("SDL_AUDIODRIVER=") + driver, "SDL_DISKAUDIOFILE=" + fifo,
+                                        "AUDIODEV=hw:99", "PATH=/usr/bin:/bin"};
         for (const char* keep : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "TMPDIR"})
             if (const char* value = std::getenv(keep)) env.push_back(std::string(keep) + "=" + value);
         std::vector<char*> envp;
@@ -411,12 +453,14 @@ TEST(SoundStderr, OtherThreadsLinesGetThroughWhileADeviceOpens) {
         ASSERT_EQ(waitpid(child, &status, 0), child);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << driver;
         EXPECT_EQ(said, SIGN_LINE) << driver;
+        EXPECT_TRUE(childTestPassed(readFile(out))) << driver;
     }
 }
 
-TEST(SoundStderrChild, WritesALineWhileTheDeviceOpens) {
-    const char* dirPath = std::getenv("MARSHDASH_SOUND_CHILD");
-    if (dirPath == nullptr) GTEST_SKIP() << "run by SoundStderr";
+// In the child: writes the line while the device opens.
+void writesALineWhileTheDeviceOpens() {
+    const char* dirPath = std::getenv(CHILD_VARIABLE);   // set, or the test would not exist
+    ASSERT_NE(dirPath, nullptr);
     const std::string dir = dirPath, programDir = dir + "/";
     writeFile(dir + "/cue.wav", waveFile(22050, 1, 16, 2205, LOUD_LEVEL));
     const char* driver = std::getenv("SDL_AUDIODRIVER");
@@ -443,5 +487,8 @@ TEST(SoundStderrChild, WritesALineWhileTheDeviceOpens) {
     }
     if (drain.joinable()) drain.join();
 }
+
+const bool CHILD_REGISTERED =
+    registerChildTest(CHILD_VARIABLE, CHILD_SUITE, CHILD_TEST, writesALineWhileTheDeviceOpens);
 
 }   // namespace

@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QTimer>
 #include <functional>
 #include <memory>
 #include <vector>
 
 #include "app/about.h"
+#include "app/game_loop.h"
 #include "app/main_frame.h"
 #include "frame_fixture.h"
 #include "game/keys.h"
@@ -170,6 +172,25 @@ protected:
         ASSERT_TRUE(pads_->available());
         padsBefore_ = pads_->padCount();
         QObject::connect(pads_, &Gamepads::gameKeyPressed, [this](uint8_t code) { sent_.push_back(code); });
+        QObject::connect(frame_->gameLoop(), &GameLoop::stepped, [this] {
+            if (pads_->polls() != marked_) steppedAfterPoll_ = true;
+        });
+    }
+    // What the pad does before this is seen by the next poll; a step of the
+    // game after that poll acts on any key it gave.
+    void mark() {
+        marked_ = pads_->polls();
+        steppedAfterPoll_ = false;
+    }
+    // Waits until the pads have been polled since now.
+    void waitForPoll() {
+        mark();
+        ASSERT_TRUE(spinUntil([this] { return pads_->polls() != marked_; }));
+    }
+    // Waits until the pads have been polled since now and the game has stepped after that.
+    void waitForPollAndStep() {
+        mark();
+        ASSERT_TRUE(spinUntil([this] { return steppedAfterPoll_; }));
     }
     int8_t& lastKey() { return frame_->gameState().lastKey; }
     // `press` makes the pad send `sent` first, the game gets `code`, and
@@ -183,7 +204,7 @@ protected:
         EXPECT_EQ(sent_.front(), sent);
         lastKey() = 0;
         press(pad, false);
-        spin(3 * Gamepads::ACTIVE_POLL_MS);
+        waitForPoll();
         EXPECT_EQ(lastKey(), 0) << "key " << code;
     }
 
@@ -193,6 +214,8 @@ protected:
     Gamepads* pads_ = nullptr;
     int padsBefore_ = 0;
     std::vector<int> sent_;   // the codes the pads have sent
+    uint32_t marked_ = 0;   // polls() at mark()
+    bool steppedAfterPoll_ = false;   // a step has run after a poll since mark()
 };
 
 TEST_F(GamepadWindowTest, AVirtualPadsDPadStickAndButtonsReachTheGameAsKeys) {
@@ -229,9 +252,11 @@ TEST_F(GamepadWindowTest, AVirtualPadsDPadStickAndButtonsReachTheGameAsKeys) {
     }
 
     // Other buttons and the right stick are not game keys.
+    sent_.clear();
     pad.button(SDL_CONTROLLER_BUTTON_X, true);
     pad.axis(SDL_CONTROLLER_AXIS_RIGHTX, 30000);
-    spin(3 * Gamepads::ACTIVE_POLL_MS);
+    waitForPoll();
+    EXPECT_TRUE(sent_.empty());
     EXPECT_EQ(lastKey(), 0);
 }
 
@@ -291,21 +316,44 @@ TEST_F(GamepadWindowTest, StartOnAPadStartsAGameNotPastADialogOrAnotherWindowThe
     ASSERT_TRUE(spinUntil([&] { return pads_->padCount() == padsBefore_ + 1; }));
 
     // With the About box open the pad's keys, like the keyboard's, go
-    // nowhere near the game. Short timers, so the box's loop runs between.
+    // nowhere near the game. Inside the box's loop: once it is open, Start
+    // pressed; once a poll and a step have seen that, the game's screen
+    // looked at and Start let go; once they have seen that, the box closed.
+    // (A game started by a key would stand while the box is open: the box
+    // closes after the deadline all the same.)
     int modeWithTheBoxOpen = -1;
-    QTimer::singleShot(100, [&] { pad.button(SDL_CONTROLLER_BUTTON_START, true); });
-    QTimer::singleShot(400, [&] {
-        modeWithTheBoxOpen = frame_->gameState().gameMode;
-        pad.button(SDL_CONTROLLER_BUTTON_START, false);
-    });
-    QTimer::singleShot(500, [] {
+    int stage = 0;
+    QTimer inTheBox;
+    QElapsedTimer open;
+    open.start();
+    QObject::connect(&inTheBox, &QTimer::timeout, [&] {
+        AboutDialog* about = nullptr;
         for (QWidget* w : QApplication::topLevelWidgets()) {
-            if (auto* about = qobject_cast<AboutDialog*>(w); about != nullptr) about->reject();
+            if (auto* box = qobject_cast<AboutDialog*>(w); box != nullptr && box->isVisible()) about = box;
         }
+        if (about == nullptr) return;
+        if (open.elapsed() > 20000) {
+            about->reject();
+            return;
+        }
+        if (stage > 0 && !steppedAfterPoll_) return;
+        if (stage == 0) {
+            pad.button(SDL_CONTROLLER_BUTTON_START, true);
+        } else if (stage == 1) {
+            modeWithTheBoxOpen = frame_->gameState().gameMode;
+            pad.button(SDL_CONTROLLER_BUTTON_START, false);
+        } else {
+            about->reject();
+        }
+        mark();
+        ++stage;
     });
+    inTheBox.start(10);
     choose(frame_->helpMenu(), "&About Marshdash...");
+    inTheBox.stop();
+    EXPECT_EQ(stage, 3);
     EXPECT_EQ(modeWithTheBoxOpen, ATTRACT);
-    spin(100);
+    waitForPollAndStep();
     EXPECT_EQ(frame_->gameState().gameMode, ATTRACT);
 
     {   // nor while another window has the focus
@@ -314,10 +362,10 @@ TEST_F(GamepadWindowTest, StartOnAPadStartsAGameNotPastADialogOrAnotherWindowThe
         other.activateWindow();
         ASSERT_TRUE(spinUntil([&] { return QApplication::activeWindow() == &other; }));
         pad.button(SDL_CONTROLLER_BUTTON_START, true);
-        spin(200);
+        waitForPollAndStep();
         EXPECT_EQ(frame_->gameState().gameMode, ATTRACT);
         pad.button(SDL_CONTROLLER_BUTTON_START, false);
-        spin(3 * Gamepads::ACTIVE_POLL_MS);
+        waitForPoll();
     }
     frame_->activateWindow();
     ASSERT_TRUE(spinUntil([&] { return QApplication::activeWindow() == frame_.get(); }));
@@ -325,14 +373,14 @@ TEST_F(GamepadWindowTest, StartOnAPadStartsAGameNotPastADialogOrAnotherWindowThe
     pad.button(SDL_CONTROLLER_BUTTON_START, true);
     EXPECT_TRUE(spinUntil([&] { return frame_->gameState().gameMode == PLAYING; }));
     pad.button(SDL_CONTROLLER_BUTTON_START, false);
-    spin(3 * Gamepads::ACTIVE_POLL_MS);
+    waitForPoll();
 
     // During the game Start pauses, and again resumes.
     for (const bool paused : {true, false}) {
         pad.button(SDL_CONTROLLER_BUTTON_START, true);
         EXPECT_TRUE(spinUntil([&] { return frame_->isPaused() == paused; })) << paused;
         pad.button(SDL_CONTROLLER_BUTTON_START, false);
-        spin(3 * Gamepads::ACTIVE_POLL_MS);
+        waitForPoll();
     }
     EXPECT_EQ(frame_->gameState().gameMode, PLAYING);
 }

@@ -1,46 +1,54 @@
 // On a scaled screen the picture still scales by whole device pixels. The
 // scale factor is fixed when the toolkit starts, so the check runs in a
-// child process of this test program for each factor.
+// child process of this test program for each factor (the offscreen
+// platform with QT_SCALE_FACTOR); the child must run its check and pass.
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <QImage>
-#include <cstdlib>
 #include <memory>
 #include <string>
 
 #include "app/host.h"
 #include "app/playfield.h"
 #include "support.h"
+#include "tests/support/child_test.h"
+#include "tests/support/run_program.h"
 
 using namespace marshdash;
+using marshdash::test::childFilter;
+using marshdash::test::childTestPassed;
 
 namespace {
 
 constexpr QRgb BLACK = 0xFF000000u;
 constexpr QRgb ORANGE = 0xFF000000u | GLYPH_COLOUR;
 
+constexpr const char* CHILD_VARIABLE = "MARSHDASH_HIDPI_CHILD";
+constexpr const char* CHILD_SUITE = "HiDpiChild";
+constexpr const char* CHILD_TEST = "PictureUsesWholeDevicePixels";
+
 TEST(HiDpiTest, WholeDevicePixelsAtFractionalAndDoubleScale) {
     const std::string self = programFilePath();
     ASSERT_FALSE(self.empty());
     for (const char* factor : {"1.5", "2"}) {
-        const std::string command = "QT_SCALE_FACTOR=" + std::string(factor) + " MARSHDASH_HIDPI_CHILD=1 '" + self +
-                                    "' --gtest_filter=HiDpiChild.* >/dev/null 2>&1";
-        const int status = std::system(command.c_str());
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "at scale " << factor;
+        const marshdash::test::ProgramRun child = marshdash::test::runProgram(
+            "/usr/bin/env", std::string("QT_QPA_PLATFORM=offscreen QT_SCALE_FACTOR=") + factor + " " + CHILD_VARIABLE +
+                                "=1 '" + self + "' " + childFilter(CHILD_SUITE, CHILD_TEST));
+        EXPECT_EQ(child.status, 0) << "at scale " << factor << "\n" << child.out << child.err;
+        EXPECT_TRUE(childTestPassed(child.out)) << "at scale " << factor << "\n" << child.err;
     }
 }
 
-TEST(HiDpiChild, PictureUsesWholeDevicePixels) {
-    if (std::getenv("MARSHDASH_HIDPI_CHILD") == nullptr) GTEST_SKIP() << "run by HiDpiTest";
+// In the child: the picture at the scale it was started with.
+void pictureUsesWholeDevicePixels() {
     auto game = std::make_unique<GameState>();
     *game = GameState{};
     clearDisplay(*game);
     game->displayFrame.cells[0][0] = 0xDB;   // full block
     game->displayFrame.cells[2][5] = 'A';
     Playfield field(*game);
-    if (!field.frameFont().fromConsoleFont()) GTEST_SKIP() << "console font not installed";
+    ASSERT_TRUE(field.frameFont().fromConsoleFont()) << "no console font: scripts/install-deps installs console-data";
     field.resize(CLIENT_WIDTH, CLIENT_HEIGHT);
     const QImage image = field.grab().toImage().convertToFormat(QImage::Format_RGB32);
     const qreal ratio = field.devicePixelRatioF();
@@ -65,5 +73,8 @@ TEST(HiDpiChild, PictureUsesWholeDevicePixels) {
         }
     }
 }
+
+const bool CHILD_REGISTERED =
+    marshdash::test::registerChildTest(CHILD_VARIABLE, CHILD_SUITE, CHILD_TEST, pictureUsesWholeDevicePixels);
 
 }   // namespace

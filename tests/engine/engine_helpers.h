@@ -1,10 +1,15 @@
 #pragma once
 // What the engine tests share: the fake host, a folder of scene files, rows
-// of the frame as text, and scene text.
+// of the frame as text, scene text, and the game record field by field.
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "game/engine.h"
@@ -60,6 +65,60 @@ inline std::string sceneText(const std::string& homeRow, const std::vector<std::
     for (const std::string& lane : lanes) s += lane + "\n";
     for (const std::string& line : settings) s += line + "\n";
     return s;
+}
+
+// One field of the game record: its name, where it lies, its size.
+struct GameField {
+    const char* name;
+    size_t offset;
+    size_t size;
+};
+
+#define MARSHDASH_GAME_FIELD(field) \
+    GameField { #field, offsetof(GameState, field), sizeof(GameState::field) }
+// Every field of GameState, in the record's order.
+inline constexpr GameField GAME_FIELDS[] = {
+    MARSHDASH_GAME_FIELD(programDir),  MARSHDASH_GAME_FIELD(lastKey),     MARSHDASH_GAME_FIELD(displayFrame),
+    MARSHDASH_GAME_FIELD(gameMode),    MARSHDASH_GAME_FIELD(score),       MARSHDASH_GAME_FIELD(pendingPoints),
+    MARSHDASH_GAME_FIELD(highScore),   MARSHDASH_GAME_FIELD(stage),       MARSHDASH_GAME_FIELD(lives),
+    MARSHDASH_GAME_FIELD(homesFilled), MARSHDASH_GAME_FIELD(homeColumns), MARSHDASH_GAME_FIELD(sceneTitle),
+    MARSHDASH_GAME_FIELD(homeRowText), MARSHDASH_GAME_FIELD(laneText),    MARSHDASH_GAME_FIELD(lanes),
+    MARSHDASH_GAME_FIELD(frogX),       MARSHDASH_GAME_FIELD(frogY),       MARSHDASH_GAME_FIELD(frogState),
+    MARSHDASH_GAME_FIELD(homesNeeded), MARSHDASH_GAME_FIELD(timeLimit),   MARSHDASH_GAME_FIELD(bonusCol),
+    MARSHDASH_GAME_FIELD(bonusRow),    MARSHDASH_GAME_FIELD(bonusTicks),  MARSHDASH_GAME_FIELD(flyBonus),
+    MARSHDASH_GAME_FIELD(flySeed),     MARSHDASH_GAME_FIELD(sceneLoaded), MARSHDASH_GAME_FIELD(sceneStartTick),
+    MARSHDASH_GAME_FIELD(stateTick),
+};
+#undef MARSHDASH_GAME_FIELD
+
+// The scene block runs from sceneTitle through sceneLoaded.
+inline bool inSceneBlock(const GameField& f) {
+    return f.offset >= offsetof(GameState, sceneTitle) && f.offset <= offsetof(GameState, sceneLoaded);
+}
+
+// A game whose every byte is set and none zero: byte i holds i % 251 + 1, so
+// each field holds a value of its own.
+inline GameState everyFieldSet() {
+    GameState g;
+    auto* bytes = reinterpret_cast<unsigned char*>(&g);
+    for (size_t i = 0; i < sizeof g; ++i) bytes[i] = static_cast<unsigned char>(i % 251 + 1);
+    return g;
+}
+
+// `after` has the scene block empty and every other field as in `before`,
+// but those named in `changed`, which the caller checks.
+inline void expectSceneEmptiedAndTheRestKept(const GameState& before, const GameState& after,
+                                             const std::vector<std::string_view>& changed = {}) {
+    const auto* was = reinterpret_cast<const unsigned char*>(&before);
+    const auto* now = reinterpret_cast<const unsigned char*>(&after);
+    for (const GameField& f : GAME_FIELDS) {
+        if (inSceneBlock(f)) {
+            EXPECT_TRUE(std::all_of(now + f.offset, now + f.offset + f.size, [](unsigned char b) { return b == 0; }))
+                << f.name << " is not emptied";
+        } else if (std::find(changed.begin(), changed.end(), f.name) == changed.end()) {
+            EXPECT_EQ(std::memcmp(was + f.offset, now + f.offset, f.size), 0) << f.name << " changed";
+        }
+    }
 }
 
 }   // namespace marshdash::test

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine_helpers.h"
@@ -60,36 +61,38 @@ TEST_F(Flow, StartKeysAreReturnSpaceLettersKeypadAndF1ToF11) {
     }
 }
 
+// The fields a new game sets, beside the scene block it empties.
+const std::vector<std::string_view> NEW_GAME_FIELDS = {"gameMode", "lastKey", "score",      "pendingPoints",
+                                                       "stage",    "lives",   "homesFilled"};
+
+void expectNewGame(const GameState& g) {
+    EXPECT_EQ(g.gameMode, PLAYING);
+    EXPECT_EQ(g.lastKey, 0);
+    EXPECT_EQ(g.score, 0);
+    EXPECT_EQ(g.pendingPoints, 0);
+    EXPECT_EQ(g.stage, 1);
+    EXPECT_EQ(g.lives, 3);
+    EXPECT_EQ(g.homesFilled, 0);
+}
+
 TEST_F(Flow, AttractScreenStartsANewGameEveryTick) {
-    g_.score = 500;
-    g_.pendingPoints = 40;
-    g_.stage = 4;
-    g_.lives = 1;
-    g_.homesFilled = 3;
-    g_.highScore = 900;
-    g_.homeColumns[0] = 7;
-    g_.sceneLoaded = 1;
-    g_.frogState = FROG_ALIVE;
-    g_.lastKey = 0x20;
+    GameState before = everyFieldSet();
+    before.gameMode = ATTRACT;
+    before.lastKey = 0x20;
+    g_ = before;
 
     tickAt(1234);
 
     // The tick that sees the start key still shows the attract text.
-    EXPECT_EQ(g_.gameMode, PLAYING);
+    expectNewGame(g_);
     expectBlank(0);
     EXPECT_EQ(fullRow(g_, 1), messageRow("     PRESS  ANY      "));
     EXPECT_EQ(fullRow(g_, 2), messageRow("    KEY TO BEGIN     "));
     expectBlank(3);
     expectBlank(4);
-    EXPECT_EQ(g_.score, 0);
-    EXPECT_EQ(g_.pendingPoints, 0);
-    EXPECT_EQ(g_.stage, 1);
-    EXPECT_EQ(g_.lives, 3);
-    EXPECT_EQ(g_.homesFilled, 0);
-    EXPECT_EQ(g_.sceneLoaded, 0);
-    EXPECT_EQ(g_.frogState, FROG_NONE);
-    EXPECT_EQ(g_.highScore, 900);
-    EXPECT_EQ(g_.homeColumns[0], 7);
+    std::vector<std::string_view> changed = NEW_GAME_FIELDS;
+    changed.push_back("displayFrame");
+    expectSceneEmptiedAndTheRestKept(before, g_, changed);   // the high score and the homes' columns too
     EXPECT_TRUE(host_.sounds.empty());
 }
 
@@ -391,27 +394,17 @@ TEST_F(Flow, AllDoneHighScoreCatchesUpOneTickAfterTheScore) {
 
 TEST_F(Flow, NewGameAbandonsAnyScreenWithoutItsPoints) {
     for (GameMode mode : {ATTRACT, PLAYING, GAME_OVER, DIED, HOME_REACHED, ALL_DONE}) {
-        g_ = GameState{};
-        g_.gameMode = mode;
-        g_.score = 700;
-        g_.pendingPoints = 150;
-        g_.highScore = 600;
-        g_.stage = 3;
-        g_.lives = 1;
-        g_.homesFilled = 2;
-        g_.sceneLoaded = 1;
-        g_.frogState = FROG_ALIVE;
-        g_.lastKey = 0x26;
+        SCOPED_TRACE(mode);
+        GameState before = everyFieldSet();
+        before.gameMode = mode;
+        before.score = 700;
+        before.pendingPoints = 150;
+        before.highScore = 600;
+        g_ = before;
         newGame(g_);
-        EXPECT_EQ(g_.gameMode, PLAYING) << mode;
-        EXPECT_EQ(g_.score, 0) << mode;
-        EXPECT_EQ(g_.pendingPoints, 0) << mode;
-        EXPECT_EQ(g_.highScore, 600) << mode;   // abandoned points never become the high score
-        EXPECT_EQ(g_.stage, 1) << mode;
-        EXPECT_EQ(g_.lives, 3) << mode;
-        EXPECT_EQ(g_.homesFilled, 0) << mode;
-        EXPECT_EQ(g_.sceneLoaded, 0) << mode;   // the next tick reads scene 1
-        EXPECT_EQ(g_.lastKey, 0) << mode;
+        expectNewGame(g_);
+        EXPECT_EQ(g_.highScore, 600);   // abandoned points never become the high score
+        expectSceneEmptiedAndTheRestKept(before, g_, NEW_GAME_FIELDS);   // the next tick reads scene 1
     }
     EXPECT_TRUE(host_.sounds.empty());
 }

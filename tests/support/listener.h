@@ -12,6 +12,12 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
 #include <vector>
 
 namespace marshdash::test {
@@ -63,8 +69,29 @@ inline int connectTo(uint16_t port) {
     return s;
 }
 
-// Connections that fill a listener's accept queue (listen with backlog 0), so that
-// a further attempt there gets no answer. Close them when done.
+// The connections waiting in the accept queue of the listener on
+// 127.0.0.1:port, as the kernel's table of TCP sockets has it; -1 when
+// nothing listens there.
+inline int acceptQueueLength(uint16_t port) {
+    char wanted[16];
+    std::snprintf(wanted, sizeof wanted, "%08X:%04X", htonl(INADDR_LOOPBACK), port);   // as the table prints it
+    std::ifstream table("/proc/net/tcp");
+    std::string line;
+    std::getline(table, line);   // the column heads
+    while (std::getline(table, line)) {
+        std::istringstream fields(line);
+        std::string slot, local, remote, state, queues;
+        fields >> slot >> local >> remote >> state >> queues;
+        // A listener's receive queue (after the colon) is its accept queue.
+        if (local == wanted && state == "0A") return static_cast<int>(std::strtol(queues.c_str() + 9, nullptr, 16));
+    }
+    return -1;
+}
+
+// Connections that fill a listener's accept queue (listen with backlog 0, so
+// one queued fills it), so that a further attempt there gets no answer;
+// returns once one is queued, or after a generous deadline. Close them when
+// done.
 inline std::vector<int> fillAcceptQueue(uint16_t port) {
     std::vector<int> fillers;
     for (int i = 0; i < 4; ++i) {
@@ -76,7 +103,9 @@ inline std::vector<int> fillAcceptQueue(uint16_t port) {
         (void)connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a);   // non-blocking: in progress
         fillers.push_back(s);
     }
-    usleep(100 * 1000);   // the handshakes settle
+    for (const auto start = Clock::now(); acceptQueueLength(port) < 1 && msSince(start) < 20000;) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     return fillers;
 }
 
