@@ -38,7 +38,8 @@ SignStatus signStatus(const SignSet& signs) {
     const size_t count = std::min(signs.size(), static_cast<size_t>(MAX_SIGNS));
     status.count = static_cast<int32_t>(count);
     for (size_t i = 0; i < count; ++i) {
-        status.states[i] = stateOf(signs.state(i));
+        status.links[i] = signs.state(i);
+        status.states[i] = stateOf(status.links[i]);
         status.connected += status.states[i] == SignState::CONNECTED ? 1 : 0;
     }
     return status;
@@ -71,12 +72,12 @@ std::vector<std::string> signStatusForms(const SignStatus& status) {
     return {signStatusText(status), counts + " signs", counts};
 }
 
-std::string signDetails(const SignSet& signs) {
-    if (signs.size() == 0) return "No sign is set: the game plays in the window only (Options > Signs).";
+std::string signDetails(const SignSet& signs, const SignStatus& status) {
+    if (status.count == 0) return "No sign is set: the game plays in the window only (Options > Signs).";
     std::string text;
-    for (size_t i = 0; i < signs.size(); ++i) {
+    for (size_t i = 0; i < static_cast<size_t>(status.count); ++i) {
         if (i > 0) text += "\n";
-        text += "sign " + std::to_string(i + 1) + ", " + signs.name(i) + ": " + linkStateText(signs.state(i));
+        text += "sign " + std::to_string(i + 1) + ", " + signs.name(i) + ": " + linkStateText(status.links[i]);
     }
     return text;
 }

@@ -19,6 +19,7 @@ struct SignStatus {
     int32_t count = 0;
     int32_t connected = 0;
     std::array<SignState, MAX_SIGNS> states{};
+    std::array<LinkState, MAX_SIGNS> links{};   // read with the states, so the details agree with them
 
     bool operator==(const SignStatus&) const = default;
 };
@@ -42,7 +43,8 @@ std::string signStatusText(const SignStatus& status);
 // word "sign".
 std::vector<std::string> signStatusForms(const SignStatus& status);
 
-// One line per sign: "sign 2, 10.0.0.8:2001: not answering".
-std::string signDetails(const SignSet& signs);
+// One line per sign: "sign 2, 10.0.0.8:2001: not answering", the states
+// those of `status` (the links change theirs on threads of their own).
+std::string signDetails(const SignSet& signs, const SignStatus& status);
 
 }   // namespace marshdash

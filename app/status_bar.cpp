@@ -86,8 +86,8 @@ void GameStatusBar::showValues(const StatusValues& values) {
         for (const std::string& form : signStatusForms(values.sign)) forms << QString::fromStdString(form);
         sign_->setForms(forms);
         // The label may show a shorter form: the tooltip says it whole, sign by sign.
-        sign_->setToolTip(
-            QString::fromStdString(signs_ != nullptr ? signDetails(*signs_) : signStatusText(values.sign)));
+        sign_->setToolTip(QString::fromStdString(signs_ != nullptr ? signDetails(*signs_, values.sign)
+                                                                   : signStatusText(values.sign)));
     }
     shown_ = values;
     any_ = true;
