@@ -1,9 +1,10 @@
 #pragma once
 // Sound cues: short wave files played in the background, the newest cutting
 // off whatever still sounds. Cues are read and converted once. The output
-// device is opened, fed and closed by a thread of the player's own, so the
-// caller never waits for it; the device is open only while a cue sounds, and
-// the player's thread sleeps without a timeout while none does.
+// device is opened and closed by a thread of the player's own, so the caller
+// never waits for it, and fed by the sound library's own thread from the cue
+// the player's thread hands it; the device is open only while a cue sounds,
+// and the player's thread sleeps without a timeout while none does.
 
 #include <atomic>
 #include <condition_variable>

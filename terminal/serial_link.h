@@ -25,8 +25,6 @@ public:
     // Opens the port at once when it is there, else keeps looking; never
     // waits. The sign is named by the path as given.
     void openLink(const std::string& device, const SerialLine& line);
-    // The open port's descriptor, -1 while there is none (for reading the settings back).
-    int deviceHandle() const { return fd_; }
 
 private:
     Attempt attempt() override;

@@ -158,7 +158,11 @@ TEST_P(SignStop, InterruptEndsCleanly) {
     int s = connectTo(port);   // interrupted while a peer is connected
     ASSERT_GE(s, 0);
     sendBytes(s, slice(P1, 0, 30));
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // Interrupted once it has taken the connection and read the bytes.
+    for (const auto start = Clock::now(); !readByPeer(s) && msSince(start) < 10000;) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(readByPeer(s)) << "the simulator did not read the bytes";
     sign.signal(SIGINT);
     EXPECT_EQ(sign.finish(), 0) << sign.errText;
     close(s);
@@ -276,7 +280,7 @@ TEST(SignProgram, EveryBaudRateIsTakenByTheSettingsTheLinkAndTheSimulator) {
         link.openLink(port.path, signs.more[0].line);
         ASSERT_EQ(link.state(), LinkState::CONNECTED) << linkSaid;
         termios tio{};
-        ASSERT_EQ(tcgetattr(link.deviceHandle(), &tio), 0);
+        ASSERT_EQ(tcgetattr(port.master, &tio), 0);   // the master reads the slave's settings
         EXPECT_EQ(cfgetospeed(&tio), rate.code) << baud;
         link.closeLink();
 

@@ -69,23 +69,70 @@ inline int connectTo(uint16_t port) {
     return s;
 }
 
-// The connections waiting in the accept queue of the listener on
-// 127.0.0.1:port, as the kernel's table of TCP sockets has it; -1 when
-// nothing listens there.
-inline int acceptQueueLength(uint16_t port) {
-    char wanted[16];
-    std::snprintf(wanted, sizeof wanted, "%08X:%04X", htonl(INADDR_LOOPBACK), port);   // as the table prints it
+// One row of the kernel's table of IPv4 TCP sockets: the ends as the table
+// prints them ("0100007F:1F90"), the state, the send and receive queues.
+struct TcpRow {
+    std::string local, remote, state;
+    long sendQueue = 0;
+    long receiveQueue = 0;
+};
+
+inline std::vector<TcpRow> tcpTable() {
+    std::vector<TcpRow> rows;
     std::ifstream table("/proc/net/tcp");
     std::string line;
     std::getline(table, line);   // the column heads
     while (std::getline(table, line)) {
         std::istringstream fields(line);
-        std::string slot, local, remote, state, queues;
-        fields >> slot >> local >> remote >> state >> queues;
-        // A listener's receive queue (after the colon) is its accept queue.
-        if (local == wanted && state == "0A") return static_cast<int>(std::strtol(queues.c_str() + 9, nullptr, 16));
+        std::string slot, queues;
+        TcpRow row;
+        fields >> slot >> row.local >> row.remote >> row.state >> queues;
+        if (queues.size() < 17) continue;
+        row.sendQueue = std::strtol(queues.substr(0, 8).c_str(), nullptr, 16);
+        row.receiveQueue = std::strtol(queues.c_str() + 9, nullptr, 16);
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+// An IPv4 socket address as the table prints it.
+inline std::string tcpTableAddress(const sockaddr_in& a) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%08X:%04X", a.sin_addr.s_addr, ntohs(a.sin_port));
+    return text;
+}
+
+// The connections waiting in the accept queue of the listener on
+// 127.0.0.1:port, as the kernel's table of TCP sockets has it; -1 when
+// nothing listens there.
+inline int acceptQueueLength(uint16_t port) {
+    sockaddr_in a{};
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(port);
+    const std::string wanted = tcpTableAddress(a);
+    for (const TcpRow& row : tcpTable()) {
+        // A listener's receive queue is its accept queue.
+        if (row.local == wanted && row.state == "0A") return static_cast<int>(row.receiveQueue);
     }
     return -1;
+}
+
+// Whether the program at the other end of the loopback connection `fd` has
+// read every byte sent on it: all of them acknowledged (so they reached its
+// socket) and none left unread there.
+inline bool readByPeer(int fd) {
+    sockaddr_in mine{}, theirs{};
+    socklen_t length = sizeof mine;
+    if (getsockname(fd, reinterpret_cast<sockaddr*>(&mine), &length) != 0) return false;
+    length = sizeof theirs;
+    if (getpeername(fd, reinterpret_cast<sockaddr*>(&theirs), &length) != 0) return false;
+    const std::string me = tcpTableAddress(mine), peer = tcpTableAddress(theirs);
+    bool acknowledged = false, read = false;
+    for (const TcpRow& row : tcpTable()) {
+        if (row.local == me && row.remote == peer) acknowledged = row.sendQueue == 0;
+        if (row.local == peer && row.remote == me) read = row.receiveQueue == 0;
+    }
+    return acknowledged && read;
 }
 
 // Connections that fill a listener's accept queue (listen with backlog 0, so
@@ -185,17 +232,18 @@ struct Listener {
         return bytes;
     }
 
-    // The peer has closed its end (bytes still on the way are skipped).
+    // The peer has closed its end within the time (bytes on the way are
+    // skipped: whatever has come is read at least once, however late the call).
     bool peerClosed(int timeoutMs = 2000) {
         const auto start = Clock::now();
-        while (msSince(start) < timeoutMs) {
+        do {
             pollfd p{clientFd, POLLIN, 0};
             if (poll(&p, 1, 50) <= 0) continue;
             uint8_t buffer[512];
             const ssize_t n = recv(clientFd, buffer, sizeof buffer, 0);
             if (n == 0) return true;
             if (n < 0) return false;
-        }
+        } while (msSince(start) < timeoutMs);
         return false;
     }
 };

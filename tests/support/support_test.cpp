@@ -4,13 +4,16 @@
 // running or mounted is found, wherever it went.
 
 #include <gtest/gtest.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "tests/support/listener.h"
 #include "tests/support/packets.h"
@@ -135,10 +138,41 @@ TEST(Listener, PeerClosedOnlyOnceTheClientHasGone) {
     const int client = connectTo(sign.port);
     ASSERT_GE(client, 0);
     ASSERT_TRUE(sign.acceptClient());
-    EXPECT_FALSE(sign.peerClosed(100));
+    // Bytes from a client still there: read and passed over, no close seen.
+    ASSERT_EQ(send(client, "abc", 3, 0), 3);
+    int waiting = 0;
+    for (const auto start = Clock::now(); waiting < 3 && msSince(start) < 10000;) {   // at the listener's socket
+        ASSERT_EQ(ioctl(sign.clientFd, FIONREAD, &waiting), 0);
+    }
+    ASSERT_EQ(waiting, 3);
+    EXPECT_FALSE(sign.peerClosed(0));
+    uint8_t left = 0;
+    EXPECT_EQ(recv(sign.clientFd, &left, 1, MSG_DONTWAIT), -1) << "the bytes were not looked at";
     send(client, "abc", 3, 0);
     close(client);
     EXPECT_TRUE(sign.peerClosed());
+}
+
+// Whether the far end of a loopback connection has read what was sent, from
+// the kernel's table: not while the bytes wait in its socket.
+TEST(Listener, ReadByPeerOnlyOnceTheListenerReadsTheBytes) {
+    Listener sign;
+    const int client = connectTo(sign.port);
+    ASSERT_GE(client, 0);
+    ASSERT_TRUE(sign.acceptClient());
+    auto readWithin = [&] {
+        for (const auto start = Clock::now(); msSince(start) < 10000;) {
+            if (readByPeer(client)) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return false;
+    };
+    EXPECT_TRUE(readWithin());   // nothing sent
+    ASSERT_EQ(send(client, "abc", 3, 0), 3);
+    EXPECT_FALSE(readByPeer(client));
+    EXPECT_EQ(sign.receive(3), (Bytes{'a', 'b', 'c'}));
+    EXPECT_TRUE(readWithin());
+    close(client);
 }
 
 TEST(Packets, HeaderAndTrailerAsOnTheWire) {

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <iostream>
 #include <string>
@@ -50,7 +49,7 @@ TEST(SignSet, AHungSignCostsTheOthersNothing) {
     const GlyphBits glyphs = loadConsoleGlyphs(16);
     if (!glyphs.loaded()) GTEST_SKIP() << "no console font " << consoleFontPath(16);
     const int matrix = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    const int big = 64 << 20;   // room for every datagram of the run, read at the end
+    const int big = 64 << 20;   // room for the datagrams, whatever the reads lag
     setsockopt(matrix, SOL_SOCKET, SO_RCVBUFFORCE, &big, sizeof big);
     sockaddr_in a{};
     a.sin_family = AF_INET;
@@ -87,33 +86,33 @@ TEST(SignSet, AHungSignCostsTheOthersNothing) {
     }
     ASSERT_EQ(set.connectedCount(), 4u);
 
-    std::thread liveReader, serialReader;
-    Bytes liveBytes, serialBytes;
-    std::atomic<bool> reading{true};
-    auto readUntilStopped = [&reading](auto readSome, Bytes& into) {
-        while (reading) readSome(into);
-        for (size_t before = SIZE_MAX; before != into.size();) {   // what is still on the way
-            before = into.size();
-            readSome(into);
-        }
-    };
-    liveReader =
-        std::thread([&] { readUntilStopped([&](Bytes& into) { readSome(live.clientFd, into, 200); }, liveBytes); });
-    serialReader =
-        std::thread([&] { readUntilStopped([&](Bytes& into) { serial.readSome(into, 200); }, serialBytes); });
-
-    // Ticks 20 ms apart, past the serial line's time per packet.
+    // Each frame is handed over once the live signs have had the one before
+    // (the newest replaces a frame its link has not yet taken) and the serial
+    // line is free again (the link skips a frame that comes while the line
+    // still carries the packet before: 20 ms is past one packet's time at
+    // this rate, however late it ends); the hung sign is never waited for.
     constexpr uint32_t FRAMES = 150;
+    Bytes liveBytes, serialBytes;
+    std::vector<Bytes> datagrams;
     long slowest = 0;
     for (uint32_t n = 0; n < FRAMES; ++n) {
         const auto t = Clock::now();
         set.sendFrame(numberedFrame(n));
         slowest = std::max(slowest, msSince(t));
+        ASSERT_TRUE(waitFor([&] {
+            readSome(live.clientFd, liveBytes, 1);
+            serial.readSome(serialBytes, 1);
+            Bytes datagram(70000);
+            const ssize_t got = recv(matrix, datagram.data(), datagram.size(), MSG_DONTWAIT);
+            if (got > 0) {
+                datagram.resize(static_cast<size_t>(got));
+                datagrams.push_back(std::move(datagram));
+            }
+            return cutPackets(liveBytes).packets > n && cutPackets(serialBytes).packets > n && datagrams.size() > n;
+        })) << "frame "
+            << n << " did not reach every live sign";
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    reading = false;
-    liveReader.join();
-    serialReader.join();
     std::cout << "slowest tick " << slowest << " ms, hung sign "
               << (set.state(1) == LinkState::CONNECTED ? "held" : "lost") << "\n";
 
@@ -126,17 +125,14 @@ TEST(SignSet, AHungSignCostsTheOthersNothing) {
         for (uint32_t n = 0; n < FRAMES; ++n) EXPECT_EQ(numberOf(cut.cells[n]), n) << which;
     }
     std::vector<uint8_t> expected;
+    ASSERT_EQ(datagrams.size(), FRAMES);
     for (uint32_t n = 0; n < FRAMES; ++n) {
-        Bytes datagram(70000);
-        const ssize_t got = recv(matrix, datagram.data(), datagram.size(), MSG_DONTWAIT);
-        ASSERT_GT(got, 0) << "matrix datagram " << n;
-        datagram.resize(static_cast<size_t>(got));
         renderMatrixDatagram(numberedFrame(n), glyphs, MatrixPlacement{}, expected);
-        ASSERT_EQ(datagram, expected) << "matrix datagram " << n;
+        ASSERT_EQ(datagrams[n], expected) << "matrix datagram " << n;
     }
     close(matrix);
     set.close();
-    const PacketCut hungCut = cutPackets(hung.receiveToEnd(500));
+    const PacketCut hungCut = cutPackets(hung.receiveToEnd(20000));   // to the close
     EXPECT_TRUE(hungCut.whole) << hungCut.why;
     EXPECT_LT(hungCut.packets, FRAMES);
 }
@@ -204,7 +200,7 @@ TEST(SignSet, AHungSignFirstHoldsUpNoFrameOfTheSignAfterIt) {
     ASSERT_EQ(cut.packets, FRAMES);
     for (uint32_t k = 0; k < FRAMES; ++k) EXPECT_EQ(numberOf(cut.cells[k]), k);
     set.close();
-    readToEnd(hung.clientFd, hungBytes, 500);
+    readToEnd(hung.clientFd, hungBytes, 20000);   // to the close
     const PacketCut hungCut = cutPackets(hungBytes);
     EXPECT_TRUE(hungCut.whole) << hungCut.why;
 }

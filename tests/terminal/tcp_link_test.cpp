@@ -1,3 +1,5 @@
+#include <arpa/inet.h>
+#include <netdb.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -121,20 +123,42 @@ struct DeadAddress {
 
 void PrintTo(const DeadAddress& a, std::ostream* os) { *os << a.name; }
 
+// Names answered here and counted: each of a link's attempts looks its name
+// up afresh, so the count shows the attempts made. "refused.test" is
+// loopback; every other name is unknown.
+std::atomic<int> lookUps{0};
+
+bool countedAnswer(const char* host, in_addr& out, std::string* why) {
+    ++lookUps;
+    if (std::string(host) == "refused.test") return inet_pton(AF_INET, "127.0.0.1", &out) == 1;
+    if (why != nullptr) *why = gai_strerror(EAI_NONAME);
+    return false;
+}
+
 class LinkWithoutSign : public ::testing::TestWithParam<DeadAddress> {};
 
-// One line when the first attempt fails, none for the retries after it.
+// One line when the first attempt fails, none for the two retries after it.
 TEST_P(LinkWithoutSign, SaysSoOnceAndKeepsTrying) {
     const uint16_t port = closedPort();
     const LocalNames names;
+    setNameResolver(&countedAnswer);   // LocalNames puts the system's back at the end
+    lookUps = 0;
     QuietLink q;
-    q.link.openLink(GetParam().host, port);
-    ASSERT_TRUE(q.reach(LinkState::RETRYING, 5000));
-    const auto start = Clock::now();
-    while (msSince(start) < 1300) q.link.sendFrame(countingFrame(0, 0));   // a retry falls in here
-    ASSERT_EQ(q.lines.size(), 1u);
-    const std::string prefix =
-        "sign " + std::string(GetParam().host ? GetParam().host : "") + ":" + std::to_string(port) + " ";
+    const char* host = GetParam().host;
+    q.link.openLink(host, port);
+    const DisplayFrame frame = countingFrame(0, 0);
+    if (host != nullptr && *host != '\0') {
+        // The third look-up begins only once the second attempt has failed.
+        for (const auto start = Clock::now(); lookUps < 3 && msSince(start) < 30000;) {
+            q.link.sendFrame(frame);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        ASSERT_GE(lookUps, 3) << "the link did not try again";
+    } else {
+        driveRetries(q.link, 2, frame);   // no host: each attempt fails in the call that makes it
+    }
+    ASSERT_EQ(q.lines.size(), 1u) << (q.lines.empty() ? "" : q.lines.back());
+    const std::string prefix = "sign " + std::string(host ? host : "") + ":" + std::to_string(port) + " ";
     EXPECT_EQ(q.lines[0].substr(0, prefix.size() + GetParam().line.size()), prefix + GetParam().line) << q.lines[0];
     EXPECT_EQ(q.lines[0].substr(q.lines[0].size() - 10), "; retrying") << q.lines[0];
     EXPECT_TRUE(q.link.isOpen());
@@ -142,7 +166,7 @@ TEST_P(LinkWithoutSign, SaysSoOnceAndKeepsTrying) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Addresses, LinkWithoutSign,
-                         ::testing::Values(DeadAddress{"Refused", "127.0.0.1", "not answering (connection refused)"},
+                         ::testing::Values(DeadAddress{"Refused", "refused.test", "not answering (connection refused)"},
                                            DeadAddress{"UnresolvableName", "no-such-host.invalid", "not found ("},
                                            DeadAddress{"EmptyHost", "", "not found (no address)"},
                                            DeadAddress{"NullHost", nullptr, "not found (no address)"}),
@@ -276,8 +300,9 @@ TEST(TcpLink, ASignThatStopsReadingIsNotReadingAndKeepsItsConnection) {
     for (const auto start = Clock::now(); q.link.state() == LinkState::CONNECTED && msSince(start) < 60000;) tick();
     ASSERT_EQ(q.link.state(), LinkState::NOT_READING) << said();
     // Without a cap on those pauses a sign answering its probes goes unheard
-    // for ACK_TIMEOUT some 25 s into the stall; 45 s more covers that twice over.
-    for (const auto start = Clock::now(); msSince(start) < 45000;) {
+    // for ACK_TIMEOUT some 25 s into the stall; 900 ticks of at least 50 ms
+    // each, 45 s or more however busy the machine, cover that twice over.
+    for (int ticks = 0; ticks < 900; ++ticks) {
         tick();
         ASSERT_EQ(q.link.state(), LinkState::NOT_READING) << said();
     }
@@ -334,11 +359,15 @@ TEST(TcpLink, CutPacketIsFinishedBeforeTheNextOne) {
     }
     ASSERT_GE(waited, 1) << "no frame waited for the sign";
     EXPECT_GE(after, 20) << "frames after the cut one kept waiting";
-    // Reading again: the rest, then fresh frames.
+    // Reading again: the rest, then fresh frames, until a score of frames
+    // made since have come.
     Bytes got;
-    for (auto start = Clock::now(); msSince(start) < 700; ++n) {
+    const uint32_t fresh = n;
+    for (auto start = Clock::now(); msSince(start) < 30000; ++n) {
         q.link.sendFrame(numberedFrame(n));
         readSome(c, got, 1);
+        const PacketCut sofar = cutPackets(got);
+        if (!sofar.whole || (!sofar.cells.empty() && numberOf(sofar.cells.back()) >= fresh + 20)) break;
     }
     q.link.closeLink();
     readToEnd(c, got);
