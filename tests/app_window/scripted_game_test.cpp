@@ -54,15 +54,19 @@ struct Played {
     std::string settings;   // Settings.ini after the close
     int steps = 0;
     int32_t score = 0;
+    uint16_t port = 0;   // the sign's
 };
 
 std::string sha256(const std::string& bytes) {
     return QCryptographicHash::hash(QByteArray::fromStdString(bytes), QCryptographicHash::Sha256).toHex().toStdString();
 }
 
-// The player's name and the day in a [HighScores] entry depend on who plays
-// when; they read as NAME and DATE.
-std::string withoutNameAndDate(std::string text, const std::string& name) {
+// The sign's port, and the player's name and the day in a [HighScores]
+// entry, depend on where, who and when; they read as PORT, NAME and DATE.
+std::string normalised(std::string text, uint16_t port, const std::string& name) {
+    const std::string portLine = "IPPort=" + std::to_string(port) + "\n";
+    if (const size_t at = text.find(portLine); at != std::string::npos)
+        text.replace(at, portLine.size(), "IPPort=PORT\n");
     for (size_t at = 0; (at = text.find(name, at)) != std::string::npos;) text.replace(at, name.size(), "NAME");
     for (size_t at = 0; (at = text.find("20", at)) != std::string::npos; ++at) {
         if (at + 10 <= text.size() && text[at + 4] == '-' && text[at + 7] == '-') text.replace(at, 10, "DATE");
@@ -70,13 +74,13 @@ std::string withoutNameAndDate(std::string text, const std::string& name) {
     return text;
 }
 
-void writeOut(const Played& played) {
+void writeOut(const Played& played, const std::string& settings) {
     const char* out = std::getenv("MARSHDASH_SCRIPT_OUT");
     if (out == nullptr || *out == '\0') return;
     std::filesystem::create_directories(out);
     test::writeFile(std::string(out) + "/frames.bin", played.frames);
     test::writeFile(std::string(out) + "/packets.bin", played.packets);
-    test::writeFile(std::string(out) + "/Settings.ini", played.settings);
+    test::writeFile(std::string(out) + "/Settings.ini", settings);
 }
 
 // The script's two stages: every home-row cell a home, digits for ground
@@ -104,6 +108,7 @@ Played playThroughWindow() {
     FileLocations files{dir.programDir(), dir.programDir(), dir.file("Settings.ini"), ""};
     uint32_t now = 1000;
     Played played;
+    played.port = sign.port;
     {
         MainFrame frame(files, true);
         frame.windowHost().clock() = GameClock([&now] { return now; });
@@ -148,8 +153,8 @@ Played playThroughWindow() {
 
 TEST(ScriptedGameTest, TheWindowPlaysTheScriptToTheSameBytes) {
     const Played played = playThroughWindow();
-    writeOut(played);
-    const std::string settings = withoutNameAndDate(played.settings, loginName().toStdString());
+    const std::string settings = normalised(played.settings, played.port, loginName().toStdString());
+    writeOut(played, settings);
     std::printf(
         "steps %d, score %d\nframes   %zu bytes sha256 %s\npackets  %zu bytes sha256 %s\n"
         "settings %zu bytes sha256 %s\n%s",
