@@ -12,7 +12,7 @@
 #include "app/host.h"
 #include "app/locations.h"
 #include "app/main_frame.h"
-#include "app/options.h"
+#include "app/game_options.h"
 #include "app/settings.h"
 #include "app/sign_settings.h"
 #include "app/single_instance.h"

@@ -35,8 +35,8 @@ add_library(marshdash_window STATIC
     ${CMAKE_CURRENT_SOURCE_DIR}/main_frame.h
     ${CMAKE_CURRENT_SOURCE_DIR}/name_dialog.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/name_dialog.h
-    ${CMAKE_CURRENT_SOURCE_DIR}/options.cpp
-    ${CMAKE_CURRENT_SOURCE_DIR}/options.h
+    ${CMAKE_CURRENT_SOURCE_DIR}/game_options.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/game_options.h
     ${CMAKE_CURRENT_SOURCE_DIR}/paused_frame.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/paused_frame.h
     ${CMAKE_CURRENT_SOURCE_DIR}/playfield.cpp
