@@ -9,7 +9,7 @@
 
 #include "app/display.h"
 #include "app/forced_close.h"
-#include "app/host.h"
+#include "app/window_host.h"
 #include "app/locations.h"
 #include "app/main_frame.h"
 #include "app/game_options.h"

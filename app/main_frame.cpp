@@ -17,7 +17,7 @@
 #include "app/how_to_play.h"
 #include "icon/icon.h"
 #include "app/key_guide.h"
-#include "app/keys.h"
+#include "app/qt_keys.h"
 #include "app/keys_dialog.h"
 #include "app/name_dialog.h"
 #include "app/playfield.h"

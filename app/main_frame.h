@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "app/host.h"
+#include "app/window_host.h"
 #include "app/key_map.h"
 #include "app/locations.h"
 #include "app/score_keeper.h"

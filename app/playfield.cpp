@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/keys.h"
+#include "app/qt_keys.h"
 #include "app/paused_frame.h"
 
 namespace marshdash {

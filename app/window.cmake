@@ -19,16 +19,16 @@ add_library(marshdash_window STATIC
     ${CMAKE_CURRENT_SOURCE_DIR}/gamepad.h
     ${CMAKE_CURRENT_SOURCE_DIR}/high_scores_dialog.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/high_scores_dialog.h
-    ${CMAKE_CURRENT_SOURCE_DIR}/host.cpp
-    ${CMAKE_CURRENT_SOURCE_DIR}/host.h
+    ${CMAKE_CURRENT_SOURCE_DIR}/window_host.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/window_host.h
     ${CMAKE_CURRENT_SOURCE_DIR}/how_to_play.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/how_to_play.h
     ${CMAKE_CURRENT_SOURCE_DIR}/key_guide.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/key_guide.h
     ${CMAKE_CURRENT_SOURCE_DIR}/key_map.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/key_map.h
-    ${CMAKE_CURRENT_SOURCE_DIR}/keys.cpp
-    ${CMAKE_CURRENT_SOURCE_DIR}/keys.h
+    ${CMAKE_CURRENT_SOURCE_DIR}/qt_keys.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/qt_keys.h
     ${CMAKE_CURRENT_SOURCE_DIR}/keys_dialog.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/keys_dialog.h
     ${CMAKE_CURRENT_SOURCE_DIR}/main_frame.cpp

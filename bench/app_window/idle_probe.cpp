@@ -7,7 +7,7 @@
 #include <string>
 
 #include "app/display.h"
-#include "app/host.h"
+#include "app/window_host.h"
 #include "app/main_frame.h"
 #include "app/playfield.h"
 #include "first_paint.h"

@@ -1,4 +1,4 @@
-#include "app/host.h"
+#include "app/window_host.h"
 
 #include <gtest/gtest.h>
 #include <time.h>

@@ -5,7 +5,7 @@
 #include <QMenu>
 
 #include "app/key_map.h"
-#include "app/keys.h"
+#include "app/qt_keys.h"
 #include "app/keys_dialog.h"
 #include "app/playfield.h"
 #include "frame_fixture.h"

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "app/game_loop.h"
-#include "app/host.h"
+#include "app/window_host.h"
 #include "app/main_frame.h"
 #include "app/name_dialog.h"
 #include "app/playfield.h"

@@ -1,4 +1,4 @@
-#include "app/host.h"
+#include "app/window_host.h"
 
 #include <time.h>
 #include <unistd.h>
