@@ -15,20 +15,17 @@
 #include "app/gamepad.h"
 #include "app/high_scores_dialog.h"
 #include "app/how_to_play.h"
-#include "icon/icon.h"
 #include "app/key_guide.h"
-#include "app/qt_keys.h"
 #include "app/keys_dialog.h"
 #include "app/name_dialog.h"
 #include "app/playfield.h"
 #include "app/pointer_hider.h"
-#include "app/settings.h"
 #include "app/sign_state.h"
 #include "app/signs_dialog.h"
 #include "app/status_bar.h"
-#include "game/cues.h"
 #include "game/flow.h"
 #include "game/keys.h"
+#include "icon/icon.h"
 
 namespace marshdash {
 
@@ -38,69 +35,46 @@ constexpr const char* VOLUME_TEXTS[SoundPlayer::VOLUME_STEPS] = {"&25 %", "&50 %
 
 }   // namespace
 
-// make_unique value-initialises the game: every field starts at zero, which
-// is the attract screen with no score and no key.
-MainFrame::MainFrame(const char* programPath, bool startMuted)
-    : MainFrame(programFolderLocations(programPath), startMuted) {}
-
 MainFrame::MainFrame(const FileLocations& files, bool startMuted)
-    : settingsFile_(files.settingsPath),
-      game_(std::make_unique<GameState>()),
-      settings_(loadSettings(*game_, files)),
-      choices_(loadWindowSettings(settingsFile_)),
-      host_(*game_, choices_.muted || startMuted),
-      signSettings_(loadSignSettings(settings_, settingsFile_, stderr)),
-      scores_(settingsFile_, game_->highScore, this,
-              [this](int place, const HighScoreEntry& entry) { askForName(place, entry); }),
-      keyMap_(loadKeyMap(settingsFile_)),
-      playerName_(loginName()) {
+    : session_(std::make_unique<GameSession>(files, startMuted)),
+      choices_(loadWindowSettings(session_->settingsPath())) {
     setWindowTitle(QStringLiteral("Marshdash"));
     setWindowIcon(programIcon());
     // The icon's larger sizes come from marshdash.desktop's theme icons.
     QGuiApplication::setDesktopFileName(QStringLiteral("marshdash"));
-    host_.sound().setVolume(choices_.volumeStep);
 
-    createActions();
     createMenus();
-
-    signs_.open(signSettings_.active());
-
     createPlayfield();
-    createLoop();
     createStatusBar();
     createInputs();
+    connect(session_.get(), &GameSession::stepped, this, &MainFrame::afterStep);
+    // Paused, the links are still looked after: their states show at once.
+    connect(session_.get(), &GameSession::pausedPeriod, this, &MainFrame::showStatus);
+    connect(session_.get(), &GameSession::pauseChanged, this, &MainFrame::pauseChanged);
+    session_->setNameWanted([this](int place, const HighScoreEntry& entry) { askForName(place, entry); });
 
-    clearDisplay(*game_);
     showStatus();
     restoreView();
     field_->setFocus();
-    host_.playSound(cue::START);
+    session_->start();
 }
 
-MainFrame::~MainFrame() { signs_.close(); }
+MainFrame::~MainFrame() { session_->signs().close(); }
 
 void MainFrame::createPlayfield() {
-    field_ = new Playfield(*game_, this);
+    field_ = new Playfield(session_->game(), this);
     setCentralWidget(field_);
-    field_->setKeyHandler([this](uint8_t code) { gameKey(code); });
-    field_->setKeyMap(keyMap_);
+    field_->setKeyHandler([this](uint8_t code) { takeKey(code); });
+    field_->setKeyMap(session_->keyMap());
     connect(field_, &Playfield::menuKeyPressed, this, [this] {
         if (!isFullScreen()) menuBar()->setActiveAction(file_->menuAction());
     });
 }
 
-void MainFrame::createLoop() {
-    loop_ = new GameLoop(*game_, host_, signs_, *field_, this);
-    connect(loop_, &GameLoop::stepped, this, &MainFrame::afterStep);
-    // Paused, the links are still looked after: their states show at once.
-    connect(loop_, &GameLoop::pausedPeriod, this, &MainFrame::showStatus);
-    loop_->start(settings_.updateSpeed);
-}
-
 void MainFrame::createStatusBar() {
     status_ = new GameStatusBar(this);
     setStatusBar(status_);
-    status_->setSigns(&signs_);
+    status_->setSigns(&session_->signs());
     status_->setVisible(choices_.statusBar);
 }
 
@@ -108,7 +82,7 @@ void MainFrame::createStatusBar() {
 // while still in full screen.
 void MainFrame::createInputs() {
     pads_ = new Gamepads(this);
-    connect(pads_, &Gamepads::gameKeyPressed, this, &MainFrame::gameKey);
+    connect(pads_, &Gamepads::gameKeyPressed, this, &MainFrame::takeKey);
     pointer_ = new PointerHider(this, POINTER_HIDE_MS);
 }
 
@@ -122,98 +96,93 @@ void MainFrame::restoreView() {
 
 // Menu texts as they read on the menu. The shortcuts are also the window's
 // own, so they work while the menu bar is hidden.
-void MainFrame::createActions() {
-    newAct_ = newAction("&New\tCtrl+N", &MainFrame::newGame, QKeySequence(Qt::CTRL | Qt::Key_N));
-    highScoresAct_ = newAction("&High Scores...", &MainFrame::showHighScores, QKeySequence(Qt::CTRL | Qt::Key_H));
-    exitAct_ = newAction("E&xit", &MainFrame::exit, QKeySequence(Qt::CTRL | Qt::Key_Q));
+void MainFrame::createMenus() {
+    file_ = menuBar()->addMenu(QStringLiteral("&File"));
+    file_->addAction(newAction(
+        "&New\tCtrl+N", [this] { newGame(); }, QKeySequence(Qt::CTRL | Qt::Key_N)));
+    file_->addAction(newAction(
+        "&High Scores...", [this] { showHighScores(); }, QKeySequence(Qt::CTRL | Qt::Key_H)));
+    file_->addSeparator();
+    exitAct_ = newAction(
+        "E&xit", [this] { quitGame(); }, QKeySequence(Qt::CTRL | Qt::Key_Q));
+    file_->addAction(exitAct_);
 
-    actualSizeAct_ = newAction("&Actual Size", &MainFrame::actualSize, QKeySequence(Qt::CTRL | Qt::Key_0));
-    zoomInAct_ = newAction("Zoom &In", &MainFrame::zoomIn, QKeySequence(Qt::CTRL | Qt::Key_Plus));
+    view_ = menuBar()->addMenu(QStringLiteral("&View"));
+    view_->addAction(newAction(
+        "&Actual Size", [this] { setZoom(1); }, QKeySequence(Qt::CTRL | Qt::Key_0)));
+    QAction* zoomIn = newAction("Zoom &In", [this] { setZoom(choices_.zoom + 1); });
     // Ctrl+= as well: the same key without Shift on most layouts.
-    zoomInAct_->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)});
-    zoomOutAct_ = newAction("Zoom &Out", &MainFrame::zoomOut, QKeySequence(Qt::CTRL | Qt::Key_Minus));
-    fullScreenAct_ = newToggle("&Full Screen", &MainFrame::toggleFullScreen, false, QKeySequence(Qt::Key_F11));
-    statusBarAct_ = newToggle("&Status Bar", &MainFrame::toggleStatusBar, choices_.statusBar);
+    zoomIn->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)});
+    addAction(zoomIn);
+    view_->addAction(zoomIn);
+    view_->addAction(newAction(
+        "Zoom &Out", [this] { setZoom(choices_.zoom - 1); }, QKeySequence(Qt::CTRL | Qt::Key_Minus)));
+    view_->addSeparator();
+    fullScreenAct_ = newToggle(
+        "&Full Screen", [this] { setFullScreen(!isFullScreen()); }, false, QKeySequence(Qt::Key_F11));
+    view_->addAction(fullScreenAct_);
+    view_->addSeparator();
+    statusBarAct_ = newToggle(
+        "&Status Bar", [this] { toggleStatusBar(); }, choices_.statusBar);
+    view_->addAction(statusBarAct_);
 
-    pauseAct_ = newToggle("&Pause", &MainFrame::togglePause, false, QKeySequence(Qt::CTRL | Qt::Key_P));
-    soundAct_ =
-        newToggle("&Sound", &MainFrame::toggleSound, !host_.sound().muted(), QKeySequence(Qt::CTRL | Qt::Key_M));
+    options_ = menuBar()->addMenu(QStringLiteral("&Options"));
+    pauseAct_ = newToggle(
+        "&Pause", [this] { session_->setUserPaused(!session_->userPaused()); }, false,
+        QKeySequence(Qt::CTRL | Qt::Key_P));
+    options_->addAction(pauseAct_);
+    options_->addSeparator();
+    soundAct_ = newToggle(
+        "&Sound", [this] { toggleSound(); }, !session_->host().sound().muted(), QKeySequence(Qt::CTRL | Qt::Key_M));
+    options_->addAction(soundAct_);
+    volume_ = options_->addMenu(QStringLiteral("&Volume"));
     volumeGroup_ = new QActionGroup(this);
     for (int step = 0; step < SoundPlayer::VOLUME_STEPS; ++step) {
-        auto* level = new QAction(QString::fromLatin1(VOLUME_TEXTS[step]), this);
+        QAction* level = newToggle(
+            VOLUME_TEXTS[step], [this, step] { setVolume(step); }, step == choices_.volumeStep);
         volumeGroup_->addAction(level);
-        level->setCheckable(true);
-        level->setChecked(step == choices_.volumeStep);
-        connect(level, &QAction::triggered, this, [this, step] { setVolume(step); });
-        connect(level, &QAction::triggered, this, &MainFrame::syncChecks);
+        volume_->addAction(level);
     }
-    signsAct_ = newAction("Si&gns...", &MainFrame::showSigns);
-    keysAct_ = newAction("&Keys...", &MainFrame::showKeys);
+    options_->addSeparator();
+    options_->addAction(newAction("Si&gns...", [this] { showSigns(); }));
+    options_->addAction(newAction("&Keys...", [this] { showKeys(); }));
 
-    howToPlayAct_ = newAction("&How to Play", &MainFrame::howToPlay, QKeySequence(Qt::Key_F1));
-    aboutAct_ = newAction("&About Marshdash...", &MainFrame::about);
+    help_ = menuBar()->addMenu(QStringLiteral("&Help"));
+    help_->addAction(newAction(
+        "&How to Play", [this] { howToPlay(); }, QKeySequence(Qt::Key_F1)));
+    help_->addSeparator();
+    help_->addAction(newAction("&About Marshdash...", [this] { about(); }));
+    for (QMenu* menu : {file_, view_, options_, volume_, help_}) watchMenu(menu);
 }
 
-QAction* MainFrame::newAction(const char* text, void (MainFrame::*slot)(), QKeySequence shortcut) {
+QAction* MainFrame::newAction(const char* text, const std::function<void()>& command, QKeySequence shortcut) {
     auto* action = new QAction(QString::fromLatin1(text), this);
     if (!shortcut.isEmpty()) {
         action->setShortcut(shortcut);
         addAction(action);
     }
-    connect(action, &QAction::triggered, this, slot);
+    connect(action, &QAction::triggered, this, command);
     connect(action, &QAction::triggered, this, &MainFrame::syncChecks);
     return action;
 }
 
-QAction* MainFrame::newToggle(const char* text, void (MainFrame::*slot)(), bool checked, QKeySequence shortcut) {
-    QAction* action = newAction(text, slot, shortcut);
+QAction* MainFrame::newToggle(const char* text, const std::function<void()>& command, bool checked,
+                              QKeySequence shortcut) {
+    QAction* action = newAction(text, command, shortcut);
     action->setCheckable(true);
     action->setChecked(checked);
     return action;
-}
-
-void MainFrame::createMenus() {
-    file_ = menuBar()->addMenu(QStringLiteral("&File"));
-    file_->addAction(newAct_);
-    file_->addAction(highScoresAct_);
-    file_->addSeparator();
-    file_->addAction(exitAct_);
-
-    view_ = menuBar()->addMenu(QStringLiteral("&View"));
-    view_->addAction(actualSizeAct_);
-    view_->addAction(zoomInAct_);
-    view_->addAction(zoomOutAct_);
-    view_->addSeparator();
-    view_->addAction(fullScreenAct_);
-    view_->addSeparator();
-    view_->addAction(statusBarAct_);
-
-    options_ = menuBar()->addMenu(QStringLiteral("&Options"));
-    options_->addAction(pauseAct_);
-    options_->addSeparator();
-    options_->addAction(soundAct_);
-    volume_ = options_->addMenu(QStringLiteral("&Volume"));
-    volume_->addActions(volumeGroup_->actions());
-    options_->addSeparator();
-    options_->addAction(signsAct_);
-    options_->addAction(keysAct_);
-
-    help_ = menuBar()->addMenu(QStringLiteral("&Help"));
-    help_->addAction(howToPlayAct_);
-    help_->addSeparator();
-    help_->addAction(aboutAct_);
-    for (QMenu* menu : {file_, view_, options_, volume_, help_}) watchMenu(menu);
 }
 
 // An open menu holds the game.
 void MainFrame::watchMenu(QMenu* menu) {
     connect(menu, &QMenu::aboutToShow, this, [this] {
         ++openMenus_;
-        updatePause();
+        updateHeld();
     });
     connect(menu, &QMenu::aboutToHide, this, [this] {
         openMenus_ = std::max(0, openMenus_ - 1);
-        updatePause();
+        updateHeld();
     });
 }
 
@@ -224,29 +193,19 @@ QWidget* MainFrame::dialogOwner() {
 
 void MainFrame::newGame() {
     if (!confirmNewGame()) return;
-    marshdash::newGame(*game_);
-    userPaused_ = false;
-    updatePause();
+    session_->newGame();
     showStatus();
 }
 
 void MainFrame::showHighScores() {
-    HighScoresDialog table(dialogOwner(), settingsFile_);
+    HighScoresDialog table(dialogOwner(), session_->settingsPath());
     runDialog(table);
 }
 
-void MainFrame::exit() {
+void MainFrame::quitGame() {
     // Posted: the close runs when the event loop reaches it.
     QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
 }
-
-void MainFrame::actualSize() { setZoom(1); }
-
-void MainFrame::zoomIn() { setZoom(choices_.zoom + 1); }
-
-void MainFrame::zoomOut() { setZoom(choices_.zoom - 1); }
-
-void MainFrame::toggleFullScreen() { setFullScreen(!isFullScreen()); }
 
 void MainFrame::toggleStatusBar() {
     const QSize fieldSize = field_->size();
@@ -259,40 +218,40 @@ void MainFrame::toggleStatusBar() {
     if (!isFullScreen() && !isMaximized()) resizeField(fieldSize);
 }
 
-void MainFrame::togglePause() { setUserPaused(!userPaused_); }
-
 void MainFrame::toggleSound() {
     WindowSettings next = choices_;
-    next.muted = !host_.sound().muted();
-    host_.sound().setMuted(next.muted);
+    next.muted = !session_->host().sound().muted();
+    session_->host().sound().setMuted(next.muted);
     changeChoices(next);
 }
 
 void MainFrame::setVolume(int step) {
     WindowSettings next = choices_;
     next.volumeStep = step;
-    host_.sound().setVolume(step);
+    session_->host().sound().setVolume(step);
     changeChoices(next);
 }
 
 void MainFrame::showSigns() {
-    SignsDialog signs(dialogOwner(), signs_, signSettings_, settingsFile_,
-                      [this](const SignSettings& next) { useSigns(next); });
+    SignsDialog signs(dialogOwner(), session_->signs(), session_->signSettings(), session_->settingsPath(),
+                      [this](const SignSettings& next) {
+                          session_->useSigns(next);
+                          showStatus();
+                      });
     // The bar says what the dialog's list says, as it says it.
     connect(&signs, &SignsDialog::statesShown, this, &MainFrame::showStatus);
     runDialog(signs);
 }
 
 void MainFrame::showKeys() {
-    KeysDialog keys(dialogOwner(), keyMap_, menuKeys());
-    if (runDialog(keys) != QDialog::Accepted || keys.keyMap() == keyMap_) return;
-    keyMap_ = keys.keyMap();
-    field_->setKeyMap(keyMap_);
-    saveKeyMap(settingsFile_, keyMap_);
+    KeysDialog keys(dialogOwner(), session_->keyMap(), menuKeys());
+    if (runDialog(keys) != QDialog::Accepted) return;
+    session_->setKeyMap(keys.keyMap());
+    field_->setKeyMap(session_->keyMap());
 }
 
 void MainFrame::howToPlay() {
-    HowToPlayDialog howTo(dialogOwner(), field_->frameFont(), keyGuide(keyMap_, menuBar()));
+    HowToPlayDialog howTo(dialogOwner(), field_->frameFont(), keyGuide(session_->keyMap(), menuBar()));
     runDialog(howTo);
 }
 
@@ -304,32 +263,17 @@ void MainFrame::about() {
 void MainFrame::syncChecks() {
     fullScreenAct_->setChecked(isFullScreen());
     statusBarAct_->setChecked(choices_.statusBar);
-    pauseAct_->setChecked(userPaused_);
-    soundAct_->setChecked(!host_.sound().muted());
+    pauseAct_->setChecked(session_->userPaused());
+    soundAct_->setChecked(!session_->host().sound().muted());
     volumeGroup_->actions()[choices_.volumeStep]->setChecked(true);
 }
 
-void MainFrame::gameKey(uint8_t code) {
+void MainFrame::takeKey(uint8_t code) {
     if (code == key::ESCAPE && isFullScreen()) {
         setFullScreen(false);
-        return;
+    } else {
+        session_->press(code);
     }
-    const bool pauseKey = code == key::PAUSE || code == key::PLAY;
-    if (!gameInProgress(*game_)) {
-        // Outside a game the pause keys start one, as any key does.
-        field_->storeKey(pauseKey ? key::RETURN : code);
-        return;
-    }
-    if (pauseKey) {
-        setUserPaused(!userPaused_);
-        return;
-    }
-    if (isPaused()) {
-        // The key only resumes: the frog does not also move.
-        if (userPaused_ && keyActs(*game_, static_cast<int8_t>(code))) setUserPaused(false);
-        return;
-    }
-    field_->storeKey(code);
 }
 
 QList<QKeySequence> MainFrame::menuKeys() const {
@@ -340,47 +284,28 @@ QList<QKeySequence> MainFrame::menuKeys() const {
 
 int MainFrame::runDialog(QDialog& dialog) {
     ++openDialogs_;
-    updatePause();
+    updateHeld();
     const int result = dialog.exec();
     --openDialogs_;
-    updatePause();
+    updateHeld();
     return result;
 }
 
-bool MainFrame::isPaused() const { return loop_->isPaused(); }
-
 bool MainFrame::pointerHidden() const { return pointer_->pointerHidden(); }
 
-void MainFrame::setUserPaused(bool paused) {
-    userPaused_ = paused && gameInProgress(*game_);
-    updatePause();
-    pauseAct_->setChecked(userPaused_);
+void MainFrame::updateHeld() { session_->setHeld(openMenus_ > 0 || openDialogs_ > 0 || !isActiveWindow()); }
+
+void MainFrame::pauseChanged() {
+    field_->setPaused(session_->isPaused());
+    pauseAct_->setChecked(session_->userPaused());
 }
 
-// Paused while a game is in progress and the player asked for it, a menu
-// or dialog is open, or the window is not the active one.
-void MainFrame::updatePause() {
-    if (!gameInProgress(*game_)) userPaused_ = false;
-    const bool held = openMenus_ > 0 || openDialogs_ > 0 || !isActiveWindow();
-    const bool pause = gameInProgress(*game_) && (userPaused_ || held);
-    if (pause == loop_->isPaused()) return;
-    if (pause) {
-        host_.clock().pause();
-    } else {
-        host_.clock().resume();
-    }
-    loop_->setPaused(pause);
-    field_->setPaused(pause);
-}
-
-void MainFrame::showStatus() { status_->showValues(statusOf(*game_, signStatus(signs_))); }
+void MainFrame::showStatus() { status_->showValues(statusOf(session_->game(), signStatus(session_->signs()))); }
 
 void MainFrame::afterStep() {
-    // A game that ended is handed to the score writer; the name is asked for
-    // once its entry is saved (askForName).
-    scores_.afterStep(*game_, playerName_);
+    field_->repaintChanged();
     showStatus();
-    updatePause();
+    updateHeld();
     pads_->rideStep();
 }
 
@@ -389,15 +314,13 @@ void MainFrame::afterStep() {
 // and goes on showing the screens the signs show.
 void MainFrame::askForName(int place, const HighScoreEntry& entry) {
     if (closeHandled_ || nameDialog_ != nullptr) return;
-    nameDialog_ = new NameDialog(this, place, entry.score, playerName_);
+    nameDialog_ = new NameDialog(this, place, entry.score, session_->playerName());
     connect(nameDialog_, &QDialog::finished, this, [this, entry](int result) {
         NameDialog* ask = nameDialog_;
         nameDialog_ = nullptr;
         ask->deleteLater();
         holdForDialog(false);
-        if (result != QDialog::Accepted) return;
-        playerName_ = ask->name();
-        scores_.rename(entry, playerName_);
+        if (result == QDialog::Accepted) session_->rename(entry, ask->name());
     });
     holdForDialog(true);
     nameDialog_->show();
@@ -411,12 +334,12 @@ void MainFrame::holdForDialog(bool hold) {
     for (QAction* action : actions())
         if (action != exitAct_) action->setEnabled(!hold);
     if (!hold) field_->setFocus();
-    updatePause();
+    updateHeld();
 }
 
 // Only a game in progress is worth asking about; Return confirms.
 bool MainFrame::confirmNewGame() {
-    if (!gameInProgress(*game_)) return true;
+    if (!gameInProgress(session_->game())) return true;
     QMessageBox ask(QMessageBox::Question, QStringLiteral("New Game"),
                     QStringLiteral("Abandon the game in progress and start a new one?"),
                     QMessageBox::Yes | QMessageBox::No, this);
@@ -474,7 +397,7 @@ void MainFrame::changeEvent(QEvent* event) {
     QMainWindow::changeEvent(event);
     if (pointer_ == nullptr) return;   // still being set up
     if (event->type() == QEvent::WindowStateChange) fullScreenChanged();
-    if (event->type() == QEvent::ActivationChange) updatePause();
+    if (event->type() == QEvent::ActivationChange) updateHeld();
 }
 
 // The menu bar hides in full screen and the pointer after a while still.
@@ -491,14 +414,8 @@ void MainFrame::fullScreenChanged() {
     changeChoices(next);
 }
 
-void MainFrame::useSigns(const SignSettings& next) {
-    signSettings_ = next;
-    signs_.open(signSettings_.active());
-    showStatus();
-}
-
 void MainFrame::changeChoices(const WindowSettings& next) {
-    saveWindowSettings(settingsFile_, choices_, next);
+    saveWindowSettings(session_->settingsPath(), choices_, next);
     choices_ = next;
 }
 
@@ -508,10 +425,7 @@ void MainFrame::closeEvent(QCloseEvent* event) {
     closeHandled_ = true;
     // The name asked for stays the one offered, under which the entry is saved.
     if (nameDialog_ != nullptr) nameDialog_->reject();
-    // A game quit counts as ended: its score is recorded, and every save is
-    // made before the program ends.
-    scores_.quit(*game_, playerName_);
-    signs_.close();
+    session_->quit();
     emit closed();
 }
 

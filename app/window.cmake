@@ -15,6 +15,8 @@ add_library(marshdash_window STATIC
     ${CMAKE_CURRENT_SOURCE_DIR}/forced_close.h
     ${CMAKE_CURRENT_SOURCE_DIR}/game_loop.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/game_loop.h
+    ${CMAKE_CURRENT_SOURCE_DIR}/game_session.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/game_session.h
     ${CMAKE_CURRENT_SOURCE_DIR}/gamepad.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/gamepad.h
     ${CMAKE_CURRENT_SOURCE_DIR}/high_scores_dialog.cpp
