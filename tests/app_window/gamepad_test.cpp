@@ -161,7 +161,7 @@ class GamepadWindowTest : public testing::Test {
 protected:
     void open(int updateSpeed = 600000) {
         dir_.write("Settings.ini", settingsFor(sign_.port, updateSpeed));
-        frame_ = std::make_unique<MainFrame>(dir_.program().c_str());
+        frame_ = std::make_unique<MainFrame>(filesIn(dir_));
         ASSERT_TRUE(sign_.acceptClient());
         frame_->show();
         frame_->activateWindow();
@@ -171,7 +171,7 @@ protected:
         padsBefore_ = pads_->padCount();
         QObject::connect(pads_, &Gamepads::gameKeyPressed, [this](uint8_t code) { sent_.push_back(code); });
     }
-    int8_t& lastKey() { return frame_->gameState().lastKey; }
+    int8_t& lastKey() { return frame_->session().game().lastKey; }
     // `press` makes the pad send `sent` first, the game gets `code`, and
     // letting go gives none.
     void expectKey(VirtualPad& pad, int sent, int code, const std::function<void(VirtualPad&, bool)>& press) {
@@ -295,7 +295,7 @@ TEST_F(GamepadWindowTest, StartOnAPadStartsAGameNotPastADialogOrAnotherWindowThe
     int modeWithTheBoxOpen = -1;
     QTimer::singleShot(100, [&] { pad.button(SDL_CONTROLLER_BUTTON_START, true); });
     QTimer::singleShot(400, [&] {
-        modeWithTheBoxOpen = frame_->gameState().gameMode;
+        modeWithTheBoxOpen = frame_->session().game().gameMode;
         pad.button(SDL_CONTROLLER_BUTTON_START, false);
     });
     QTimer::singleShot(500, [] {
@@ -306,7 +306,7 @@ TEST_F(GamepadWindowTest, StartOnAPadStartsAGameNotPastADialogOrAnotherWindowThe
     choose(frame_->helpMenu(), "&About Marshdash...");
     EXPECT_EQ(modeWithTheBoxOpen, ATTRACT);
     spin(100);
-    EXPECT_EQ(frame_->gameState().gameMode, ATTRACT);
+    EXPECT_EQ(frame_->session().game().gameMode, ATTRACT);
 
     {   // nor while another window has the focus
         QWidget other;
@@ -315,7 +315,7 @@ TEST_F(GamepadWindowTest, StartOnAPadStartsAGameNotPastADialogOrAnotherWindowThe
         ASSERT_TRUE(spinUntil([&] { return QApplication::activeWindow() == &other; }));
         pad.button(SDL_CONTROLLER_BUTTON_START, true);
         spin(200);
-        EXPECT_EQ(frame_->gameState().gameMode, ATTRACT);
+        EXPECT_EQ(frame_->session().game().gameMode, ATTRACT);
         pad.button(SDL_CONTROLLER_BUTTON_START, false);
         spin(3 * Gamepads::ACTIVE_POLL_MS);
     }
@@ -323,18 +323,18 @@ TEST_F(GamepadWindowTest, StartOnAPadStartsAGameNotPastADialogOrAnotherWindowThe
     ASSERT_TRUE(spinUntil([&] { return QApplication::activeWindow() == frame_.get(); }));
 
     pad.button(SDL_CONTROLLER_BUTTON_START, true);
-    EXPECT_TRUE(spinUntil([&] { return frame_->gameState().gameMode == PLAYING; }));
+    EXPECT_TRUE(spinUntil([&] { return frame_->session().game().gameMode == PLAYING; }));
     pad.button(SDL_CONTROLLER_BUTTON_START, false);
     spin(3 * Gamepads::ACTIVE_POLL_MS);
 
     // During the game Start pauses, and again resumes.
     for (const bool paused : {true, false}) {
         pad.button(SDL_CONTROLLER_BUTTON_START, true);
-        EXPECT_TRUE(spinUntil([&] { return frame_->isPaused() == paused; })) << paused;
+        EXPECT_TRUE(spinUntil([&] { return frame_->session().isPaused() == paused; })) << paused;
         pad.button(SDL_CONTROLLER_BUTTON_START, false);
         spin(3 * Gamepads::ACTIVE_POLL_MS);
     }
-    EXPECT_EQ(frame_->gameState().gameMode, PLAYING);
+    EXPECT_EQ(frame_->session().game().gameMode, PLAYING);
 }
 
 }   // namespace
