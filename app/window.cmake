@@ -35,6 +35,8 @@ add_library(marshdash_window STATIC
     ${CMAKE_CURRENT_SOURCE_DIR}/keys_dialog.h
     ${CMAKE_CURRENT_SOURCE_DIR}/main_frame.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/main_frame.h
+    ${CMAKE_CURRENT_SOURCE_DIR}/main_menus.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/main_menus.h
     ${CMAKE_CURRENT_SOURCE_DIR}/name_dialog.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/name_dialog.h
     ${CMAKE_CURRENT_SOURCE_DIR}/game_options.cpp
@@ -60,6 +62,8 @@ add_library(marshdash_window STATIC
     ${CMAKE_CURRENT_SOURCE_DIR}/test_pattern.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/test_pattern.h
     ${CMAKE_CURRENT_SOURCE_DIR}/unix_address.h
+    ${CMAKE_CURRENT_SOURCE_DIR}/window_view.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/window_view.h
 )
 set_target_properties(marshdash_window PROPERTIES AUTOMOC ON)
 marshdash_headers(marshdash_window OWN)
