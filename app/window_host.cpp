@@ -46,12 +46,6 @@ void GameClock::resume() {
     stopped_ = false;
 }
 
-void GameClock::setSource(Source source) {
-    const uint32_t current = now();
-    source_ = std::move(source);
-    offset_ = source_() - current;
-}
-
 WindowHost::WindowHost(const GameState& game, bool muted) : game_(game) { player_.setMuted(muted); }
 
 uint32_t WindowHost::tickCount() { return gameClock_.now(); }

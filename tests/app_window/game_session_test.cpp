@@ -51,7 +51,7 @@ protected:
         dir_.write("scene1.txt", readSource("levels/scene1.txt") + "FROG-X: 2\n");
         dir_.write("Settings.ini", settingsFor(sign_.port, 100000) + "[Other]\nKeep=this\n");
         session_ = std::make_unique<GameSession>(filesIn(dir_), true);
-        session_->host().clock().setSource([this] { return now_; });
+        session_->host().clock() = GameClock([this] { return now_; });
         ASSERT_TRUE(sign_.acceptClient());
     }
 

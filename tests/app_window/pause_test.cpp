@@ -23,7 +23,7 @@ protected:
         dir_.write("scene1.txt", readSource("levels/scene1.txt") + "FROG-X: 2\n");
         open(100000);
         showActive();
-        frame_->session().host().clock().setSource([this] { return now_; });
+        frame_->session().host().clock() = GameClock([this] { return now_; });
         key(Qt::Key_Space);
         step();
         step();

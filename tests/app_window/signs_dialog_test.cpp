@@ -37,8 +37,9 @@ namespace {
 
 SignSettings loadFrom(const std::string& path) {
     GameState game{};
-    const AppSettings settings = loadSettings(game, path.substr(0, path.rfind('/') + 1).append("marshdash").c_str());
-    return loadSignSettings(settings, path, nullptr);
+    FileLocations files;
+    files.settingsPath = path;
+    return loadSignSettings(loadSettings(game, files), path, nullptr);
 }
 
 // Types into a field as a person would; a fixed choice is picked.
