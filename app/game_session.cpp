@@ -1,7 +1,7 @@
 #include "app/game_session.h"
 
 #include "app/game_loop.h"
-#include "app/name_dialog.h"
+#include "app/player_name.h"
 #include "game/cues.h"
 #include "game/flow.h"
 #include "game/keys.h"

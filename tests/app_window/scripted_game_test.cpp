@@ -23,7 +23,7 @@
 #include "app/game_session.h"
 #include "app/window_host.h"
 #include "app/main_frame.h"
-#include "app/name_dialog.h"
+#include "app/player_name.h"
 #include "app/playfield.h"
 #include "app/qt_keys.h"
 #include "game/flow.h"

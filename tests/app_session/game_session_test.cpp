@@ -1,12 +1,11 @@
-// The game session on its own, with no window: the start, the key path and
-// its pause rules, the paused frame on the sign, a new game, and a finished
-// game saved off the step. No widget is made.
+// The game session on its own, with no window (this program links no
+// widgets): the start, the key path and its pause rules, the paused frame on
+// the sign, a new game, and a finished game saved off the step.
 
 #include "app/game_session.h"
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QTest>
 #include <filesystem>
 #include <fstream>
@@ -17,17 +16,21 @@
 
 #include "app/game_loop.h"
 #include "app/high_scores.h"
-#include "app/name_dialog.h"
+#include "app/player_name.h"
 #include "app/profile.h"
 #include "app/qt_keys.h"
 #include "game/flow.h"
 #include "game/keys.h"
-#include "support.h"
 #include "tests/support/folder_lock.h"
+#include "tests/support/listener.h"
 #include "tests/support/packets.h"
+#include "tests/support/temp_dir.h"
 #include "tests/support/window.h"
 
 using namespace marshdash;
+using marshdash::test::Listener;
+using marshdash::test::settingsFor;
+using marshdash::test::TempDir;
 
 namespace {
 
@@ -37,20 +40,14 @@ std::string readSource(const std::string& name) {
 }
 
 // A session whose sign is a listener of our own and whose clock is in our
-// hands; its timer never fires. No widget exists before or after.
+// hands; its timer never fires.
 class SessionTest : public testing::Test {
 protected:
-    void SetUp() override { widgets_ = QApplication::allWidgets().size(); }
-    void TearDown() override {
-        session_.reset();
-        EXPECT_EQ(QApplication::allWidgets().size(), widgets_);
-    }
-
     void open() {
         // The frog starts left, where it does not hide the time.
         dir_.write("scene1.txt", readSource("levels/scene1.txt") + "FROG-X: 2\n");
         dir_.write("Settings.ini", settingsFor(sign_.port, 100000) + "[Other]\nKeep=this\n");
-        session_ = std::make_unique<GameSession>(filesIn(dir_), true);
+        session_ = std::make_unique<GameSession>(programFolderLocations(dir_.program().c_str()), true);
         session_->host().clock() = GameClock([this] { return now_; });
         ASSERT_TRUE(sign_.acceptClient());
     }
@@ -87,7 +84,6 @@ protected:
     Listener sign_;
     std::unique_ptr<GameSession> session_;
     uint32_t now_ = 50000;
-    qsizetype widgets_ = 0;
 };
 
 TEST_F(SessionTest, StartsOnABlankAttractScreenWithItsFilesAndSigns) {
