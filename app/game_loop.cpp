@@ -1,16 +1,14 @@
 #include "app/game_loop.h"
 
 #include <QTimerEvent>
-#include <cstring>
 
 #include "app/paused_frame.h"
-#include "app/playfield.h"
 #include "game/flow.h"
 
 namespace marshdash {
 
-GameLoop::GameLoop(GameState& game, Host& host, SignSet& signs, Playfield& view, QObject* parent)
-    : QObject(parent), game_(game), host_(host), signs_(signs), view_(view) {}
+GameLoop::GameLoop(GameState& game, Host& host, SignSet& signs, QObject* parent)
+    : QObject(parent), game_(game), host_(host), signs_(signs) {}
 
 void GameLoop::start(int32_t periodMs) {
     period_ = periodMs < MIN_TICK_PERIOD ? MIN_TICK_PERIOD : periodMs;
@@ -27,7 +25,6 @@ void GameLoop::step() {
     }
     tick(game_, host_);
     signs_.sendFrame(game_.displayFrame);
-    if (const uint32_t rows = changedRows()) view_.updateRows(rows);
     emit stepped();
 }
 
@@ -38,14 +35,6 @@ void GameLoop::setPaused(bool pause) {
     // A copy: the engine's frame stays as the game left it.
     pausedFrame_ = pausedFrame(game_.displayFrame);
     signs_.sendFrame(pausedFrame_);
-}
-
-uint32_t GameLoop::changedRows() const {
-    uint32_t changed = 0;
-    for (int r = 0; r < FRAME_ROWS; ++r) {
-        if (std::memcmp(view_.paintedRow(r), visibleRow(game_, r), VISIBLE_COLUMNS) != 0) changed |= 1u << r;
-    }
-    return changed;
 }
 
 void GameLoop::timerEvent(QTimerEvent*) {

@@ -1,8 +1,7 @@
 #pragma once
-// The game's loop: a periodic timer whose every event is a tick, the frame
-// sent to the signs after it, and a repaint asked of the view when the
-// visible bytes changed; while paused, the signs' paused frame instead.
-// Holds no game rule of its own.
+// The game's loop: a periodic timer whose every event is a tick and the
+// frame sent to the signs after it; while paused, the signs' paused frame
+// instead. A view repaints on `stepped`. Holds no game rule of its own.
 
 #include <QBasicTimer>
 #include <QObject>
@@ -14,22 +13,18 @@
 
 namespace marshdash {
 
-class Playfield;
-
 constexpr int MIN_TICK_PERIOD = 10;   // ms
 
 class GameLoop : public QObject {
     Q_OBJECT
 public:
-    // The rows of `view` whose picture changed are repainted.
-    GameLoop(GameState& game, Host& host, SignSet& signs, Playfield& view, QObject* parent = nullptr);
+    GameLoop(GameState& game, Host& host, SignSet& signs, QObject* parent = nullptr);
 
     // Starts the periodic timer; a period below MIN_TICK_PERIOD runs at it.
     void start(int32_t periodMs);
     int period() const { return period_; }
 
-    // One timer period: the game step, the send, and a repaint request
-    // for the rows whose picture differs from the one painted. While paused no step runs: the
+    // One timer period: the game step and the send. While paused no step runs: the
     // signs are sent the paused frame again, so a sign that comes back
     // meanwhile shows it too and every link keeps being looked after.
     void step();
@@ -40,7 +35,7 @@ public:
     bool isPaused() const { return paused_; }
 
 signals:
-    // A step has run.
+    // A step has run and its frame gone to the signs.
     void stepped();
     // A period passed paused: the paused frame went to the signs again.
     void pausedPeriod();
@@ -49,15 +44,9 @@ protected:
     void timerEvent(QTimerEvent* event) override;
 
 private:
-    // The rows (bit r for row r) whose visible bytes differ from those the
-    // view last painted: a request that came to nothing (the window hidden,
-    // held or not yet shown) is made again at the next step.
-    uint32_t changedRows() const;
-
     GameState& game_;
     Host& host_;
     SignSet& signs_;
-    Playfield& view_;
     QBasicTimer timer_;
     int period_ = 0;
     bool paused_ = false;

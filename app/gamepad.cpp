@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "app/host.h"
+#include "app/window_host.h"
 #include "game/keys.h"
 
 namespace marshdash {

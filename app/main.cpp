@@ -9,10 +9,10 @@
 
 #include "app/display.h"
 #include "app/forced_close.h"
-#include "app/host.h"
+#include "app/window_host.h"
 #include "app/locations.h"
 #include "app/main_frame.h"
-#include "app/options.h"
+#include "app/game_options.h"
 #include "app/settings.h"
 #include "app/sign_settings.h"
 #include "app/single_instance.h"

@@ -1,22 +1,16 @@
 #pragma once
 // The small dialog that asks a player who made the high-score table for a
-// name, and the rules a name follows.
+// name.
 
 #include <QDialog>
 #include <QString>
+
+#include "app/player_name.h"
 
 class QLineEdit;
 class QPushButton;
 
 namespace marshdash {
-
-// The user's login name, or "Player" when there is none.
-QString loginName();
-
-// A name fit for the table: spaces collapsed and trimmed, control
-// characters dropped, at most MAX_PLAYER_NAME characters; `fallback` when
-// nothing is left.
-QString cleanName(const QString& typed, const QString& fallback);
 
 class NameDialog : public QDialog {
     Q_OBJECT

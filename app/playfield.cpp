@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/keys.h"
+#include "app/qt_keys.h"
 #include "app/paused_frame.h"
 
 namespace marshdash {
@@ -24,7 +24,7 @@ int pictureScale(QSize deviceSize) {
     return scale < 1 ? 1 : scale;
 }
 
-Playfield::Playfield(GameState& game, QWidget* parent) : QWidget(parent), game_(game), font_(GLYPH_COLOUR) {
+Playfield::Playfield(const GameState& game, QWidget* parent) : QWidget(parent), game_(game), font_(GLYPH_COLOUR) {
     setFocusPolicy(Qt::StrongFocus);
     setMinimumSize(CLIENT_WIDTH, CLIENT_HEIGHT);
     // Every paint covers the whole widget, black first.
@@ -49,16 +49,9 @@ void Playfield::keyPressEvent(QKeyEvent* event) {
         }
         return;
     }
-    const auto gameCode = static_cast<uint8_t>(code);
-    if (keyHandler_) {
-        keyHandler_(gameCode);
-    } else {
-        storeKey(gameCode);
-    }
+    if (keyHandler_) keyHandler_(static_cast<uint8_t>(code));
     event->accept();
 }
-
-void Playfield::storeKey(uint8_t code) { game_.lastKey = static_cast<int8_t>(code); }
 
 bool Playfield::focusNextPrevChild(bool) {
     return false;   // Tab is a game key, not a focus move
@@ -101,6 +94,14 @@ void Playfield::updateRows(uint32_t rows) {
     for (int r = 0; r < FRAME_ROWS; ++r) {
         if (rows & (1u << r)) update(rowRect(r));
     }
+}
+
+void Playfield::repaintChanged() {
+    uint32_t changed = 0;
+    for (int r = 0; r < FRAME_ROWS; ++r) {
+        if (std::memcmp(painted_[r], visibleRow(game_, r), VISIBLE_COLUMNS) != 0) changed |= 1u << r;
+    }
+    if (changed != 0) updateRows(changed);
 }
 
 void Playfield::drawPicture(QPainter& painter, uint32_t rows) {

@@ -27,15 +27,14 @@ int pictureScale(QSize deviceSize);
 class Playfield : public QWidget {
     Q_OBJECT
 public:
-    explicit Playfield(GameState& game, QWidget* parent = nullptr);
+    explicit Playfield(const GameState& game, QWidget* parent = nullptr);
 
     // Paused: the frozen frame is shown dimmed under "PAUSED".
     void setPaused(bool paused);
     bool isPaused() const { return paused_; }
 
-    // Key codes go to `handler` when set, else straight into lastKey.
+    // Key codes go to `handler` (the game session's press); none while unset.
     void setKeyHandler(std::function<void(uint8_t)> handler) { keyHandler_ = std::move(handler); }
-    void storeKey(uint8_t code);
     // The player's keys, which the key presses are read with.
     void setKeyMap(const KeyMap& map) { keyMap_ = map; }
 
@@ -46,6 +45,10 @@ public:
     // Asks for a repaint of the frame rows whose bits are set in `rows`
     // (bit r for row r): only what changed goes to the screen.
     void updateRows(uint32_t rows);
+    // Asks for a repaint of the rows whose visible bytes differ from those
+    // last painted, after a step: a request that came to nothing (the window
+    // hidden, held or not yet shown) is made again at the next step.
+    void repaintChanged();
 
     const FrameFont& frameFont() const { return font_; }
     uint32_t paintCount() const { return paints_; }
@@ -64,7 +67,7 @@ protected:
     bool focusNextPrevChild(bool next) override;
 
 private:
-    GameState& game_;
+    const GameState& game_;
     // The 400 x 200 client picture, in its own coordinates: the rows whose
     // bits are set in `rows`, and the pause overlay.
     void drawPicture(QPainter& painter, uint32_t rows);

@@ -8,10 +8,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/high_scores.h"
 #include "app/profile.h"
 #include "app/settings_keys.h"
-#include "game/path.h"
 
 namespace marshdash {
 
@@ -20,11 +18,6 @@ namespace {
 // A number key as the INI layer reads it, its default when missing.
 int32_t readNumber(const SettingKey& key, const char* path) {
     return static_cast<int32_t>(getProfileInt(key.section, key.name, key.number, path));
-}
-
-// programDir followed by "Settings.ini"; false when it does not fit.
-bool settingsPath(const GameState& game, char (&path)[PATH_SIZE]) {
-    return programDirPath(game.programDir, SETTINGS_FILE_NAME, path);
 }
 
 AppSettings readSettings(GameState& game, const char* path) {
@@ -110,34 +103,12 @@ bool writeNewFile(const std::string& path, const std::string& text) {
 
 }   // namespace
 
-AppSettings loadSettings(GameState& game, const char* programPath) {
-    setProgramDir(game, programPath);
-    char pathBuffer[PATH_SIZE];
-    const char* path = settingsPath(game, pathBuffer) ? pathBuffer : nullptr;
-
-    return readSettings(game, path);
-}
-
-void saveHighScore(const GameState& game) {
-    char path[PATH_SIZE];
-    if (!settingsPath(game, path)) return;
-    saveHighScore(game, std::string(path));
-}
-
 AppSettings loadSettings(GameState& game, const FileLocations& files) {
     // The data folder as the program path: its file name is cut off.
     setProgramDir(game, (files.dataDir + "marshdash").c_str());
     if (files.settingsPath.empty()) return readSettings(game, nullptr);
     removeStaleTempFiles(files.settingsPath.c_str());
     return readSettings(game, files.settingsPath.c_str());
-}
-
-bool saveHighScore(const GameState& game, const std::string& settingsPath) {
-    std::vector<ScoreOutcome> outcomes;
-    if (saveScoreChanges(settingsPath, {ScoreChange::finished(game.highScore, std::nullopt)}, outcomes)) return true;
-    std::fprintf(stderr, "marshdash: could not save the high score %d in %s\n", static_cast<int>(game.highScore),
-                 settingsPath.empty() ? "a settings file (no home folder)" : settingsPath.c_str());
-    return false;
 }
 
 std::string defaultSettingsText() {

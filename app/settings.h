@@ -18,23 +18,9 @@ struct AppSettings {
     int32_t updateSpeed;   // milliseconds
 };
 
-// Sets programDir from the program file's full path, reads the settings and
-// the high score. A program directory too long for programDir leaves every
-// file unopened: the defaults apply.
-AppSettings loadSettings(GameState& game, const char* programPath);
-
-// Writes the high score into the settings file unless it holds as much
-// already; a failure is ignored.
-void saveHighScore(const GameState& game);
-
 // Sets programDir to files.dataDir, removes leftover temporary files of the
 // settings file and reads it (files.settingsPath; empty: the defaults).
 AppSettings loadSettings(GameState& game, const FileLocations& files);
-
-// Raises [GameInfo] HighScore in `settingsPath` to the game's high score;
-// one the file holds that is as high or higher stays. Says so on standard
-// error when it cannot. True when saved.
-bool saveHighScore(const GameState& game, const std::string& settingsPath);
 
 // Makes the per-user settings file on the first run: its folder with mode
 // 0700, the file a copy of defaultSettings (or a fresh file). Does nothing when the

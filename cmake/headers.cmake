@@ -4,7 +4,7 @@
 # header of a library it does not link fails to compile at that #include.
 #
 #   marshdash_headers(TARGET FOLDERS game)                    every header of game/
-#   marshdash_headers(TARGET FILES app/sound.h app/host.h)    these headers only
+#   marshdash_headers(TARGET FILES app/sound.h app/window_host.h)    these headers only
 #   marshdash_headers(TARGET OWN)                             the headers among its sources
 #
 # Headers are named from the source root either way: "game/state.h". A

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "app/options.h"
+#include "app/game_options.h"
 #include "cli/options.h"
 #include "cli/version.h"
 #include "sign/sign_options.h"

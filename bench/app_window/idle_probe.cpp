@@ -7,7 +7,7 @@
 #include <string>
 
 #include "app/display.h"
-#include "app/host.h"
+#include "app/window_host.h"
 #include "app/main_frame.h"
 #include "app/playfield.h"
 #include "first_paint.h"
@@ -23,7 +23,7 @@ int main(int argc, char** argv) {
     app.setQuitOnLastWindowClosed(false);
 
     const std::string programPath = marshdash::programFilePath();
-    marshdash::MainFrame frame(programPath.c_str());
+    marshdash::MainFrame frame(marshdash::programFolderLocations(programPath.c_str()));
     FirstPaintReport report;
     frame.playfield()->installEventFilter(&report);
     QObject::connect(&frame, &marshdash::MainFrame::closed, &app, [] { QCoreApplication::exit(1); });

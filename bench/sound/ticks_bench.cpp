@@ -24,7 +24,7 @@
 #include <string>
 #include <vector>
 
-#include "app/host.h"
+#include "app/window_host.h"
 #include "game/cues.h"
 #include "game/state.h"
 

@@ -99,7 +99,8 @@ TEST(SettingsKeys, AnOldFileReadsAndWritesBackByteForByte) {
     const HighScoreTable best = loadHighScores(ini);
     ASSERT_EQ(best.size(), 2u);
 
-    ASSERT_TRUE(saveHighScore(game, ini));
+    std::vector<ScoreOutcome> outcomes;
+    ASSERT_TRUE(saveScoreChanges(ini, {ScoreChange::finished(game.highScore, std::nullopt)}, outcomes));
     saveWindowSettings(ini, window, window);
     ASSERT_TRUE(saveSignSettings(ini, signs, signs));
     ASSERT_TRUE(saveHighScores(ini, best));

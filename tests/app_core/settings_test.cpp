@@ -9,7 +9,10 @@
 #include <filesystem>
 #include <optional>
 
+#include "app/high_scores.h"
+#include "app/score_writer.h"
 #include "app/profile.h"
+#include "game/path.h"
 #include "tests/support/processes.h"
 #include "tests/support/temp_dir.h"
 
@@ -18,13 +21,20 @@ using namespace marshdash::test;
 
 namespace {
 
+// Raises HighScore in `path` as a finished game's save does.
+bool saveHighScore(const GameState& game, const std::string& path) {
+    std::vector<ScoreOutcome> outcomes;
+    return saveScoreChanges(path, {ScoreChange::finished(game.highScore, std::nullopt)}, outcomes);
+}
+
 class Settings : public ::testing::Test {
 protected:
     TempDir dir_;
     GameState game_{};
     std::string ini_ = dir_.file("Settings.ini");
 
-    AppSettings load() { return loadSettings(game_, dir_.file("marshdash").c_str()); }
+    // As a game started from the folder reads them.
+    AppSettings load() { return loadSettings(game_, programFolderLocations(dir_.file("marshdash").c_str())); }
 };
 
 TEST_F(Settings, DefaultsWithoutFile) {
@@ -59,7 +69,7 @@ TEST_F(Settings, LongAddressIsCutTo98Characters) {
 TEST_F(Settings, CloseWithoutFileCreatesOnlyTheHighScore) {
     load();
     game_.highScore = 1234;
-    saveHighScore(game_);
+    saveHighScore(game_, ini_);
     EXPECT_EQ(readFile(ini_), "[GameInfo]\nHighScore=1234\n");
 }
 
@@ -80,7 +90,7 @@ TEST_F(Settings, CloseKeepsEverythingElseByteForByte) {
         writeFile(ini_, c.before);
         load();
         game_.highScore = 900;
-        saveHighScore(game_);
+        saveHighScore(game_, ini_);
         EXPECT_EQ(readFile(ini_), c.after);
     }
 }
@@ -90,22 +100,23 @@ TEST_F(Settings, CloseKeepsEverythingElseByteForByte) {
 TEST_F(Settings, AHighScoreIsNeverLoweredNorWrittenUnchanged) {
     writeFile(ini_, "[GameInfo]\nHighScore = 42 \n");
     load();
-    saveHighScore(game_);
+    saveHighScore(game_, ini_);
     EXPECT_EQ(readFile(ini_), "[GameInfo]\nHighScore = 42 \n");
     writeFile(ini_, "[GameInfo]\nHighScore=900\n");
     game_.highScore = 100;
-    saveHighScore(game_);
+    saveHighScore(game_, ini_);
     EXPECT_EQ(readFile(ini_), "[GameInfo]\nHighScore=900\n");
 }
 
 TEST_F(Settings, ProgramWithoutDirectoryUsesTheCurrentOne) {
-    loadSettings(game_, "marshdash");
+    loadSettings(game_, programFolderLocations("marshdash"));
     EXPECT_STREQ(game_.programDir, "");
 }
 
-// A program directory that programDir cannot hold opens nothing at all:
-// neither the real file nor a cut-off name.
-TEST_F(Settings, OverlongDirectoryOpensNothing) {
+// A program directory that programDir cannot hold opens no scene or cue:
+// every path built on it is refused, not cut off. The settings file is named
+// whole and read as any other.
+TEST_F(Settings, OverlongDirectoryOpensNoSceneButReadsItsSettings) {
     for (size_t length : {259u, 300u}) {
         std::string deep = dir_.path;
         while (deep.size() < length - 1) deep += "/" + std::string(std::min<size_t>(50, length - 2 - deep.size()), 'd');
@@ -114,17 +125,16 @@ TEST_F(Settings, OverlongDirectoryOpensNothing) {
         std::filesystem::create_directories(deep);
         writeFile(deep + "Settings.ini", "[Settings]\nIPPort=5\n[GameInfo]\nHighScore=5\n");
 
-        const AppSettings s = loadSettings(game_, (deep + "marshdash").c_str());
+        const AppSettings s = loadSettings(game_, programFolderLocations((deep + "marshdash").c_str()));
         EXPECT_EQ(strnlen(game_.programDir, sizeof game_.programDir), 259u);
-        EXPECT_EQ(s.ipPort, 2001);
-        EXPECT_EQ(game_.highScore, 0);
-
-        game_.highScore = 9;
-        saveHighScore(game_);
-        EXPECT_EQ(readFile(deep + "Settings.ini"), "[Settings]\nIPPort=5\n[GameInfo]\nHighScore=5\n");
+        char scene[PATH_SIZE];
+        EXPECT_FALSE(programDirPath(game_.programDir, "scene1.txt", scene));
+        EXPECT_EQ(s.ipPort, 5);
+        EXPECT_EQ(game_.highScore, 5);
     }
-    EXPECT_EQ(loadSettings(game_, nullptr).ipPort, 2001);
-    EXPECT_EQ(strnlen(game_.programDir, sizeof game_.programDir), 259u);
+    const AppSettings none = loadSettings(game_, FileLocations{});
+    EXPECT_EQ(none.ipPort, 2001);
+    EXPECT_EQ(game_.highScore, 0);
 }
 
 TEST_F(Settings, WindowChoicesReadBackAndBadValuesFallBack) {
@@ -338,10 +348,12 @@ TEST_F(FirstRun, StartRemovesLeftoversOfAKilledSave) {
 }
 
 TEST_F(FirstRun, ASaveThatCannotBeMadeSaysSoOnStandardError) {
-    game_.highScore = 259;
     for (const std::string& path : {std::string(), user_.file("missing/folder/Settings.ini")}) {
         testing::internal::CaptureStderr();
-        EXPECT_FALSE(saveHighScore(game_, path));
+        {
+            ScoreWriter writer(path, nullptr);
+            writer.save(ScoreChange::finished(259, std::nullopt));
+        }
         const std::string said = testing::internal::GetCapturedStderr();
         EXPECT_NE(said.find("marshdash: could not save the high score 259"), std::string::npos) << said;
         EXPECT_EQ(said.find('\n'), said.size() - 1) << said;

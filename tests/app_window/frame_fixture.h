@@ -63,7 +63,7 @@ class MainFrameTest : public testing::Test {
 protected:
     void open(int updateSpeed = 300, const std::string& more = "", bool muted = false) {
         dir_.write("Settings.ini", settingsFor(sign_.port, updateSpeed) + "[Other]\nKeep=this\n" + more);
-        frame_ = std::make_unique<MainFrame>(dir_.program().c_str(), muted);
+        frame_ = std::make_unique<MainFrame>(filesIn(dir_), muted);
         ASSERT_TRUE(sign_.acceptClient());
         QObject::connect(frame_.get(), &MainFrame::closed, [this] { ++closes_; });
     }

@@ -24,13 +24,15 @@ public:
     }
 };
 
-// A loop over the attract screen, repainting a playfield of its own.
+// A loop over the attract screen, a playfield of its own repainting after
+// each step, as the window has it.
 class GameLoopTest : public testing::Test {
 protected:
     void SetUp() override {
         game_ = test::attractGame();
         field_ = std::make_unique<Playfield>(*game_);
-        loop_ = std::make_unique<GameLoop>(*game_, host_, signs_, *field_);
+        loop_ = std::make_unique<GameLoop>(*game_, host_, signs_);
+        QObject::connect(loop_.get(), &GameLoop::stepped, field_.get(), &Playfield::repaintChanged);
     }
 
     std::unique_ptr<GameState> game_;

@@ -163,7 +163,7 @@ class GamepadWindowTest : public testing::Test {
 protected:
     void open(int updateSpeed = 600000) {
         dir_.write("Settings.ini", settingsFor(sign_.port, updateSpeed));
-        frame_ = std::make_unique<MainFrame>(dir_.program().c_str());
+        frame_ = std::make_unique<MainFrame>(filesIn(dir_));
         ASSERT_TRUE(sign_.acceptClient());
         frame_->show();
         frame_->activateWindow();
@@ -172,7 +172,7 @@ protected:
         ASSERT_TRUE(pads_->available());
         padsBefore_ = pads_->padCount();
         QObject::connect(pads_, &Gamepads::gameKeyPressed, [this](uint8_t code) { sent_.push_back(code); });
-        QObject::connect(frame_->gameLoop(), &GameLoop::stepped, [this] {
+        QObject::connect(&frame_->session().loop(), &GameLoop::stepped, [this] {
             if (pads_->polls() != marked_) steppedAfterPoll_ = true;
         });
     }
@@ -192,7 +192,7 @@ protected:
         mark();
         ASSERT_TRUE(spinUntil([this] { return steppedAfterPoll_; }));
     }
-    int8_t& lastKey() { return frame_->gameState().lastKey; }
+    int8_t& lastKey() { return frame_->session().game().lastKey; }
     // `press` makes the pad send `sent` first, the game gets `code`, and
     // letting go gives none.
     void expectKey(VirtualPad& pad, int sent, int code, const std::function<void(VirtualPad&, bool)>& press) {
@@ -340,7 +340,7 @@ TEST_F(GamepadWindowTest, StartOnAPadStartsAGameNotPastADialogOrAnotherWindowThe
         if (stage == 0) {
             pad.button(SDL_CONTROLLER_BUTTON_START, true);
         } else if (stage == 1) {
-            modeWithTheBoxOpen = frame_->gameState().gameMode;
+            modeWithTheBoxOpen = frame_->session().game().gameMode;
             pad.button(SDL_CONTROLLER_BUTTON_START, false);
         } else {
             about->reject();
@@ -354,7 +354,7 @@ TEST_F(GamepadWindowTest, StartOnAPadStartsAGameNotPastADialogOrAnotherWindowThe
     EXPECT_EQ(stage, 3);
     EXPECT_EQ(modeWithTheBoxOpen, ATTRACT);
     waitForPollAndStep();
-    EXPECT_EQ(frame_->gameState().gameMode, ATTRACT);
+    EXPECT_EQ(frame_->session().game().gameMode, ATTRACT);
 
     {   // nor while another window has the focus
         QWidget other;
@@ -363,7 +363,7 @@ TEST_F(GamepadWindowTest, StartOnAPadStartsAGameNotPastADialogOrAnotherWindowThe
         ASSERT_TRUE(spinUntil([&] { return QApplication::activeWindow() == &other; }));
         pad.button(SDL_CONTROLLER_BUTTON_START, true);
         waitForPollAndStep();
-        EXPECT_EQ(frame_->gameState().gameMode, ATTRACT);
+        EXPECT_EQ(frame_->session().game().gameMode, ATTRACT);
         pad.button(SDL_CONTROLLER_BUTTON_START, false);
         waitForPoll();
     }
@@ -371,18 +371,18 @@ TEST_F(GamepadWindowTest, StartOnAPadStartsAGameNotPastADialogOrAnotherWindowThe
     ASSERT_TRUE(spinUntil([&] { return QApplication::activeWindow() == frame_.get(); }));
 
     pad.button(SDL_CONTROLLER_BUTTON_START, true);
-    EXPECT_TRUE(spinUntil([&] { return frame_->gameState().gameMode == PLAYING; }));
+    EXPECT_TRUE(spinUntil([&] { return frame_->session().game().gameMode == PLAYING; }));
     pad.button(SDL_CONTROLLER_BUTTON_START, false);
     waitForPoll();
 
     // During the game Start pauses, and again resumes.
     for (const bool paused : {true, false}) {
         pad.button(SDL_CONTROLLER_BUTTON_START, true);
-        EXPECT_TRUE(spinUntil([&] { return frame_->isPaused() == paused; })) << paused;
+        EXPECT_TRUE(spinUntil([&] { return frame_->session().isPaused() == paused; })) << paused;
         pad.button(SDL_CONTROLLER_BUTTON_START, false);
         waitForPoll();
     }
-    EXPECT_EQ(frame_->gameState().gameMode, PLAYING);
+    EXPECT_EQ(frame_->session().game().gameMode, PLAYING);
 }
 
 }   // namespace

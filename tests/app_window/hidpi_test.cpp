@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "app/host.h"
+#include "app/window_host.h"
 #include "app/playfield.h"
 #include "support.h"
 #include "tests/support/child_test.h"

@@ -36,8 +36,8 @@ class HighScoreTest : public MainFrameTest {
 protected:
     // The table once every save handed to the writer so far is made.
     HighScoreTable table() {
-        frame_->scores().flush();
-        return loadHighScores(frame_->settingsPath());
+        frame_->session().scores().flush();
+        return loadHighScores(frame_->session().settingsPath());
     }
 
     // A game under way on the first stage, one step in.
@@ -45,14 +45,14 @@ protected:
         std::filesystem::copy_file(std::string(MARSHDASH_SOURCE_DIR) + "/levels/scene1.txt", dir_.file("scene1.txt"),
                                    std::filesystem::copy_options::overwrite_existing);
         frame_->fileMenu()->actions()[0]->trigger();
-        frame_->gameLoop()->step();
-        ASSERT_EQ(frame_->gameState().gameMode, PLAYING);
+        frame_->session().loop().step();
+        ASSERT_EQ(frame_->session().game().gameMode, PLAYING);
     }
 
     // The last life lost with `score`: the next step is the game-over screen.
     void loseLastLife(int32_t score, int32_t stage = 2) {
         startGame();
-        GameState& game = frame_->gameState();
+        GameState& game = frame_->session().game();
         game.gameMode = DIED;
         game.lives = 1;
         game.score = score;
@@ -141,8 +141,8 @@ TEST_F(HighScoreTest, GameOverEntersTheScoreThenAsksForTheName) {
             ask->edit()->setText(c.typed);
             QTest::keyClick(ask->edit(), Qt::Key_Return);
         });
-        frame_->gameLoop()->step();
-        EXPECT_EQ(frame_->gameState().gameMode, GAME_OVER);
+        frame_->session().loop().step();
+        EXPECT_EQ(frame_->session().game().gameMode, GAME_OVER);
         ASSERT_TRUE(QTest::qWaitFor([&] { return !whileAsked.empty() && frame_->nameDialog() == nullptr; }));
         ASSERT_FALSE(whileAsked.empty());
         EXPECT_EQ(whileAsked[0].name, offered.toStdString());
@@ -154,7 +154,7 @@ TEST_F(HighScoreTest, GameOverEntersTheScoreThenAsksForTheName) {
         EXPECT_EQ(saved[0].stage, 3);
         EXPECT_EQ(saved[0].date.size(), 10u);
         // Once only: the game-over screen's further steps enter nothing.
-        frame_->gameLoop()->step();
+        frame_->session().loop().step();
         EXPECT_EQ(table().size(), saved.size());
         frame_.reset();
         score += 1000;
@@ -167,7 +167,7 @@ TEST_F(HighScoreTest, AllDoneEntersTheScoreToo) {
     open(100000);
     showActive();
     startGame();
-    GameState& game = frame_->gameState();
+    GameState& game = frame_->session().game();
     game.score = 4321;
     game.stage = 2;   // no scene2.txt here
     game.sceneLoaded = 0;
@@ -176,7 +176,7 @@ TEST_F(HighScoreTest, AllDoneEntersTheScoreToo) {
         asked = true;
         QTest::keyClick(dialog, Qt::Key_Escape);
     });
-    frame_->gameLoop()->step();
+    frame_->session().loop().step();
     EXPECT_EQ(game.gameMode, ALL_DONE);
     ASSERT_TRUE(QTest::qWaitFor([&] { return asked && frame_->nameDialog() == nullptr; }));
     const HighScoreTable saved = table();
@@ -190,11 +190,11 @@ TEST_F(HighScoreTest, AScoreOutsideTheTableAsksNothing) {
     open(100000);
     HighScoreTable full;
     for (int i = 0; i < HIGH_SCORE_PLACES; ++i) full.push_back({"p", 5000, 1, "2026-01-01"});
-    ASSERT_TRUE(saveHighScores(frame_->settingsPath(), full));
+    ASSERT_TRUE(saveHighScores(frame_->session().settingsPath(), full));
     showActive();
     for (int32_t score : {0, 5000}) {
         loseLastLife(score);
-        frame_->gameLoop()->step();
+        frame_->session().loop().step();
         QCoreApplication::processEvents();   // what the step or close posted
         EXPECT_EQ(frame_->nameDialog(), nullptr) << score;
         EXPECT_EQ(table(), full);
@@ -212,7 +212,7 @@ TEST_F(HighScoreTest, QuittingDuringAGameCountsIt) {
         open(100000);
         showActive();
         startGame();
-        GameState& game = frame_->gameState();
+        GameState& game = frame_->session().game();
         game.gameMode = c.mode;
         game.score = c.score;
         game.pendingPoints = c.pending;
@@ -226,7 +226,7 @@ TEST_F(HighScoreTest, QuittingDuringAGameCountsIt) {
         EXPECT_EQ(QString::fromStdString(saved[0].name), loginName());
         EXPECT_NE(dir_.read("Settings.ini").find("HighScore=" + std::to_string(std::max(900, c.expected))),
                   std::string::npos);
-        ASSERT_TRUE(saveHighScores(frame_->settingsPath(), {}));
+        ASSERT_TRUE(saveHighScores(frame_->session().settingsPath(), {}));
         frame_.reset();
     }
 }
@@ -246,15 +246,15 @@ TEST_F(HighScoreTest, GameOverIsSavedOffTheStepInOneReplace) {
     {
         const test::FolderLock held(dir_.path);   // as another game's save would
         ASSERT_TRUE(held.held());
-        frame_->gameLoop()->step();
-        EXPECT_EQ(frame_->gameState().gameMode, GAME_OVER);
+        frame_->session().loop().step();
+        EXPECT_EQ(frame_->session().game().gameMode, GAME_OVER);
         EXPECT_EQ(dir_.read("Settings.ini"), before);
     }
     ASSERT_TRUE(QTest::qWaitFor([&] { return asked && frame_->nameDialog() == nullptr; }));
     const HighScoreTable saved = table();
     ASSERT_EQ(saved.size(), 1u);
     EXPECT_EQ(saved[0].score, 700);
-    EXPECT_EQ(getProfileInt("GameInfo", "HighScore", 0, frame_->settingsPath().c_str()), 700u);
+    EXPECT_EQ(getProfileInt("GameInfo", "HighScore", 0, frame_->session().settingsPath().c_str()), 700u);
     EXPECT_EQ(replaces.count(), 1);
 }
 
@@ -263,20 +263,20 @@ TEST_F(HighScoreTest, GameOverIsSavedOffTheStepInOneReplace) {
 TEST_F(HighScoreTest, TwoGamesOnOneFileKeepEachOthersScores) {
     open(100000, "[GameInfo]\nHighScore=100\n");
     const std::unique_ptr<MainFrame> idle = std::move(frame_);   // read 100, plays nothing
-    frame_ = std::make_unique<MainFrame>(dir_.program().c_str());
+    frame_ = std::make_unique<MainFrame>(filesIn(dir_));
     ASSERT_TRUE(sign_.acceptClient());
     showActive();
     bool asked = false;
     cancelNameDialog(*frame_, asked);
     loseLastLife(900);
-    frame_->gameLoop()->step();
+    frame_->session().loop().step();
     ASSERT_TRUE(QTest::qWaitFor([&] { return asked && frame_->nameDialog() == nullptr; }));
     const HighScoreTable saved = table();
     ASSERT_EQ(saved.size(), 1u);
     frame_->close();
     idle->close();
     EXPECT_EQ(table(), saved);
-    EXPECT_EQ(getProfileInt("GameInfo", "HighScore", 0, frame_->settingsPath().c_str()), 900u);
+    EXPECT_EQ(getProfileInt("GameInfo", "HighScore", 0, frame_->session().settingsPath().c_str()), 900u);
 }
 
 // The same with two real game processes on one Settings.ini: another game's
@@ -319,8 +319,9 @@ TEST_F(HighScoreTest, TwoGameProcessesOnOneFileKeepAnotherGamesSave) {
 
 TEST_F(HighScoreTest, TheTableIsShownAndClearAsksFirst) {
     open(100000);
-    ASSERT_TRUE(saveHighScores(frame_->settingsPath(), {{"Ann", 900, 4, "2026-12-24"}, {"Bob", 30, 1, "2026-12-25"}}));
-    HighScoresDialog dialog(frame_.get(), frame_->settingsPath());
+    ASSERT_TRUE(saveHighScores(frame_->session().settingsPath(),
+                               {{"Ann", 900, 4, "2026-12-24"}, {"Bob", 30, 1, "2026-12-25"}}));
+    HighScoresDialog dialog(frame_.get(), frame_->session().settingsPath());
     QTableWidget* view = dialog.table();
     ASSERT_EQ(view->rowCount(), HIGH_SCORE_PLACES);
     const QString first[] = {"1", "Ann", "900", "4", "2026-12-24"};
@@ -381,7 +382,7 @@ TEST_F(HighScoreTest, WhileTheNameIsAskedTheWindowShowsTheSignsScreenAndClosesOn
         Playfield* field = frame_->playfield();
         for (int i = 0; i < 400 && sameScreens; ++i) {
             const uint32_t paints = field->paintCount();
-            frame_->gameLoop()->step();
+            frame_->session().loop().step();
             spinUntil([&] {
                 test::readSome(sign_.clientFd, sent, 0);
                 return test::cutPackets(sent).packets > static_cast<size_t>(i) && field->paintCount() >= paints;
@@ -394,7 +395,7 @@ TEST_F(HighScoreTest, WhileTheNameIsAskedTheWindowShowsTheSignsScreenAndClosesOn
         heard = spinUntil([&] { return closes_ > 0; });
         if (frame_->nameDialog() != nullptr) frame_->nameDialog()->reject();   // not left hanging
     });
-    frame_->gameLoop()->step();   // the game over screen
+    frame_->session().loop().step();   // the game over screen
     ASSERT_TRUE(spinUntil([&] { return asked && frame_->nameDialog() == nullptr; }));
     EXPECT_TRUE(heard) << "the close was not heard";
     EXPECT_EQ(closes_, 1);

@@ -1,4 +1,4 @@
-#include "app/host.h"
+#include "app/window_host.h"
 
 #include <gtest/gtest.h>
 #include <time.h>
@@ -63,12 +63,6 @@ TEST(GameClockTest, StandsStillWhilePausedAcrossAWrap) {
     EXPECT_EQ(clock.now(), 0x64u);   // wrapped with the source
     clock.resume();
     EXPECT_EQ(clock.now(), 0x64u);
-
-    uint32_t other = 5;
-    clock.setSource([&other] { return other; });
-    EXPECT_EQ(clock.now(), 0x64u);
-    other += 7;
-    EXPECT_EQ(clock.now(), 0x6Bu);
 }
 
 TEST(WindowHostTest, CursorPositionPacksXLowAndYHigh) {

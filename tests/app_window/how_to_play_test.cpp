@@ -60,7 +60,7 @@ TEST(HowToPlayTest, OpensFromTheHelpMenuWithTheLegendInTheGamesGlyphsAndCloses) 
     TempDir dir;
     Listener sign;
     dir.write("Settings.ini", settingsFor(sign.port));
-    MainFrame frame(dir.program().c_str());
+    MainFrame frame(filesIn(dir));
     ASSERT_TRUE(sign.acceptClient());
     frame.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame, 20000));
@@ -93,7 +93,7 @@ TEST(HowToPlayTest, OpensFromTheHelpMenuWithTheLegendInTheGamesGlyphsAndCloses) 
     EXPECT_TRUE(frame.isVisible());
 
     // Every key and shortcut, read from the menus themselves.
-    const std::vector<KeyGuideRow> guide = keyGuide(frame.keyMap(), frame.menuBar());
+    const std::vector<KeyGuideRow> guide = keyGuide(frame.session().keyMap(), frame.menuBar());
     for (const KeyGuideRow& row : guide) {
         EXPECT_GE(seen.labels.count(row.keys), 1u) << row.keys.toStdString();
         EXPECT_EQ(seen.labels.count(row.what), 1u) << row.what.toStdString();
@@ -172,9 +172,9 @@ TEST(HowToPlayTest, TheManualPageListsEveryKeyAndShortcut) {
     TempDir dir;
     Listener sign;
     dir.write("Settings.ini", settingsFor(sign.port));
-    MainFrame frame(dir.program().c_str());
+    MainFrame frame(filesIn(dir));
     const std::string page = test::readFile(std::string(MARSHDASH_SOURCE_DIR) + "/dist/man/marshdash.6.md");
-    for (const KeyGuideRow& row : keyGuide(frame.keyMap(), frame.menuBar())) {
+    for (const KeyGuideRow& row : keyGuide(frame.session().keyMap(), frame.menuBar())) {
         for (const QString& key : row.keys.split(QStringLiteral(", "))) {
             if (key.contains(QLatin1Char(' '))) continue;   // a phrase, not a key name
             EXPECT_NE(page.find(key.toStdString()), std::string::npos) << key.toStdString();

@@ -5,7 +5,7 @@
 #include <QMenu>
 
 #include "app/key_map.h"
-#include "app/keys.h"
+#include "app/qt_keys.h"
 #include "app/keys_dialog.h"
 #include "app/playfield.h"
 #include "frame_fixture.h"
@@ -126,7 +126,7 @@ class KeysTest : public MainFrameTest {};
 
 TEST_F(KeysTest, TheDialogRefusesMenuKeysAndKeysTakenElsewhere) {
     open(100000);
-    KeysDialog dialog(frame_.get(), frame_->keyMap(), frame_->menuKeys());
+    KeysDialog dialog(frame_.get(), frame_->session().keyMap(), frame_->menuKeys());
     dialog.wasdButton()->click();
     EXPECT_EQ(dialog.keyMap(), KeyMap::wasdAndArrows());
     KeyButton* up = dialog.keyButton(Action::UP, 0);
@@ -179,7 +179,7 @@ TEST_F(KeysTest, ChosenKeysMoveTheFrogOnTheSignAndTheirOldKeysDoNot) {
     dir_.write("scene1.txt", "Test\n^^^^^^^^^^^^^^^^^^^^\n\xB2\n\xB2\n\xB2\n\xB2\nHOMES: 1\nTIME: 60\n");
     open(20);
     showActive();
-    ASSERT_EQ(frame_->keyMap(), KeyMap::arrows());
+    ASSERT_EQ(frame_->session().keyMap(), KeyMap::arrows());
     whenModal([](QWidget* dialog) {   // the WASD preset, then OK
         auto* keys = qobject_cast<KeysDialog*>(dialog);
         ASSERT_NE(keys, nullptr);
@@ -187,7 +187,7 @@ TEST_F(KeysTest, ChosenKeysMoveTheFrogOnTheSignAndTheirOldKeysDoNot) {
         keys->accept();
     });
     choose(frame_->optionsMenu(), "&Keys...");
-    EXPECT_EQ(frame_->keyMap(), KeyMap::wasdAndArrows());
+    EXPECT_EQ(frame_->session().keyMap(), KeyMap::wasdAndArrows());
     EXPECT_NE(dir_.read("Settings.ini").find("Up=W,Up"), std::string::npos);
     showActive();
 

@@ -28,12 +28,12 @@ namespace {
 
 TEST_F(MainFrameTest, StartsInTheAttractScreenWithA400By200ClientArea) {
     open();
-    const GameState& game = frame_->gameState();
+    const GameState& game = frame_->session().game();
     EXPECT_STREQ(game.programDir, dir_.programDir().c_str());
     EXPECT_EQ(game.gameMode, ATTRACT);
     EXPECT_EQ(game.lastKey, 0);
     EXPECT_EQ(game.displayFrame.cells[FRAME_ROWS - 1][FRAME_STRIDE - 1], 0);
-    EXPECT_TRUE(frame_->signs().size() > 0);
+    EXPECT_TRUE(frame_->session().signs().size() > 0);
     frame_->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(frame_.get(), 20000));
     EXPECT_EQ(frame_->playfield()->size(), QSize(CLIENT_WIDTH, CLIENT_HEIGHT));
@@ -46,7 +46,7 @@ TEST_F(MainFrameTest, StartsInTheAttractScreenWithA400By200ClientArea) {
     EXPECT_TRUE(frame_->gameStatusBar()->isVisible());
     // The link looks at its connection once per tick, on its own thread.
     EXPECT_TRUE(spinUntil([&] {
-        frame_->gameLoop()->step();
+        frame_->session().loop().step();
         return frame_->gameStatusBar()->signText() == QStringLiteral("sign connected");
     }));
 }
@@ -58,13 +58,13 @@ TEST_F(MainFrameTest, StepTicksThenSendsThenRepaints) {
     Playfield* field = frame_->playfield();
     const uint32_t paintsBefore = field->paintCount();
 
-    frame_->gameLoop()->step();
+    frame_->session().loop().step();
     EXPECT_EQ(field->paintCount(), paintsBefore);   // repaint requested, not yet done
 
     // The packet carries the frame the tick has just built.
     const std::vector<uint8_t> packet = sign_.receive(FRAME_PACKET_SIZE);
     ASSERT_EQ(packet.size(), static_cast<size_t>(FRAME_PACKET_SIZE));
-    const GameState& game = frame_->gameState();
+    const GameState& game = frame_->session().game();
     for (int r = 0; r < FRAME_ROWS; ++r) {
         EXPECT_EQ(
             std::memcmp(packet.data() + FRAME_HEADER_SIZE + r * VISIBLE_COLUMNS, visibleRow(game, r), VISIBLE_COLUMNS),
@@ -142,11 +142,11 @@ TEST_F(MainFrameTest, F10OpensTheFileMenu) {
     open();
     frame_->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(frame_.get(), 20000));
-    frame_->gameState().lastKey = 0x26;
+    frame_->session().game().lastKey = 0x26;
     QKeyEvent f10(QEvent::KeyPress, Qt::Key_F10, Qt::NoModifier);
     QCoreApplication::sendEvent(frame_->playfield(), &f10);
     EXPECT_TRUE(spinUntil([this] { return frame_->fileMenu()->isVisible(); }));
-    EXPECT_EQ(frame_->gameState().lastKey, 0x26);
+    EXPECT_EQ(frame_->session().game().lastKey, 0x26);
     frame_->fileMenu()->hide();
 }
 
@@ -156,11 +156,11 @@ TEST_F(MainFrameTest, F10OpensTheFileMenu) {
 TEST_F(MainFrameTest, AClosingMenuHasTheStillFrameRepainted) {
     open(100000);
     showActive();
-    GameState& game = frame_->gameState();
+    GameState& game = frame_->session().game();
     game.gameMode = ALL_DONE;
     game.score = 100;
-    game.stateTick = frame_->windowHost().clock().now();
-    frame_->gameLoop()->step();
+    game.stateTick = frame_->session().host().clock().now();
+    frame_->session().loop().step();
     spin(50);
     const auto sent = test::cutPackets(sign_.receive(test::PACKET * 2, 500));
     ASSERT_FALSE(sent.cells.empty());
@@ -183,7 +183,7 @@ TEST_F(MainFrameTest, AltAloneSelectsTheMenuBar) {
     frame_->show();
     frame_->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(frame_.get(), 20000));
-    frame_->gameState().lastKey = 0x26;
+    frame_->session().game().lastKey = 0x26;
     for (QEvent::Type type : {QEvent::ShortcutOverride, QEvent::KeyPress}) {
         QKeyEvent alt(type, Qt::Key_Alt, Qt::AltModifier);
         QCoreApplication::sendEvent(frame_->playfield(), &alt);
@@ -192,7 +192,7 @@ TEST_F(MainFrameTest, AltAloneSelectsTheMenuBar) {
     QCoreApplication::sendEvent(frame_->playfield(), &release);
     spinUntil([this] { return frame_->menuBar()->activeAction() == frame_->fileMenu()->menuAction(); });
     EXPECT_EQ(frame_->menuBar()->activeAction(), frame_->fileMenu()->menuAction());
-    EXPECT_EQ(frame_->gameState().lastKey, 0x26);
+    EXPECT_EQ(frame_->session().game().lastKey, 0x26);
 }
 
 // File, New and Ctrl+N start a game; during one they ask first, and Return
@@ -200,7 +200,7 @@ TEST_F(MainFrameTest, AltAloneSelectsTheMenuBar) {
 TEST_F(MainFrameTest, NewAsksOnlyDuringAGameAndReturnConfirms) {
     open(100000);
     showActive();
-    GameState& game = frame_->gameState();
+    GameState& game = frame_->session().game();
     frame_->fileMenu()->actions()[0]->trigger();
     EXPECT_EQ(game.gameMode, PLAYING);
     EXPECT_EQ(game.lastKey, 0);
@@ -242,20 +242,20 @@ TEST_F(MainFrameTest, NewAsksOnlyDuringAGameAndReturnConfirms) {
 TEST_F(MainFrameTest, ExitSavesTheHighScoreAndClosesTheLinkOnce) {
     open();
     frame_->show();
-    frame_->gameState().highScore = 1234;
+    frame_->session().game().highScore = 1234;
     frame_->fileMenu()->actions()[3]->trigger();
     EXPECT_EQ(closes_, 0);   // posted, not yet handled
     spinUntil([this] { return closes_ > 0; });
 
     EXPECT_EQ(closes_, 1);
     EXPECT_FALSE(frame_->isVisible());
-    EXPECT_EQ(frame_->signs().size(), 0u);
+    EXPECT_EQ(frame_->session().signs().size(), 0u);
     EXPECT_TRUE(sign_.peerClosed());
     const std::string saved = dir_.read("Settings.ini");
     EXPECT_EQ(saved, settingsFor(sign_.port) + "[Other]\nKeep=this\n[GameInfo]\nHighScore=1234\n");
 
     // A second close request finds the work done.
-    frame_->gameState().highScore = 99;
+    frame_->session().game().highScore = 99;
     frame_->close();
     QCoreApplication::processEvents();   // what the step or close posted
     EXPECT_EQ(closes_, 1);
@@ -271,7 +271,7 @@ TEST_F(MainFrameTest, StopSignalsCloseTheWindowAndSaveTheHighScore) {
         open();
         frame_->show();
         stop.closeOnSignal(frame_.get());
-        frame_->gameState().highScore = 100 + signal;
+        frame_->session().game().highScore = 100 + signal;
         ASSERT_EQ(raise(signal), 0);
         spinUntil([this] { return closes_ > 0; });
         EXPECT_EQ(closes_, 1) << signal;
@@ -293,7 +293,7 @@ TEST_F(MainFrameTest, AttractScreenRunsBehindTheAboutBox) {
     GameMode modeBehindBox = PLAYING;
     QTimer::singleShot(300, [&] {
         bytesBehindBox = sign_.receive(10 * FRAME_PACKET_SIZE, 500).size();
-        modeBehindBox = frame_->gameState().gameMode;
+        modeBehindBox = frame_->session().game().gameMode;
         for (QWidget* w : QApplication::topLevelWidgets()) {
             if (auto* about = qobject_cast<AboutDialog*>(w); about != nullptr && about->isVisible()) {
                 sawBox = true;

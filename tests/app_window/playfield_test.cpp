@@ -27,6 +27,8 @@ protected:
     void SetUp() override {
         game_ = test::attractGame();
         field_ = std::make_unique<Playfield>(*game_);
+        // As the window hands them to the session.
+        field_->setKeyHandler([this](uint8_t code) { handed_ = static_cast<int8_t>(code); });
     }
 
     void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
@@ -36,6 +38,7 @@ protected:
 
     std::unique_ptr<GameState> game_;
     std::unique_ptr<Playfield> field_;
+    int8_t handed_ = 0;   // the last key code handed on
 };
 
 struct Press {
@@ -46,10 +49,10 @@ struct Press {
 struct KeySequenceCase {
     const char* name;
     std::initializer_list<Press> presses;
-    int8_t lastKey;
+    int8_t handed;
 };
 
-TEST_F(PlayfieldTest, KeyPressesStoreTheLastKeyCode) {
+TEST_F(PlayfieldTest, KeyPressesHandOnTheirKeyCodes) {
     const KeySequenceCase cases[] = {
         {"arrow", {{Qt::Key_Up, Qt::NoModifier}}, 0x26},
         {"second of two wins", {{Qt::Key_Left, Qt::NoModifier}, {Qt::Key_Right, Qt::NoModifier}}, 0x27},
@@ -61,9 +64,9 @@ TEST_F(PlayfieldTest, KeyPressesStoreTheLastKeyCode) {
         {"unknown key", {{Qt::Key_VolumeUp, Qt::NoModifier}}, static_cast<int8_t>(0xFF)},
     };
     for (const KeySequenceCase& c : cases) {
-        game_->lastKey = 0;
+        handed_ = 0;
         for (const Press& p : c.presses) press(p.key, p.modifiers);
-        EXPECT_EQ(game_->lastKey, c.lastKey) << c.name;
+        EXPECT_EQ(handed_, c.handed) << c.name;
     }
 }
 
@@ -84,7 +87,7 @@ TEST_F(PlayfieldTest, F10AsksForTheMenuAndTabKeepsTheFocus) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, 20000));
     ASSERT_TRUE(spinUntil([&] { return field_->hasFocus(); }));
     press(Qt::Key_Tab);
-    EXPECT_EQ(game_->lastKey, 0x09);
+    EXPECT_EQ(handed_, 0x09);
     EXPECT_TRUE(field_->hasFocus());
     field_->setParent(nullptr);
 }

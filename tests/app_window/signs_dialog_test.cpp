@@ -37,8 +37,9 @@ namespace {
 
 SignSettings loadFrom(const std::string& path) {
     GameState game{};
-    const AppSettings settings = loadSettings(game, path.substr(0, path.rfind('/') + 1).append("marshdash").c_str());
-    return loadSignSettings(settings, path, nullptr);
+    FileLocations files;
+    files.settingsPath = path;
+    return loadSignSettings(loadSettings(game, files), path, nullptr);
 }
 
 // Types into a field as a person would; a fixed choice is picked.
@@ -254,9 +255,9 @@ TEST_F(MainFrameTest, SignsDialogHoldsTheGameAndCancelBringsTheSignsBack) {
         SignsDialog* dialog = shownSignsDialog();
         if (dialog == nullptr) return;
         seen = true;
-        paused = frame_->isPaused();
+        paused = frame_->session().isPaused();
         dialog->windowOnlyBox()->click();
-        signsWindowOnly = frame_->signs().size();
+        signsWindowOnly = frame_->session().signs().size();
         statusWindowOnly = frame_->gameStatusBar()->signText();
         dialog->reject();
     });
@@ -268,8 +269,8 @@ TEST_F(MainFrameTest, SignsDialogHoldsTheGameAndCancelBringsTheSignsBack) {
     EXPECT_TRUE(paused);
     EXPECT_EQ(signsWindowOnly, 0u);
     EXPECT_EQ(statusWindowOnly, "no sign set");
-    EXPECT_EQ(frame_->signs().size(), 1u);
-    EXPECT_EQ(frame_->signSettings().use, SignUse::ALL);
+    EXPECT_EQ(frame_->session().signs().size(), 1u);
+    EXPECT_EQ(frame_->session().signSettings().use, SignUse::ALL);
     EXPECT_EQ(dir_.read("Settings.ini"), before);
     EXPECT_TRUE(sign_.acceptClient());   // the sign is looked for again
 }
@@ -327,7 +328,7 @@ TEST_F(MainFrameTest, SignsDialogTouchesOnlyTheSignThatChanged) {
     // A Cancel with nothing changed touches no sign.
     inSignsDialog(*frame_, [](SignsDialog&) {});
     EXPECT_FALSE(connectionWaiting(sign_));
-    EXPECT_EQ(frame_->signs().size(), 1u);
+    EXPECT_EQ(frame_->session().signs().size(), 1u);
 }
 
 // Calls `before` ahead of every timer event of the object it watches.
@@ -393,11 +394,11 @@ TEST(SignStatusTest, WindowOnlyMakesNoConnectionAttemptAndSaysSo) {
     TempDir dir;
     Listener sign;
     dir.write("Settings.ini", settingsFor(sign.port, 10) + "Signs=none\n");
-    MainFrame frame(dir.program().c_str());
+    MainFrame frame(filesIn(dir));
     frame.show();
-    for (int i = 0; i < 20; ++i) frame.gameLoop()->step();
+    for (int i = 0; i < 20; ++i) frame.session().loop().step();
     spin(100);
-    EXPECT_EQ(frame.signs().size(), 0u);
+    EXPECT_EQ(frame.session().signs().size(), 0u);
     EXPECT_EQ(marshdash::test::acceptWithin(sign.listenFd, 500), -1);
     EXPECT_EQ(frame.gameStatusBar()->signText(), "no sign set");
     EXPECT_TRUE(frame.gameStatusBar()->signToolTip().startsWith("No sign is set"));
@@ -411,7 +412,7 @@ TEST(SignStatusTest, StatusBarCountsConnectedSignsAndItsTooltipNamesEach) {
     dir.write("Settings.ini", settingsFor(first.port, 100000) +
                                   "[Sign2]\nKind=tcp\nIPAddress=127.0.0.1\nIPPort=" + std::to_string(second.port) +
                                   "\n[Sign3]\nKind=tcp\nIPAddress=127.0.0.1\nIPPort=" + std::to_string(none) + "\n");
-    MainFrame frame(dir.program().c_str());
+    MainFrame frame(filesIn(dir));
     ASSERT_TRUE(first.acceptClient());
     ASSERT_TRUE(second.acceptClient());
     const auto name = [](uint16_t port) { return "127.0.0.1:" + std::to_string(port); };
@@ -420,7 +421,7 @@ TEST(SignStatusTest, StatusBarCountsConnectedSignsAndItsTooltipNamesEach) {
                                ": connected\nsign 3, " + name(none) + ": not answering");
     GameStatusBar* bar = frame.gameStatusBar();
     spinUntil([&] {
-        frame.gameLoop()->step();
+        frame.session().loop().step();
         return bar->signToolTip() == details;
     });
     EXPECT_EQ(bar->signText(), "2 of 3 signs connected");
@@ -443,7 +444,7 @@ TEST_F(MainFrameTest, AHostNameIsLookedUpWhileTheWindowAndTheSignsGoOn) {
     // Should the look-up run on this thread, the click below would never return.
     std::thread catcher([&names] { names.releaseAfter(std::chrono::seconds(30)); });
     int steps = 0;
-    QObject::connect(frame_->gameLoop(), &GameLoop::stepped, [&steps] { ++steps; });
+    QObject::connect(&frame_->session().loop(), &GameLoop::stepped, [&steps] { ++steps; });
     bool answered = false;
     bool hungWhileTicking = false;
     QString whileHanging;
@@ -494,7 +495,7 @@ TEST_F(MainFrameTest, StatusBarFitsAtActualSizeAndFollowsTheDialog) {
     choose(frame_->viewMenu(), "&Actual Size");
     GameStatusBar* bar = frame_->gameStatusBar();
     ASSERT_TRUE(spinUntil([&] {
-        frame_->gameLoop()->step();
+        frame_->session().loop().step();
         return bar->signText() == "2 of 4 signs connected" && frame_->width() == CLIENT_WIDTH;
     })) << bar->signText().toStdString();
     spinUntil([&] { return showsWhole(bar->signLabel()); }, 2000);   // laid out

@@ -1,9 +1,10 @@
 #pragma once
 // The shared test helpers the window tests use: a scratch program folder, a
 // loopback listener standing in for the sign, a host with a clock of our own,
-// settings aimed at the listener, and events processed for a while or until a
+// settings aimed at the listener, the files beside the program, and events processed for a while or until a
 // condition holds.
 
+#include "app/locations.h"
 #include "tests/support/fake_host.h"
 #include "tests/support/listener.h"
 #include "tests/support/temp_dir.h"
@@ -15,3 +16,9 @@ using marshdash::test::settingsFor;
 using marshdash::test::spin;
 using marshdash::test::spinUntil;
 using marshdash::test::TempDir;
+
+// The files of a game started from `dir`: all beside the program, as in the
+// build folder.
+inline marshdash::FileLocations filesIn(const TempDir& dir) {
+    return marshdash::programFolderLocations(dir.program().c_str());
+}

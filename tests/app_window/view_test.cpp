@@ -50,7 +50,7 @@ TEST_F(ViewTest, ZoomShortcutsSizeThePlayfieldByWholeFactors) {
     spinUntil([this] { return fieldSize() == ACTUAL; });
     EXPECT_EQ(fieldSize(), ACTUAL);
     EXPECT_TRUE(settingsHave("[Window]\nZoom=1\n"));
-    EXPECT_EQ(frame_->gameState().lastKey, 0x11);   // only Ctrl itself reached the game
+    EXPECT_EQ(frame_->session().game().lastKey, 0x11);   // only Ctrl itself reached the game
 
     // A real resize: the picture keeps its factor and is centred.
     frame_->resize(frame_->width() + 100, frame_->height() + 60);
@@ -67,13 +67,13 @@ TEST_F(ViewTest, RememberedChoicesApplyAtStartAndBadOnesFallBack) {
     EXPECT_EQ(fieldSize(), ACTUAL * 2);
     EXPECT_FALSE(frame_->gameStatusBar()->isVisible());
     EXPECT_FALSE(frame_->isFullScreen());
-    EXPECT_TRUE(frame_->windowHost().sound().muted());
-    EXPECT_EQ(frame_->windowHost().sound().volume(), 1);
+    EXPECT_TRUE(frame_->session().host().sound().muted());
+    EXPECT_EQ(frame_->session().host().sound().volume(), 1);
     frame_.reset();
 
     Listener second;
     dir_.write("Settings.ini", settingsFor(second.port) + "[Window]\nZoom=two\nFullScreen=maybe\n");
-    frame_ = std::make_unique<MainFrame>(dir_.program().c_str());
+    frame_ = std::make_unique<MainFrame>(filesIn(dir_));
     ASSERT_TRUE(second.acceptClient());
     showActive();
     EXPECT_EQ(fieldSize(), ACTUAL);
@@ -89,7 +89,7 @@ TEST_F(ViewTest, FullScreenHidesTheMenuBarThenThePointer) {
     ASSERT_TRUE(frame_->isFullScreen());
     EXPECT_FALSE(frame_->menuBar()->isVisible());
     EXPECT_TRUE(frame_->viewMenu()->actions()[4]->isChecked());
-    EXPECT_EQ(frame_->gameState().lastKey, 0);   // F11 is no start key any more
+    EXPECT_EQ(frame_->session().game().lastKey, 0);   // F11 is no start key any more
     EXPECT_TRUE(settingsHave("FullScreen=1"));
     EXPECT_FALSE(frame_->pointerHidden());
     spinUntil([this] { return frame_->pointerHidden(); });
@@ -101,12 +101,12 @@ TEST_F(ViewTest, FullScreenHidesTheMenuBarThenThePointer) {
 
     // The shortcuts still work without the menu bar; Esc leaves.
     key(Qt::Key_N, Qt::ControlModifier);
-    EXPECT_EQ(frame_->gameState().gameMode, PLAYING);
+    EXPECT_EQ(frame_->session().game().gameMode, PLAYING);
     key(Qt::Key_Escape);
     spinUntil([this] { return !frame_->isFullScreen() && frame_->menuBar()->isVisible(); });
     EXPECT_FALSE(frame_->isFullScreen());
     EXPECT_TRUE(frame_->menuBar()->isVisible());
-    EXPECT_EQ(frame_->gameState().lastKey, 0);
+    EXPECT_EQ(frame_->session().game().lastKey, 0);
     EXPECT_TRUE(settingsHave("FullScreen=0"));
     key(Qt::Key_F11);
     key(Qt::Key_F11);
@@ -115,9 +115,9 @@ TEST_F(ViewTest, FullScreenHidesTheMenuBarThenThePointer) {
     EXPECT_EQ(fieldSize(), ACTUAL);
 
     // Out of full screen Esc is the game's key again.
-    frame_->gameState().gameMode = GAME_OVER;
+    frame_->session().game().gameMode = GAME_OVER;
     key(Qt::Key_Escape);
-    EXPECT_EQ(frame_->gameState().lastKey, 0x1B);
+    EXPECT_EQ(frame_->session().game().lastKey, 0x1B);
 }
 
 TEST_F(ViewTest, StartsInFullScreenWhenItEndedThere) {
@@ -133,19 +133,19 @@ TEST_F(ViewTest, StatusBarShowsChangedValuesOnceAndToggles) {
     GameStatusBar* bar = frame_->gameStatusBar();
     // The attract screen sets up lives and stage; the link sees its connection on its own thread.
     EXPECT_TRUE(spinUntil([&] {
-        frame_->gameLoop()->step();
+        frame_->session().loop().step();
         return bar->signText() == QStringLiteral("sign connected");
     }));
     EXPECT_EQ(bar->gameText(), QStringLiteral("Score: 0  Lives: 3  Stage: 1  High score: 0"));
     const uint32_t rewrites = bar->rewrites();
-    frame_->gameLoop()->step();
+    frame_->session().loop().step();
     EXPECT_EQ(bar->rewrites(), rewrites);   // nothing changed, nothing written
-    frame_->gameState().highScore = 4200;
-    frame_->gameLoop()->step();
+    frame_->session().game().highScore = 4200;
+    frame_->session().loop().step();
     EXPECT_EQ(bar->rewrites(), rewrites + 1);
     EXPECT_EQ(bar->gameText(), QStringLiteral("Score: 0  Lives: 3  Stage: 1  High score: 4200"));
-    frame_->signs().close();
-    frame_->gameLoop()->step();
+    frame_->session().signs().close();
+    frame_->session().loop().step();
     EXPECT_EQ(bar->signText(), QStringLiteral("no sign set"));
 
     const QSize before = fieldSize();
@@ -168,10 +168,10 @@ TEST_F(ViewTest, StatusBarKeepsEveryFigureWholeAtActualSize) {
     open(100000, "", false);
     showActive();
     choose(frame_->viewMenu(), "&Actual Size");
-    frame_->signs().close();
-    GameState& game = frame_->gameState();
+    frame_->session().signs().close();
+    GameState& game = frame_->session().game();
     game.gameMode = DIED;
-    game.stateTick = frame_->windowHost().clock().now();
+    game.stateTick = frame_->session().host().clock().now();
     game.score = 9876543;
     game.highScore = 9999999;
     game.stage = 99;
@@ -191,7 +191,7 @@ TEST_F(ViewTest, StatusBarKeepsEveryFigureWholeAtActualSize) {
 TEST_F(ViewTest, SoundItemsMuteAndSetTheVolume) {
     open();
     showActive();
-    SoundPlayer& sound = frame_->windowHost().sound();
+    SoundPlayer& sound = frame_->session().host().sound();
     EXPECT_FALSE(sound.muted());
     key(Qt::Key_M, Qt::ControlModifier);
     EXPECT_TRUE(sound.muted());
@@ -210,7 +210,7 @@ TEST_F(ViewTest, SoundItemsMuteAndSetTheVolume) {
 
 TEST_F(ViewTest, MuteFromTheCommandLineIsNotRemembered) {
     open(300, "", true);
-    EXPECT_TRUE(frame_->windowHost().sound().muted());
+    EXPECT_TRUE(frame_->session().host().sound().muted());
     EXPECT_FALSE(frame_->optionsMenu()->actions()[2]->isChecked());
     frame_.reset();
     EXPECT_FALSE(settingsHave("Muted"));

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/options.h"
+#include "app/game_options.h"
 #include "sign/sign_options.h"
 #include "tests/support/run_program.h"
 #include "tools/scene/scene_options.h"

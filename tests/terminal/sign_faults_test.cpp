@@ -188,21 +188,21 @@ TEST_P(SignFault, GameKeepsItsTickAndKeysAndTheSignGetsWholePackets) {
     dir.write("Settings.ini", settingsFor(sign.port, TICK_MS, host));
 
     const auto created = Clock::now();
-    auto frame = std::make_unique<MainFrame>(dir.program().c_str());
-    frame->signs().setReporter([](const std::string&) {});
+    auto frame = std::make_unique<MainFrame>(programFolderLocations(dir.program().c_str()));
+    frame->session().signs().setReporter([](const std::string&) {});
     TickWatch watch;
-    frame->gameLoop()->installEventFilter(&watch);
+    frame->session().loop().installEventFilter(&watch);
     frame->show();
 
     // The game ticks and takes a key whatever the sign does.
     ASSERT_TRUE(spinUntil([&] { return watch.ticks.size() >= 3; })) << "the game does not tick";
-    EXPECT_EQ(frame->gameState().gameMode, ATTRACT);
+    EXPECT_EQ(frame->session().game().gameMode, ATTRACT);
     QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
     QCoreApplication::sendEvent(frame->playfield(), &enter);
-    EXPECT_TRUE(spinUntil([&] { return frame->gameState().gameMode != ATTRACT; })) << "the key did not reach the game";
+    EXPECT_TRUE(spinUntil([&] { return frame->session().game().gameMode != ATTRACT; })) << "the key did not reach the game";
     spin(RUN_MS - static_cast<int>(msSince(created)));
     const auto outcome = [&] {
-        const LinkState state = frame->signs().state(0);
+        const LinkState state = frame->session().signs().state(0);
         switch (fc.fault) {
         case Fault::REFUSED:
         case Fault::NO_SUCH_NAME:
@@ -219,7 +219,7 @@ TEST_P(SignFault, GameKeepsItsTickAndKeysAndTheSignGetsWholePackets) {
     EXPECT_TRUE(spinUntil(outcome, 60000)) << "the link did not get where the fault leads";
     const size_t ticksThen = watch.ticks.size();
     EXPECT_TRUE(spinUntil([&] { return watch.ticks.size() >= ticksThen + 3; })) << "the game stopped ticking";
-    const LinkState endState = frame->signs().state(0);
+    const LinkState endState = frame->session().signs().state(0);
     frame->close();
     frame.reset();
     sign.finish();

@@ -1,4 +1,4 @@
-#include "app/host.h"
+#include "app/window_host.h"
 
 #include <time.h>
 #include <unistd.h>
@@ -44,12 +44,6 @@ void GameClock::resume() {
     if (!stopped_) return;
     offset_ = source_() - frozen_;
     stopped_ = false;
-}
-
-void GameClock::setSource(Source source) {
-    const uint32_t current = now();
-    source_ = std::move(source);
-    offset_ = source_() - current;
 }
 
 WindowHost::WindowHost(const GameState& game, bool muted) : game_(game) { player_.setMuted(muted); }

@@ -25,8 +25,6 @@ public:
     void pause();
     void resume();
     bool paused() const { return stopped_; }
-    // A new source; the game time goes on from where it is.
-    void setSource(Source source);
 
 private:
     Source source_;

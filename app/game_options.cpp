@@ -1,4 +1,4 @@
-#include "app/options.h"
+#include "app/game_options.h"
 
 namespace marshdash {
 

@@ -1,4 +1,4 @@
-#include "app/keys.h"
+#include "app/qt_keys.h"
 
 #include <iterator>
 
