@@ -161,8 +161,19 @@ TEST_F(MainFrameTest, AClosingMenuHasTheStillFrameRepainted) {
     game.score = 100;
     game.stateTick = frame_->session().host().clock().now();
     frame_->session().loop().step();
-    spin(50);
-    const auto sent = test::cutPackets(sign_.receive(test::PACKET * 2, 500));
+    // The step's frame, once the sign's link has sent it.
+    test::Bytes bytes;
+    const std::string allDone = " ALL DONE !!        ";
+    const auto lastRowZero = [&] {
+        const auto cut = test::cutPackets(bytes);
+        return cut.cells.empty() ? std::string()
+                                 : std::string(cut.cells.back().begin(), cut.cells.back().begin() + VISIBLE_COLUMNS);
+    };
+    spinUntil([&] {
+        test::readSome(sign_.clientFd, bytes, 0);
+        return lastRowZero() == allDone;
+    });
+    const auto sent = test::cutPackets(bytes);
     ASSERT_FALSE(sent.cells.empty());
     const test::Bytes lastSent = sent.cells.back();
     EXPECT_EQ(std::string(lastSent.begin(), lastSent.begin() + VISIBLE_COLUMNS), " ALL DONE !!        ");

@@ -56,8 +56,10 @@ TEST_F(ViewTest, ZoomShortcutsSizeThePlayfieldByWholeFactors) {
     frame_->resize(frame_->width() + 100, frame_->height() + 60);
     spinUntil([this] { return frame_->playfield()->pictureRect() == QRect(QPoint(50, 30), ACTUAL); });
     EXPECT_EQ(frame_->playfield()->pictureRect(), QRect(QPoint(50, 30), ACTUAL));
+    const QSize large = frame_->size();
     frame_->resize(100, 50);   // cannot clip the playfield
-    spin(20);
+    ASSERT_TRUE(spinUntil([&] { return frame_->size() != large; }));   // the resize was taken
+    QCoreApplication::sendPostedEvents();   // and the layout it asked for done
     EXPECT_EQ(fieldSize(), ACTUAL);
 }
 
@@ -178,8 +180,10 @@ TEST_F(ViewTest, StatusBarKeepsEveryFigureWholeAtActualSize) {
     game.lives = 3;
     frame_->gameStatusBar()->showValues(StatusValues{game.score, livesLeft(game), game.stage, game.highScore,
                                                      SignStatus{1, 0, {SignState::NOT_ANSWERING}}});
-    spin(50);
     GameStatusBar* bar = frame_->gameStatusBar();
+    spinUntil([bar] {   // the bar laid out for its new text
+        return bar->gameLabel()->width() >= bar->gameLabel()->sizeHint().width();
+    });
     EXPECT_EQ(bar->gameText(), QStringLiteral("Score: 9876543  Lives: 2  Stage: 99  High score: 9999999"));
     const QLabel* figures = bar->gameLabel();
     const QLabel* sign = bar->signLabel();
