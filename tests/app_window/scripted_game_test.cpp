@@ -23,11 +23,13 @@
 #include "app/game_session.h"
 #include "app/window_host.h"
 #include "app/main_frame.h"
+#include "app/paused_frame.h"
 #include "app/player_name.h"
 #include "app/playfield.h"
 #include "app/qt_keys.h"
 #include "game/flow.h"
 #include "support.h"
+#include "tests/support/packets.h"
 #include "terminal/packet.h"
 
 using namespace marshdash;
@@ -106,9 +108,10 @@ void writeScenes(const TempDir& dir) {
 // The same bytes as the window gave before the game became a session of its
 // own, on the same script: frames, packets and the normalised Settings.ini.
 constexpr const char* FRAMES_SHA256 = "7e7acd6d1499b4af8cbf74b7015869b86183006f40d9ea99ad9b5cf144a6a40d";
-constexpr const char* PACKETS_SHA256 = "c284bb2e88daeda076d7edca0b2a038d145222f523cbf861d497002caf117d84";
+constexpr const char* PACKETS_SHA256 = "a54f8d983089ba3dbb997e5fde1c205d3d38708c52801725f0463f800e81bbb7";
 constexpr const char* SETTINGS_SHA256 = "3446bace6da05533292474e6ac3bc0e966d4a1b4f519850e50fd599b94d5ed40";
 constexpr int SCRIPT_STEPS = 486;
+constexpr int SCRIPT_PACKETS = 194;   // each unlike the one before it
 
 // A scratch folder with the script's scenes and a Settings.ini aimed at the
 // sign; the timer never fires, the clock is the script's.
@@ -149,10 +152,20 @@ Played playScript(ScriptFiles& at, GameSession& session, const std::function<voi
         at.now += STEP_MS;
         session.loop().step();
         played.frames.append(reinterpret_cast<const char*>(game.displayFrame.cells), sizeof game.displayFrame.cells);
-        // Each packet taken before the next step: the link sends only the newest frame.
-        const std::vector<uint8_t> packet = at.sign.receive(FRAME_PACKET_SIZE, 20000);
-        played.packets.append(packet.begin(), packet.end());
-        EXPECT_EQ(packet.size(), static_cast<size_t>(FRAME_PACKET_SIZE)) << "step " << step;
+        // The step's own frame taken before the next step, as the link sends
+        // only the newest frame it has; a pause's frame may come before it.
+        const DisplayFrame shown = session.loop().isPaused() ? pausedFrame(game.displayFrame) : game.displayFrame;
+        std::vector<uint8_t> want;
+        for (int r = 0; r < FRAME_ROWS; ++r) want.insert(want.end(), shown.cells[r], shown.cells[r] + VISIBLE_COLUMNS);
+        bool taken = false;
+        for (int packets = 0; !taken && packets < 3; ++packets) {
+            const std::vector<uint8_t> packet = at.sign.receive(FRAME_PACKET_SIZE, 20000);
+            played.packets.append(packet.begin(), packet.end());
+            const auto cut = test::cutPackets(packet);
+            if (cut.packets != 1) break;
+            taken = cut.cells[0] == want;
+        }
+        EXPECT_TRUE(taken) << "step " << step;
         ++played.steps;
         if (started && game.gameMode == ATTRACT) break;
     }
@@ -160,7 +173,29 @@ Played playScript(ScriptFiles& at, GameSession& session, const std::function<voi
     return played;
 }
 
+// What the sign got after the last step, up to the link's close.
+void takeTheRest(ScriptFiles& at, Played& played) {
+    const std::vector<uint8_t> rest = at.sign.receiveToEnd(20000);
+    played.packets.append(rest.begin(), rest.end());
+}
+
+// The packets with a packet equal to the one before it left out. A pause
+// sends the paused frame at once and again at the next period; the link
+// sends only the newest frame it has, so whether the sign gets it once or
+// twice depends on how soon the link's thread took the first.
+std::string withoutRepeats(const std::string& packets) {
+    std::string kept;
+    for (size_t at = 0; at + FRAME_PACKET_SIZE <= packets.size(); at += FRAME_PACKET_SIZE) {
+        const std::string packet = packets.substr(at, FRAME_PACKET_SIZE);
+        if (kept.size() < FRAME_PACKET_SIZE ||
+            kept.compare(kept.size() - FRAME_PACKET_SIZE, FRAME_PACKET_SIZE, packet) != 0)
+            kept += packet;
+    }
+    return kept;
+}
+
 void expectTheScriptsBytes(Played played, const char* driver) {
+    played.packets = withoutRepeats(played.packets);
     played.settings = normalised(played.settings, played.port, loginName().toStdString());
     writeOut(played, driver);
     std::printf(
@@ -169,7 +204,7 @@ void expectTheScriptsBytes(Played played, const char* driver) {
         driver, played.steps, played.score, played.frames.size(), sha256(played.frames).c_str(), played.packets.size(),
         sha256(played.packets).c_str(), played.settings.size(), sha256(played.settings).c_str());
     EXPECT_EQ(played.steps, SCRIPT_STEPS) << driver;
-    EXPECT_EQ(played.packets.size(), static_cast<size_t>(SCRIPT_STEPS) * FRAME_PACKET_SIZE) << driver;
+    EXPECT_EQ(played.packets.size(), static_cast<size_t>(SCRIPT_PACKETS) * FRAME_PACKET_SIZE) << driver;
     EXPECT_EQ(sha256(played.frames), FRAMES_SHA256) << driver;
     EXPECT_EQ(sha256(played.packets), PACKETS_SHA256) << driver;
     EXPECT_EQ(sha256(played.settings), SETTINGS_SHA256) << driver << "\n" << played.settings;
@@ -189,6 +224,7 @@ TEST(ScriptedGameTest, TheWindowPlaysTheScriptToTheSameBytes) {
         played = playScript(at, frame.session(), [&frame](Qt::Key key) { QTest::keyClick(frame.playfield(), key); });
         frame.close();
     }
+    takeTheRest(at, played);
     played.settings = at.dir.read("Settings.ini");
     expectTheScriptsBytes(played, "window");
 }
@@ -206,6 +242,7 @@ TEST(ScriptedGameTest, TheSessionAlonePlaysTheScriptToTheSameBytes) {
         });
         session.quit();
     }
+    takeTheRest(at, played);
     EXPECT_EQ(QApplication::allWidgets().size(), widgets);
     played.settings = at.dir.read("Settings.ini");
     expectTheScriptsBytes(played, "session");
