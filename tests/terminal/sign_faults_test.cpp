@@ -199,7 +199,8 @@ TEST_P(SignFault, GameKeepsItsTickAndKeysAndTheSignGetsWholePackets) {
     EXPECT_EQ(frame->session().game().gameMode, ATTRACT);
     QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
     QCoreApplication::sendEvent(frame->playfield(), &enter);
-    EXPECT_TRUE(spinUntil([&] { return frame->session().game().gameMode != ATTRACT; })) << "the key did not reach the game";
+    EXPECT_TRUE(spinUntil([&] { return frame->session().game().gameMode != ATTRACT; }))
+        << "the key did not reach the game";
     spin(RUN_MS - static_cast<int>(msSince(created)));
     const auto outcome = [&] {
         const LinkState state = frame->session().signs().state(0);
