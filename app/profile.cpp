@@ -398,7 +398,10 @@ void appendSection(std::string& text, std::string_view section,
 std::string fileValue(std::string_view value) {
     const bool blankEnd = !value.empty() && (isBlank(value.front()) || isBlank(value.back()));
     if (!blankEnd && unquote(value).size() == value.size()) return std::string(value);
-    return "\"" + std::string(value) + "\"";
+    std::string quoted;
+    quoted.reserve(value.size() + 2);
+    quoted.append(1, '"').append(value).append(1, '"');
+    return quoted;
 }
 
 // Removes the section's every copy, or the key's every copy in the section

@@ -27,7 +27,7 @@ TEST(HighScores, TableKeepsTheTenBestBestFirstTiesBelow) {
     HighScoreTable table;
     EXPECT_EQ(placeFor(table, 0), -1);
     EXPECT_EQ(placeFor(table, -5), -1);
-    for (int32_t s = 100; s <= 1000; s += 100) enterScore(table, entry("p" + std::to_string(s), s));
+    for (int32_t s = 100; s <= 1000; s += 100) enterScore(table, entry(std::string("p").append(std::to_string(s)), s));
     ASSERT_EQ(table.size(), 10u);
     EXPECT_EQ(table.front().score, 1000);
     EXPECT_EQ(table.back().score, 100);
