@@ -27,6 +27,7 @@
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/wave_file.h"
+#include "tests/support/wait_until.h"
 
 using namespace marshdash;
 using namespace marshdash::test;
@@ -59,16 +60,6 @@ int threadsNamed(const char* prefix) {
 // The output device's threads.
 int audioThreads() { return threadsNamed("SDLAudio"); }
 
-// Polls until `done` holds; the output file grows in real time.
-bool waitFor(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (done()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
-}
-
 // Plays into SDL's disk driver, which writes the device output to a file
 // (anew each time the device opens).
 class Sound : public ::testing::Test {
@@ -95,14 +86,14 @@ protected:
     }
 
     bool waitForOutput(const std::function<bool(const std::vector<int16_t>&)>& done) const {
-        return waitFor([&] { return done(samples()); });
+        return waitUntil([&] { return done(samples()); });
     }
     // Waits for the cue to play out and the player to close its device.
     static bool playOut(SoundPlayer& player) {
-        return waitFor([&] { return player.idle(); });
+        return waitUntil([&] { return player.idle(); });
     }
     static bool opens(SoundPlayer& player) {
-        return waitFor([&] { return player.deviceOpen(); });
+        return waitUntil([&] { return player.deviceOpen(); });
     }
 
     static long count(const std::vector<int16_t>& s, bool (*kind)(int), size_t from = 0) {
@@ -156,13 +147,13 @@ TEST_F(Sound, CueOpensTheDeviceAndItClosesOncePlayed) {
     player.playCue(programDir_.c_str(), "short.wav");
     EXPECT_FALSE(player.idle());
     EXPECT_TRUE(opens(player));
-    EXPECT_TRUE(waitFor([] { return audioThreads() == 1; }));
+    EXPECT_TRUE(waitUntil([] { return audioThreads() == 1; }));
     std::string played;
     const auto drain = [&] {
         char buffer[4096];
         for (ssize_t n; (n = read(pipeFd, buffer, sizeof buffer)) > 0;) played.append(buffer, static_cast<size_t>(n));
     };
-    ASSERT_TRUE(waitFor([&] {
+    ASSERT_TRUE(waitUntil([&] {
         drain();
         return player.idle();
     }));
@@ -263,7 +254,7 @@ TEST_F(Sound, MutedOpensNoDevice) {
     player.setMuted(true);   // cuts the cue sounding
     EXPECT_TRUE(player.muted());
     ASSERT_TRUE(playOut(player));
-    EXPECT_TRUE(waitFor([] { return audioThreads() == 0; }));
+    EXPECT_TRUE(waitUntil([] { return audioThreads() == 0; }));
 
     std::filesystem::remove(output_);
     player.playCue(programDir_.c_str(), "short.wav");
@@ -469,7 +460,7 @@ void writesALineWhileTheDeviceOpens() {
     player.playCue(programDir.c_str(), "cue.wav");
     std::thread drain;
     if (disk) {
-        ASSERT_TRUE(waitFor(playerThreadOpening)) << "the device did not start opening";
+        ASSERT_TRUE(waitUntil(playerThreadOpening)) << "the device did not start opening";
         ASSERT_TRUE(writeSignLine());
         // Now the device may open: what it plays is read and dropped.
         drain = std::thread([fifo = dir + "/device"] {
@@ -479,9 +470,9 @@ void writesALineWhileTheDeviceOpens() {
             }
             if (fd >= 0) close(fd);
         });
-        EXPECT_TRUE(waitFor([&] { return player.deviceOpen(); }));
+        EXPECT_TRUE(waitUntil([&] { return player.deviceOpen(); }));
     }
-    EXPECT_TRUE(waitFor([&] { return player.openAttempts() == 1 && player.idle(); }));
+    EXPECT_TRUE(waitUntil([&] { return player.openAttempts() == 1 && player.idle(); }));
     if (!disk) {
         ASSERT_TRUE(writeSignLine());
     }

@@ -14,6 +14,7 @@
 
 #include "support.h"
 #include "tests/support/run_program.h"
+#include "tests/support/wait_until.h"
 
 namespace {
 
@@ -61,7 +62,7 @@ struct ScriptTree {
     }
     // The pages the browser was asked to open, once it has written them down.
     std::string opened() const {
-        for (int i = 0; i < 6000 && !std::filesystem::exists(root.file("build/opened")); ++i) usleep(5000);
+        marshdash::test::waitUntil([this] { return std::filesystem::exists(root.file("build/opened")); }, 30000);
         return root.read("build/opened");
     }
 

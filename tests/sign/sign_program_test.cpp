@@ -32,6 +32,7 @@
 #include "tests/support/pty.h"
 #include "tests/support/sign_process.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/wait_until.h"
 
 namespace marshdash {
 namespace {
@@ -159,10 +160,7 @@ TEST_P(SignStop, InterruptEndsCleanly) {
     ASSERT_GE(s, 0);
     sendBytes(s, slice(P1, 0, 30));
     // Interrupted once it has taken the connection and read the bytes.
-    for (const auto start = Clock::now(); !readByPeer(s) && msSince(start) < 10000;) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    ASSERT_TRUE(readByPeer(s)) << "the simulator did not read the bytes";
+    ASSERT_TRUE(waitUntil([s] { return readByPeer(s); })) << "the simulator did not read the bytes";
     sign.signal(SIGINT);
     EXPECT_EQ(sign.finish(), 0) << sign.errText;
     close(s);

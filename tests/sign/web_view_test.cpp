@@ -20,6 +20,7 @@
 #include "tests/support/listener.h"
 #include "tests/support/packets.h"
 #include "tests/support/sign_process.h"
+#include "tests/support/wait_until.h"
 
 namespace marshdash {
 namespace {
@@ -347,8 +348,7 @@ struct Tricklers {
             const std::string head = "GET / HTTP/1.1\r\nX-Slow: " + std::string(4000, 's');
             for (size_t at = 0; !stop_ && at < head.size(); ++at) {
                 for (int fd : fds) send(fd, head.data() + at, 1, MSG_NOSIGNAL | MSG_DONTWAIT);
-                for (int waited = 0; waited < gapMs && !stop_; waited += 10)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                waitUntil([this] { return stop_.load(); }, gapMs);   // the gap, or the end
             }
         });
     }

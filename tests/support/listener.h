@@ -20,6 +20,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/wait_until.h"
+
 namespace marshdash::test {
 
 using Clock = std::chrono::steady_clock;
@@ -150,9 +152,7 @@ inline std::vector<int> fillAcceptQueue(uint16_t port) {
         (void)connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a);   // non-blocking: in progress
         fillers.push_back(s);
     }
-    for (const auto start = Clock::now(); acceptQueueLength(port) < 1 && msSince(start) < 20000;) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    waitUntil([port] { return acceptQueueLength(port) >= 1; });
     return fillers;
 }
 

@@ -19,6 +19,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/wait_until.h"
+
 namespace marshdash::test {
 
 // The exit status of a child that could not become "nobody".
@@ -155,7 +157,6 @@ inline std::string describeProcesses(const std::vector<pid_t>& pids) {
 // process's children. Returns those that did not end.
 inline std::vector<pid_t> endSession(const std::string& entry, pid_t root = 0,
                                      std::chrono::milliseconds grace = std::chrono::seconds(10)) {
-    using Clock = std::chrono::steady_clock;
     std::vector<pid_t> seen;
     const auto reaped = [&](std::vector<pid_t> left) {   // whatever of ours has ended is waited for
         for (const pid_t pid : seen) waitpid(pid, nullptr, WNOHANG);
@@ -166,10 +167,8 @@ inline std::vector<pid_t> endSession(const std::string& entry, pid_t root = 0,
             seen.push_back(pid);
             kill(pid, signal);
         }
-        for (const auto end = Clock::now() + grace; Clock::now() < end;
-             std::this_thread::sleep_for(std::chrono::milliseconds(10))) {
-            if (reaped(sessionProcesses(entry, root)).empty()) return reaped({});
-        }
+        if (waitUntil([&] { return reaped(sessionProcesses(entry, root)).empty(); }, static_cast<int>(grace.count())))
+            return reaped({});
     }
     return reaped(sessionProcesses(entry, root));
 }

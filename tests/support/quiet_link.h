@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "terminal/sign_link.h"
+#include "tests/support/wait_until.h"
 
 namespace marshdash::test {
 
@@ -22,16 +23,15 @@ struct Quiet {
     // Runs the link (sending `frame` when given, else the check alone) until
     // the state is reached or the time is up.
     bool reach(LinkState wanted, int timeoutMs, const DisplayFrame* frame = nullptr) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-        while (link.state() != wanted && std::chrono::steady_clock::now() < deadline) {
-            if (frame != nullptr) {
-                link.sendFrame(*frame);
-            } else {
-                link.checkConnection();
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return link.state() == wanted;
+        return waitUntil([&] { return link.state() == wanted; },
+                         [&] {
+                             if (frame != nullptr) {
+                                 link.sendFrame(*frame);
+                             } else {
+                                 link.checkConnection();
+                             }
+                         },
+                         timeoutMs);
     }
     Link link;
     std::vector<std::string> lines;

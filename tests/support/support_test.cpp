@@ -19,6 +19,7 @@
 #include "tests/support/packets.h"
 #include "tests/support/processes.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/wait_until.h"
 
 namespace marshdash::test {
 namespace {
@@ -89,7 +90,7 @@ TEST(Session, ItsProcessesAreFoundByEnvironmentOrParentAndEnded) {
         return std::find(pids.begin(), pids.end(), pid) != pids.end();
     };
     // The sleep with the mark carries it only once it has started.
-    for (int i = 0; i < 3000 && !has(sessionProcesses(mark), escaped); ++i) usleep(10000);
+    waitUntil([&] { return has(sessionProcesses(mark), escaped); }, 30000);
     EXPECT_TRUE(has(sessionProcesses(mark), escaped));
     EXPECT_FALSE(has(sessionProcesses(mark), root));
     EXPECT_TRUE(has(sessionProcesses(mark, root), root));
@@ -160,13 +161,7 @@ TEST(Listener, ReadByPeerOnlyOnceTheListenerReadsTheBytes) {
     const int client = connectTo(sign.port);
     ASSERT_GE(client, 0);
     ASSERT_TRUE(sign.acceptClient());
-    auto readWithin = [&] {
-        for (const auto start = Clock::now(); msSince(start) < 10000;) {
-            if (readByPeer(client)) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return false;
-    };
+    auto readWithin = [&] { return waitUntil([&] { return readByPeer(client); }, 10000); };
     EXPECT_TRUE(readWithin());   // nothing sent
     ASSERT_EQ(send(client, "abc", 3, 0), 3);
     EXPECT_FALSE(readByPeer(client));

@@ -22,6 +22,7 @@
 #include "tests/support/names.h"
 #include "tests/support/processes.h"
 #include "tests/support/quiet_link.h"
+#include "tests/support/wait_until.h"
 
 namespace marshdash {
 namespace {
@@ -182,10 +183,7 @@ TEST(MatrixLink, AFirstAttemptThatFailsIsTriedAgainUntilItConnects) {
         if (setrlimit(RLIMIT_NOFILE, &few) != 0) return 2;
         for (int fd; (fd = open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) filler.push_back(fd);
         names.add("sign.test", "127.0.0.1");
-        for (const auto start = Clock::now(); q.lines.size() < 2 && msSince(start) < 10000;) {
-            q.link.checkConnection();
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
+        waitUntil([&] { return q.lines.size() >= 2; }, [&] { q.link.checkConnection(); }, 10000);
         ok = ok && q.link.state() == LinkState::RETRYING;
         for (int fd : filler) close(fd);
         ok = ok && q.reach(LinkState::CONNECTED, 10000);

@@ -19,22 +19,12 @@
 #include "tests/support/frames.h"
 #include "tests/support/listener.h"
 #include "tests/support/pty.h"
+#include "tests/support/wait_until.h"
 
 namespace marshdash {
 namespace {
 
 using namespace test;
-
-// Polls `done` until it holds or ten seconds pass.
-template <typename Done>
-bool waitFor(Done done) {
-    const auto start = Clock::now();
-    while (!done()) {
-        if (msSince(start) > 10000) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
 
 // One live TCP sign, one that accepts and never reads, a serial port and a
 // pixel matrix, all driven at once: every live sign gets every frame whole
@@ -79,11 +69,7 @@ TEST(SignSet, AHungSignCostsTheOthersNothing) {
     EXPECT_EQ(set.name(3), "matrix 127.0.0.1:" + std::to_string(ntohs(a.sin_port)));
     ASSERT_TRUE(live.acceptClient(3000));
     ASSERT_TRUE(hung.acceptClient(3000));
-    const auto start = Clock::now();
-    while (set.connectedCount() < 4 && msSince(start) < 5000) {
-        set.checkConnections();
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    waitUntil([&] { return set.connectedCount() == 4; }, [&] { set.checkConnections(); });
     ASSERT_EQ(set.connectedCount(), 4u);
 
     // Each frame is handed over once the live signs have had the one before
@@ -99,7 +85,7 @@ TEST(SignSet, AHungSignCostsTheOthersNothing) {
         const auto t = Clock::now();
         set.sendFrame(numberedFrame(n));
         slowest = std::max(slowest, msSince(t));
-        ASSERT_TRUE(waitFor([&] {
+        ASSERT_TRUE(waitUntil([&] {
             readSome(live.clientFd, liveBytes, 1);
             serial.readSome(serialBytes, 1);
             Bytes datagram(70000);
@@ -156,7 +142,7 @@ TEST(SignSet, AHungSignFirstHoldsUpNoFrameOfTheSignAfterIt) {
     set.open(signs);
     ASSERT_TRUE(hung.acceptClient(3000));
     ASSERT_TRUE(live.acceptClient(3000));
-    ASSERT_TRUE(waitFor([&] {
+    ASSERT_TRUE(waitUntil([&] {
         set.checkConnections();
         return set.connectedCount() == 2;
     }));
@@ -167,7 +153,7 @@ TEST(SignSet, AHungSignFirstHoldsUpNoFrameOfTheSignAfterIt) {
     uint32_t n = 0;
     const auto sendOne = [&] {
         set.sendFrame(numberedFrame(n));
-        const bool reached = waitFor([&] {
+        const bool reached = waitUntil([&] {
             readSome(live.clientFd, bytes, 5);
             return cutPackets(bytes).packets > n;
         });
@@ -188,7 +174,7 @@ TEST(SignSet, AHungSignFirstHoldsUpNoFrameOfTheSignAfterIt) {
     // The newest frame was handed over while the hung sign's link waited; it
     // reaches the hung sign once it reads, with no frame handed over since.
     const uint32_t newest = n - 1;
-    EXPECT_TRUE(waitFor([&] {
+    EXPECT_TRUE(waitUntil([&] {
         readSome(hung.clientFd, hungBytes, 5);
         const PacketCut sofar = cutPackets(hungBytes);
         return !sofar.cells.empty() && numberOf(sofar.cells.back()) == newest;
@@ -225,7 +211,7 @@ TEST(SignSet, OpeningANewListTouchesOnlyTheSignsThatChanged) {
     set.open({tcp(a.port), tcp(b.port)});
     ASSERT_TRUE(a.acceptClient());
     ASSERT_TRUE(b.acceptClient());
-    ASSERT_TRUE(waitFor([&] {
+    ASSERT_TRUE(waitUntil([&] {
         set.checkConnections();
         return set.connectedCount() == 2;
     }));

@@ -20,6 +20,7 @@
 #include "tests/support/names.h"
 #include "tests/support/packets.h"
 #include "tests/support/quiet_link.h"
+#include "tests/support/wait_until.h"
 
 namespace marshdash {
 namespace {
@@ -149,10 +150,7 @@ TEST_P(LinkWithoutSign, SaysSoOnceAndKeepsTrying) {
     const DisplayFrame frame = countingFrame(0, 0);
     if (host != nullptr && *host != '\0') {
         // The third look-up begins only once the second attempt has failed.
-        for (const auto start = Clock::now(); lookUps < 3 && msSince(start) < 30000;) {
-            q.link.sendFrame(frame);
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
+        waitUntil([&] { return lookUps >= 3; }, [&] { q.link.sendFrame(frame); }, 30000);
         ASSERT_GE(lookUps, 3) << "the link did not try again";
     } else {
         driveRetries(q.link, 2, frame);   // no host: each attempt fails in the call that makes it
@@ -217,10 +215,8 @@ TEST(TcpLink, ReplacesAConnectionTheSignEnds) {
         } else {
             close(first);
         }
-        for (auto start = Clock::now(); q.link.state() == LinkState::CONNECTED && msSince(start) < 20000;) {
-            q.link.sendFrame(countingFrame(0, 0));
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
+        waitUntil([&] { return q.link.state() != LinkState::CONNECTED; },
+                  [&] { q.link.sendFrame(countingFrame(0, 0)); });
         ASSERT_EQ(q.link.state(), LinkState::RETRYING) << c.name;
         ASSERT_TRUE(q.reach(LinkState::CONNECTED, 3000)) << c.name;
         const int second = acceptWithin(listenFd, 1000);
