@@ -472,14 +472,22 @@ bool applyChange(const ProfileChange& change, std::string& text) {
 
 // A lock on the folder a settings file is in, which every replace through
 // this layer takes: one read-and-replace at a time, across processes too.
-// Without a folder it may open, none is held.
+// Without a folder it may open, none is held. Anyone who may read the folder
+// may lock it too, so the lock is waited for a bounded time only (a save of
+// ours holds it for milliseconds): a lock held past that is not a save, and
+// the replace goes on without it rather than hang the game.
+constexpr int FOLDER_LOCK_WAIT_MS = 5000;
+constexpr int LOCK_RETRY_MS = 5;
+
 class FolderLock {
 public:
     explicit FolderLock(const std::string& file) {
         const size_t slash = file.rfind('/');
         const std::string dir = slash == std::string::npos ? std::string(".") : file.substr(0, slash + 1);
         fd_ = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        while (fd_ >= 0 && ::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+        for (int waited = 0; fd_ >= 0 && ::flock(fd_, LOCK_EX | LOCK_NB) != 0; waited += LOCK_RETRY_MS) {
+            if ((errno != EWOULDBLOCK && errno != EINTR) || waited >= FOLDER_LOCK_WAIT_MS) break;
+            ::usleep(LOCK_RETRY_MS * 1000);
         }
     }
     ~FolderLock() {

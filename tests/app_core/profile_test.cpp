@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "tests/support/folder_lock.h"
 #include "tests/support/processes.h"
 #include "tests/support/temp_dir.h"
 
@@ -307,6 +308,23 @@ TEST_F(Profile, ReadOnlyFolderRewritesAWritableFileInPlace) {
     EXPECT_EQ(asUnprivileged([&] { return writeProfileString("S", "k", "3", ini_.c_str()) ? 1 : 0; }), 0);
     chmod(dir_.path.c_str(), 0700);
     EXPECT_EQ(readFile(ini_), "[S]\nk=22\nlonger=line to cut away\n");
+}
+
+// Anyone who may read a folder may lock it: a lock another user keeps on
+// the settings file's folder holds a save up for a while, never for good.
+TEST_F(Profile, ALockAnotherUserKeepsOnTheFolderDoesNotStopASave) {
+    writeFile(ini_, "[S]\nk=1\n");
+    ASSERT_EQ(chmod(dir_.path.c_str(), 0777), 0);
+    ASSERT_EQ(chmod(ini_.c_str(), 0666), 0);
+    const FolderLock held(dir_.path);
+    ASSERT_TRUE(held.held());
+    EXPECT_EQ(asUnprivileged([&] {
+                  alarm(120);   // a save that waits for good fails the test rather than hang it
+                  return writeProfileString("S", "k", "2", ini_.c_str()) ? 1 : 0;
+              }),
+              1);
+    chmod(dir_.path.c_str(), 0700);
+    EXPECT_EQ(readFile(ini_), "[S]\nk=2\n");
 }
 
 // Only a regular file of bounded size is settings: anything else reads as
