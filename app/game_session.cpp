@@ -22,11 +22,14 @@ WindowSettings soundChoices(const std::string& settingsPath, bool startMuted) {
 // make_unique value-initialises the game: every field starts at zero, which
 // is the attract screen with no score and no key.
 GameSession::GameSession(const FileLocations& files, bool startMuted, QObject* parent)
+    : GameSession(files, soundChoices(files.settingsPath, startMuted), parent) {}
+
+GameSession::GameSession(const FileLocations& files, const WindowSettings& sound, QObject* parent)
     : QObject(parent),
       settingsFile_(files.settingsPath),
       game_(std::make_unique<GameState>()),
       settings_(loadSettings(*game_, files)),
-      host_(*game_, soundChoices(settingsFile_, startMuted).muted),
+      host_(*game_, sound.muted),
       signSettings_(loadSignSettings(settings_, settingsFile_, stderr)),
       scores_(settingsFile_, game_->highScore, this,
               [this](int place, const HighScoreEntry& entry) {
@@ -34,7 +37,7 @@ GameSession::GameSession(const FileLocations& files, bool startMuted, QObject* p
               }),
       keyMap_(loadKeyMap(settingsFile_)),
       playerName_(loginName()) {
-    host_.sound().setVolume(soundChoices(settingsFile_, startMuted).volumeStep);
+    host_.sound().setVolume(sound.volumeStep);
     signs_.open(signSettings_.active());
     loop_ = new GameLoop(*game_, host_, signs_, this);
     connect(loop_, &GameLoop::stepped, this, &GameSession::afterStep);

@@ -97,6 +97,8 @@ signals:
     void pauseChanged();
 
 private:
+    // `sound`: the remembered sound choices, read once.
+    GameSession(const FileLocations& files, const WindowSettings& sound, QObject* parent);
     void afterStep();
     // Paused while a game is in progress and the player asked for it or it
     // is held; `userWas` is the player's pause before the change.

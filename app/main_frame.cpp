@@ -61,7 +61,8 @@ MainFrame::MainFrame(const FileLocations& files, bool startMuted)
     session_->start();
 }
 
-MainFrame::~MainFrame() { session_->signs().close(); }
+// The session closes its signs as it goes.
+MainFrame::~MainFrame() = default;
 
 void MainFrame::createMenus() {
     MenuCommands run;

@@ -351,20 +351,6 @@ bool writeProfileString(const char* section, const char* key, const char* value,
     return writeProfileChanges({ProfileChange::setKey(section, key, value)}, path);
 }
 
-bool findProfileValue(const char* section, const char* key, const char* path, std::string& value) {
-    std::string text;
-    std::string_view found;
-    if (!findValue(section, key, path, text, found)) return false;
-    value.assign(found);
-    return true;
-}
-
-bool hasProfileSection(const char* section, const char* path) {
-    std::string text;
-    if (!section || !path || !readProfileFile(path, text)) return false;
-    return locate(text, splitLines(text), trimSpaces(section), {}, false).sectionFound;
-}
-
 ProfileChange ProfileChange::setKey(std::string section, std::string key, std::string value) {
     return {std::move(section), std::move(key), std::move(value), {}, false};
 }

@@ -31,13 +31,6 @@ uint32_t getProfileInt(const char* section, const char* key, int32_t defaultValu
 // given twice, the copy a read finds is the one changed.
 bool writeProfileString(const char* section, const char* key, const char* value, const char* path);
 
-// The value of the key by the rules of getProfileString, without a length
-// limit; false when the file, the section or the key is missing.
-bool findProfileValue(const char* section, const char* key, const char* path, std::string& value);
-
-// Whether the file has the section.
-bool hasProfileSection(const char* section, const char* path);
-
 // A settings file's text, read once, for several look-ups by the rules of
 // getProfileString and getProfileInt (the first copy of a section or key
 // counts).
