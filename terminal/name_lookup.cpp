@@ -36,10 +36,6 @@ std::shared_ptr<NameLookup> startNameLookup(const std::string& host) {
     return job;
 }
 
-}   // namespace marshdash
-
-namespace marshdash {
-
 Attempt AddressFinder::start(const std::string& host, in_addr& out) {
     job_.reset();
     if (parseIPv4(host.c_str(), out)) return Attempt::reached();

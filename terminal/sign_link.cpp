@@ -63,7 +63,7 @@ void SignLink::settle(const Attempt& result, Clock::time_point now) {
     case Attempt::Outcome::REACHED:
         step_ = Step::REACHED;
         retryDelay_ = FIRST_RETRY;
-        nextWatch_ = Clock::now() + DRAIN_INTERVAL;
+        nextWatch_ = now + DRAIN_INTERVAL;
         enter(LinkState::CONNECTED, "sign " + name_ + " connected");
         return;
     case Attempt::Outcome::FAILED:

@@ -12,6 +12,7 @@
 #include "terminal/sign_link.h"
 #include "tests/support/frames.h"
 #include "tests/support/quiet_link.h"
+#include "tests/support/wait_until.h"
 
 namespace marshdash {
 namespace {
@@ -133,11 +134,12 @@ TEST(SignLink, ASignThatCanNeverBeReachedIsGivenUpAndNotTriedAgain) {
                 ? std::deque<Attempt>{Attempt::impossible("has nothing to draw with")}
                 : std::deque<Attempt>{Attempt::underWay(), Attempt::impossible("has nothing to draw with")});
         failing.link.openLink({Attempt::failed("not answering")});
-        for (const auto start = Clock::now();
-             failing.link.tried.size() < 2 && Clock::now() - start < std::chrono::seconds(10);) {
-            never.link.sendFrame(countingFrame(0, 0));
-            failing.link.sendFrame(countingFrame(0, 0));
-        }
+        waitUntil([&] { return failing.link.tried.size() >= 2; },
+                  [&] {
+                      never.link.sendFrame(countingFrame(0, 0));
+                      failing.link.sendFrame(countingFrame(0, 0));
+                  },
+                  10000);
         ASSERT_EQ(failing.link.tried.size(), 2u);
         EXPECT_EQ(never.link.state(), LinkState::GIVEN_UP);
         EXPECT_TRUE(never.link.isOpen());

@@ -293,7 +293,7 @@ TEST(TcpLink, ASignThatStopsReadingIsNotReadingAndKeepsItsConnection) {
         for (const std::string& line : q.lines) text += "\n  " + line;
         return text;
     };
-    for (const auto start = Clock::now(); q.link.state() == LinkState::CONNECTED && msSince(start) < 60000;) tick();
+    waitUntil([&] { return q.link.state() != LinkState::CONNECTED; }, tick, 60000);
     ASSERT_EQ(q.link.state(), LinkState::NOT_READING) << said();
     // Without a cap on those pauses a sign answering its probes goes unheard
     // for ACK_TIMEOUT some 25 s into the stall; 900 ticks of at least 50 ms
@@ -305,10 +305,12 @@ TEST(TcpLink, ASignThatStopsReadingIsNotReadingAndKeepsItsConnection) {
     EXPECT_LT(acceptWithin(sign.listenFd, 0), 0) << "the link connected again";
 
     Bytes got;
-    for (const auto start = Clock::now(); q.link.state() != LinkState::CONNECTED && msSince(start) < 30000;) {
-        tick();
-        readSome(c, got, 0);
-    }
+    waitUntil([&] { return q.link.state() == LinkState::CONNECTED; },
+              [&] {
+                  tick();
+                  readSome(c, got, 0);
+              },
+              30000);
     ASSERT_EQ(q.link.state(), LinkState::CONNECTED) << said();
     const uint32_t fresh = n;   // frames made from now on
     PacketCut cut;
