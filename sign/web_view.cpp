@@ -303,7 +303,7 @@ struct WebServer {
             const auto now = std::chrono::steady_clock::now();
             if (view.current_.sequence != stream.seen) {
                 stream.seen = view.current_.sequence;
-                stream.pending += streamEvent(view.current_);
+                stream.pending += view.currentEvent();
             } else if (now - stream.lastEvent >= IDLE_EVENT) {
                 stream.pending += ": idle\n\n";
             }
@@ -408,6 +408,14 @@ void WebView::wakeStreams() {
         lock.lock();
         changed_.wait_for(lock, IDLE_EVENT, [&] { return stopping_ || current_.sequence != seen; });
     }
+}
+
+const std::string& WebView::currentEvent() {
+    if (eventSequence_ != current_.sequence) {
+        event_ = streamEvent(current_);
+        eventSequence_ = current_.sequence;
+    }
+    return event_;
 }
 
 void WebView::showFrame(const uint8_t* cells, uint64_t frames, uint64_t resyncs) {

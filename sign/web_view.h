@@ -76,6 +76,8 @@ private:
     // Each was suspended under the lock before it was listed, and only the
     // waker or stop resumes it, so none is closed before its resume.
     static void resume(const std::vector<MHD_Connection*>& waiting);
+    // The stream event of the current snapshot, made once for every stream; under the lock.
+    const std::string& currentEvent();
 
     GlyphBits glyphs_;
     bool loopbackOnly_ = false;
@@ -87,6 +89,8 @@ private:
     std::mutex mutex_;
     std::condition_variable changed_;
     SignSnapshot current_;
+    std::string event_;   // streamEvent(current_) as of eventSequence_
+    uint64_t eventSequence_ = ~uint64_t{0};
     bool stopping_ = false;
     std::atomic<int> viewers_{0};
     std::vector<MHD_Connection*> waiting_;   // streams suspended until something is new

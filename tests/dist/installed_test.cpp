@@ -34,6 +34,7 @@
 #include "sign/packet_reader.h"
 #include "tests/support/processes.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/wait_until.h"
 
 namespace fs = std::filesystem;
 using marshdash::test::readFile;
@@ -254,18 +255,13 @@ struct Game {
     }
     // The exit status, or nullopt when it did not end normally within the time.
     std::optional<int> wait(std::chrono::milliseconds timeout = 10s) {
-        const auto end = Clock::now() + timeout;
-        while (Clock::now() < end) {
-            int status = 0;
-            const pid_t done = waitpid(pid, &status, WNOHANG);
-            if (done == pid) {
-                pid = -1;
-                if (WIFEXITED(status)) return WEXITSTATUS(status);
-                std::fprintf(stderr, "the game ended on signal %d\n", WIFSIGNALED(status) ? WTERMSIG(status) : -1);
-                return std::nullopt;
-            }
-            std::this_thread::sleep_for(20ms);
-        }
+        int status = 0;
+        if (!marshdash::test::waitUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; },
+                                        static_cast<int>(timeout.count())))
+            return std::nullopt;
+        pid = -1;
+        if (WIFEXITED(status)) return WEXITSTATUS(status);
+        std::fprintf(stderr, "the game ended on signal %d\n", WIFSIGNALED(status) ? WTERMSIG(status) : -1);
         return std::nullopt;
     }
     // Focuses the game's window, so the keys typed reach it. Only a mapped

@@ -131,10 +131,7 @@ TEST(SignProgram, ShowsAFrameSentByTheLink) {
             cells.push_back(frame.cells[r][c] = static_cast<uint8_t>(0xB0 + r * 7 + c));
     TcpLink link;
     link.openLink("127.0.0.1", port);
-    for (int i = 0; i < 10000 && link.state() != LinkState::CONNECTED; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        link.checkConnection();
-    }
+    waitUntil([&] { return link.state() == LinkState::CONNECTED; }, [&] { link.checkConnection(); });
     ASSERT_EQ(link.state(), LinkState::CONNECTED);
     link.sendFrame(frame);
     ASSERT_EQ(sign.finish(), 0) << sign.errText;

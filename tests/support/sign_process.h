@@ -11,9 +11,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -21,6 +21,7 @@
 #include "cp437/cp437.h"
 #include "tests/support/listener.h"
 #include "tests/support/packets.h"
+#include "tests/support/wait_until.h"
 
 extern char** environ;
 
@@ -128,16 +129,11 @@ public:
         }
         while (readSome(errFd_, errText, start)) {
         }
-        for (;;) {
-            int status = 0;
-            pid_t r = waitpid(pid_, &status, WNOHANG);
-            if (r == pid_) {
-                pid_ = -1;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            }
-            if (msSince(start) > WAIT_MS) return -1;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
+        int status = 0;
+        const int left = std::max(0, WAIT_MS - static_cast<int>(msSince(start)));
+        if (!waitUntil([&] { return waitpid(pid_, &status, WNOHANG) == pid_; }, left)) return -1;
+        pid_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     }
 
     void signal(int sig) { kill(pid_, sig); }
